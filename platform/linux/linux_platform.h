@@ -1,0 +1,84 @@
+// Linux: the platform that korvo runs on, put together from its services.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/linux/cdrom.h"
+#include "platform/linux/console.h"
+#include "platform/linux/files.h"
+#include "platform/linux/memory.h"
+#include "platform/linux/units.h"
+
+namespace korvo::linux_pc {
+
+struct LinuxRoots {
+  std::string Proc = "/proc";
+  std::string Sys = "/sys";
+  std::string Dev = "/dev";
+};
+
+class LinuxPlatform final : public Platform {
+ public:
+  explicit LinuxPlatform(const LinuxRoots& roots = LinuxRoots(), int input_fd = 0, int output_fd = 1);
+  ~LinuxPlatform() = default;
+
+  void StartConsole() override { console_.Start(); }
+  void ClearScreen() override { console_.Clear(); }
+  void SetColour(uint8_t colour) override { console_.SetColour(colour); }
+  void Write(const Text& text) override { console_.Write(text); }
+  void WriteChar(uint8_t c) override { console_.WriteChar(c); }
+  void EndRow() override { console_.EndRow(); }
+  void ReadCursor(uint8_t& column, uint8_t& row) override { console_.ReadCursor(column, row); }
+  void MoveCursor(uint8_t column, uint8_t row) override { console_.MoveCursor(column, row); }
+  void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
+  void ReadLine() override { console_.ReadLine(); }
+  void Exit(uint8_t code) override;
+
+  TimeOfDay ReadTime() override;
+  Date ReadDate() override;
+  Stamp ReadMonotonic() override;
+
+  int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
+    return files_.FindFirst(pattern, mask, entry);
+  }
+  int FindNext(SearchEntry& entry) override { return files_.FindNext(entry); }
+  int CreateText(const Text& name, Handle& handle) override { return files_.CreateText(name, handle); }
+  int AppendText(const Text& name, Handle& handle) override { return files_.AppendText(name, handle); }
+  int WriteText(Handle handle, const Text& text) override { return files_.WriteText(handle, text); }
+  int CloseText(Handle handle) override { return files_.CloseText(handle); }
+  int OpenRecords(const Text& name, Handle& handle) override { return files_.OpenRecords(name, handle); }
+  int CreateRecords(const Text& name, Handle& handle) override {
+    return files_.CreateRecords(name, handle);
+  }
+  int Seek(Handle handle, int64_t position) override { return files_.Seek(handle, position); }
+  int FileSize(Handle handle, int64_t& size) override { return files_.FileSize(handle, size); }
+  int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) override {
+    return files_.ReadRecords(handle, buffer, count, got);
+  }
+  int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) override {
+    return files_.WriteRecords(handle, buffer, count);
+  }
+  int CloseRecords(Handle handle) override { return files_.CloseRecords(handle); }
+  int DeleteFile(const Text& name) override { return files_.DeleteFile(name); }
+
+  uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
+  void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
+  void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
+
+  LowMemory& Low() override { return low_; }
+  void CallInterrupt(uint8_t number, Regs& regs) override { cdrom_.Call(number, regs); }
+
+  // A segment where nothing of the host lives: buffers are only ever reached through low_.
+  static constexpr uint16_t kLowSegment = 0x2000;
+
+ private:
+  LowMemory low_{kLowSegment, 0};
+  UnitTable units_;
+  LinuxConsole console_;
+  LinuxFiles files_;
+  LinuxMemory memory_;
+  LinuxCdrom cdrom_;
+};
+
+}  // namespace korvo::linux_pc

@@ -1,0 +1,28 @@
+// The run's one pseudo-random generator: the same numbers from the same seed on every platform.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/types.h"
+
+namespace korvo {
+
+class Platform;
+
+class Generator {
+ public:
+  void SetSeed(uint32_t seed) { state_ = seed; }
+  uint32_t Seed() const { return state_; }
+  // Sets the seed from the time of day.
+  void Reseed(Platform& pc);
+  // A whole number from 0 to n - 1; 0 when n is 0.
+  uint16_t Random(uint16_t n);
+
+ private:
+  uint32_t state_ = 0;
+};
+
+// The seed a time of day gives: hundredths since midnight.
+uint32_t SeedFromTime(const TimeOfDay& time);
+
+}  // namespace korvo

@@ -1,0 +1,57 @@
+// The run-wide values, one record handed to every procedure of the run.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/regs.h"
+#include "platform/text.h"
+#include "platform/types.h"
+
+namespace korvo {
+
+// Drive numbers 1 to 30 have a benchmark file entry.
+constexpr uint8_t kLastBestDrive = 30;
+constexpr uint16_t kLabelBufferSize = 64;
+
+struct LogFileState {
+  Text Name;
+  Handle File = kNoHandle;
+};
+
+struct LogCreatedState {
+  Date Day;
+  TimeOfDay Time;
+};
+
+struct RunState {
+  explicit RunState(Platform& pc) : Pc(pc), LabelBuffer(pc.Low().Reserve(kLabelBufferSize)) {}
+
+  // Byte i of LabelBuffer, counted from 1 as the log lines count it.
+  uint8_t& Label(uint16_t i) { return LabelBuffer.Bytes[i - 1]; }
+
+  Platform& Pc;
+  Generator Random;
+
+  TimeOfDay RunStart;
+  TimeOfDay DetectStart;
+
+  LogFileState LogFile;
+  Text LogNumber;
+  LogCreatedState LogCreated;
+
+  korvo::Regs Regs;
+  FarBlock LabelBuffer;
+  uint8_t FirstUnit = 0;
+  uint8_t UnitCount = 0;
+  uint8_t CurUnit = 0;
+
+  // Indexed by drive number; entry 0 stays unused.
+  int64_t BestSize[kLastBestDrive + 1] = {};
+  Text BestPath[kLastBestDrive + 1];
+
+  uint8_t TransferBuffer = 0;
+};
+
+}  // namespace korvo
