@@ -1,11 +1,58 @@
 // The benchmark phase: the decision, then the four benchmarks over every unit with a file.
 #pragma once
 
+#include <stdint.h>
+
+#include "platform/text.h"
+#include "platform/types.h"
 #include "run/run_state.h"
 
 namespace korvo {
 
+// What one benchmark holds while it runs on one unit.
+struct BenchUnit {
+  explicit BenchUnit(RunState& r) : run(r) {}
+  RunState& run;
+  Text FileName;
+  Handle BenchmarkFile = kNoHandle;
+  Handle ScratchFile = kNoHandle;
+  uint8_t RawByte = 0;
+  void* ReadBlock = nullptr;
+  uint16_t ReadLength = 0;
+};
+
+using Piece = void (*)(BenchUnit& unit);
+
+// One benchmark: its texts, its counts and the pieces the harness calls at fixed points.
+struct Benchmark {
+  const char* Opening;
+  const char* ProgressPrefix;
+  const char* ResultPrefix;
+  const char* Closing;
+  uint32_t Total;
+  uint32_t ProgressEvery;
+  bool ReseedEachUnit;
+  Piece UnitStart;
+  Piece Iteration;
+  Piece IterationEnd;   // may be null
+  Piece ProgressPoint;  // may be null
+  Piece UnitEnd;
+};
+
 // Closes "saving results" and returns with "skipping benchmarks" or "finish benchmarks" open.
 void RunBenchmarks(RunState& run);
+// The harness loop: every CD unit with a file, one result line each.
+void RunBenchmark(RunState& run, const Benchmark& benchmark);
+
+void RawReadBenchmark(RunState& run);
+void RandomReadBenchmark(RunState& run);
+void RandomAccessBenchmark(RunState& run);
+void TransferBenchmark(RunState& run);
+
+uint16_t UpdateAverage(uint16_t average, uint16_t sample);
+uint8_t ProgressPercent(uint32_t count, uint32_t total);
+uint8_t ProgressColour(uint8_t percent);
+// Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
+uint16_t SampleHundredths(const Stamp& before, const Stamp& after);
 
 }  // namespace korvo

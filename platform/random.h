@@ -1,4 +1,4 @@
-// The run's one pseudo-random generator: the same numbers from the same seed on every platform.
+// The run's one pseudo-random generator: the same numbers from the same start on every platform.
 #pragma once
 
 #include <stdint.h>
@@ -11,9 +11,9 @@ class Platform;
 
 class Generator {
  public:
-  void SetSeed(uint32_t seed) { state_ = seed; }
+  void SetSeed(uint32_t value) { state_ = value; }
   uint32_t Seed() const { return state_; }
-  // Sets the seed from the time of day.
+  // Starts the sequence afresh from the time of day.
   void Reseed(Platform& pc);
   // A whole number from 0 to n - 1; 0 when n is 0.
   uint16_t Random(uint16_t n);
@@ -22,7 +22,7 @@ class Generator {
   uint32_t state_ = 0;
 };
 
-// The seed a time of day gives: hundredths since midnight.
+// The starting value a time of day gives: hundredths since midnight.
 uint32_t SeedFromTime(const TimeOfDay& time);
 
 }  // namespace korvo

@@ -1,8 +1,171 @@
 #include "survey/survey.h"
 
 #include "console/console.h"
+#include "detect/driver.h"
+#include "detect/units.h"
+#include "log/log_file.h"
+#include "platform/platform.h"
 
 namespace korvo {
+
+namespace {
+
+constexpr uint8_t kAttempts = 64;
+
+struct UnitCounts {
+  int32_t Folders = 0;
+  int32_t Documents = 0;
+  int32_t Hidden = 0;
+  int32_t System = 0;
+};
+
+struct FailureRow {
+  int Code;
+  const char* Message;
+};
+
+constexpr FailureRow kFailures[] = {
+    {code::kFileNotFound, "no file found"},   {code::kPathNotFound, "no path found"},
+    {code::kAccessDenied, "access denied"},   {code::kInvalidHandle, "wrong file descriptor"},
+    {code::kInvalidFormat, "unknown format"}, {code::kDiskReadError, "read error"},
+    {code::kDriveNotReady, "unit not ready"}, {code::kSeekError, "wrong structure"},
+    {code::kUnknownMedium, "wrong medium"},   {code::kReadFault, "read error"},
+    {code::kGeneralFailure, "hardware error"},
+};
+
+// A queue of folders whose nodes come from the memory service.
+class FolderQueue {
+ public:
+  explicit FolderQueue(Platform& pc) : pc_(pc) {}
+  ~FolderQueue() {
+    while (!Empty()) Pop();
+  }
+
+  bool Empty() const { return head_ == nullptr; }
+  const Text& Front() const { return head_->Path; }
+
+  // check: whether to ask the memory service first; the root is queued without asking.
+  void Push(const Text& path, bool check) {
+    if (check && pc_.LargestFreeBlock() < sizeof(FolderNode)) return;
+    auto* node = static_cast<FolderNode*>(pc_.Obtain(sizeof(FolderNode)));
+    if (node == nullptr) return;
+    node->Path = path;
+    node->Next = nullptr;
+    if (tail_ == nullptr) {
+      head_ = node;
+    } else {
+      tail_->Next = node;
+    }
+    tail_ = node;
+  }
+
+  void Pop() {
+    FolderNode* node = head_;
+    head_ = node->Next;
+    if (head_ == nullptr) tail_ = nullptr;
+    pc_.Release(node, sizeof(FolderNode));
+  }
+
+ private:
+  Platform& pc_;
+  FolderNode* head_ = nullptr;
+  FolderNode* tail_ = nullptr;
+};
+
+bool IsFolder(const SearchEntry& e) { return e.Attribute == 16 || e.Attribute == 18; }
+
+bool IsDots(const Text& name) { return name == "." || name == ".."; }
+
+int64_t* BestSizeOf(RunState& run, uint8_t drive) {
+  return drive >= 1 && drive <= kLastBestDrive ? &run.BestSize[drive] : nullptr;
+}
+
+void ReportFailure(RunState& run, int code) {
+  Text fail_text(FailureText(code));
+  Text root = UnitRoot(run.CurUnit);
+  EndStep(run);
+  ShowStep(run, Text("unit ").Append(root).Append(" (").Append(fail_text).AppendChar(')'),
+           colour::kRed);
+  WriteLogLine(run, Text("Search medium ").Append(root).Append("  : failed ").Append(fail_text));
+  if (fail_text == "unit not ready")
+    WriteLogLine(run, "Insert some medium into drive before you launch Korvo");
+}
+
+void TakeEntry(RunState& run, const Text& folder, const SearchEntry& e, UnitCounts& counts,
+               FolderQueue& queue) {
+  if (!IsFolder(e)) {
+    ++counts.Documents;
+    if (e.Attribute == attr::kSystem) ++counts.System;
+    if (e.Attribute == attr::kHidden) ++counts.Hidden;
+    int64_t* best = BestSizeOf(run, run.CurUnit);
+    if (best != nullptr && *best < e.Size) {
+      *best = e.Size;
+      run.BestPath[run.CurUnit] = Text(folder).Append(e.Name);
+    }
+  } else if (!IsDots(e.Name)) {
+    ++counts.Folders;
+    queue.Push(Text(folder).Append(e.Name).AppendChar('\\'), true);
+  }
+}
+
+void SearchFolder(RunState& run, const Text& folder, UnitCounts& counts, FolderQueue& queue) {
+  Text pattern = Text(folder).Append("*.*");
+  SearchEntry entry;
+  int result = run.Pc.FindFirst(pattern, attr::kAll, entry);
+  for (uint8_t attempt = 1; result != code::kOk && attempt < kAttempts; ++attempt)
+    result = run.Pc.FindFirst(pattern, attr::kAll, entry);
+  if (result != code::kOk) {
+    ReportFailure(run, result);
+    return;
+  }
+  do {
+    TakeEntry(run, folder, entry, counts, queue);
+  } while (run.Pc.FindNext(entry) == code::kOk);
+}
+
+void WriteReport(RunState& run, const UnitCounts& counts) {
+  Text root = UnitRoot(run.CurUnit);
+  if (counts.Folders > 0 || counts.Documents > 0) WriteLogLine(run, Text("Search medium ").Append(root));
+  if (counts.Folders > 0) WriteLogLine(run, Text().AppendSigned(counts.Folders).Append(" folders"));
+  Text line;
+  if (counts.Documents > 0) line.AppendSigned(counts.Documents).Append(" documents");
+  if (counts.Hidden > 0 || counts.System > 0) {
+    line.Append(" (");
+    if (counts.Hidden > 0) line.AppendSigned(counts.Hidden).Append(" hidden  ");
+    if (counts.System > 0) line.AppendSigned(counts.System).Append(" system  ");
+    line.AppendChar(')');
+  }
+  WriteLogLine(run, line);
+  const int64_t* best = BestSizeOf(run, run.CurUnit);
+  if (best != nullptr && *best > 0) {
+    // In pieces: a path of 255 characters would not fit one text with the rest of the line.
+    WriteLog(run, "Found file suitable for benchmarking: ");
+    WriteLog(run, run.BestPath[run.CurUnit]);
+    WriteLogLine(run, Text(", ").AppendSigned(*best).Append(" bytes"));
+  }
+}
+
+void SurveyUnit(RunState& run) {
+  UnitCounts counts;
+  Text root = UnitRoot(run.CurUnit);
+  SearchEntry ignored;
+  run.Pc.FindFirst(Text(root).Append("*.*"), attr::kAll, ignored);
+  FolderQueue queue(run.Pc);
+  queue.Push(root, false);
+  while (!queue.Empty()) {
+    SearchFolder(run, queue.Front(), counts, queue);
+    queue.Pop();
+  }
+  WriteReport(run, counts);
+}
+
+}  // namespace
+
+const char* FailureText(int code) {
+  for (const FailureRow& row : kFailures)
+    if (row.Code == code) return row.Message;
+  return "";
+}
 
 void SurveyStep(RunState& run) {
   ShowStep(run, "searching media structure", colour::kLightGrey);
@@ -10,6 +173,11 @@ void SurveyStep(RunState& run) {
   SurveyMedia(run);
 }
 
-void SurveyMedia(RunState&) {}
+void SurveyMedia(RunState& run) {
+  for (uint16_t unit = run.FirstUnit; unit < UnitEnd(run); ++unit) {
+    run.CurUnit = static_cast<uint8_t>(unit);
+    SurveyUnit(run);
+  }
+}
 
 }  // namespace korvo

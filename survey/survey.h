@@ -1,12 +1,24 @@
 // The medium survey: a breadth-first walk of every CD unit's medium and the pick of its largest file.
 #pragma once
 
+#include <stdint.h>
+
+#include "platform/text.h"
 #include "run/run_state.h"
 
 namespace korvo {
 
+// One folder still to be searched, in a first-in, first-out queue.
+struct FolderNode {
+  Text Path;  // "D:\" then each folder on the way followed by a backslash
+  FolderNode* Next;
+};
+
 // "searching media structure", BestSize cleared, SurveyMedia; the status line stays open.
 void SurveyStep(RunState& run);
 void SurveyMedia(RunState& run);
+
+// The message for a folder search that kept failing with this code; empty for an unknown code.
+const char* FailureText(int code);
 
 }  // namespace korvo

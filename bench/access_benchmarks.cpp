@@ -1,0 +1,81 @@
+// Random access and transfer: moves to drawn positions, and single bytes copied to a scratch file.
+#include "bench/access_benchmarks.h"
+
+#include "bench/harness.h"
+#include "platform/platform.h"
+
+namespace korvo {
+
+namespace {
+
+const char* const kScratchName = "korvo";
+
+void OpenFile(BenchUnit& u) {
+  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
+}
+
+void CloseFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
+
+void RandomAccess(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
+  int64_t size = 0;
+  pc.FileSize(u.BenchmarkFile, size);
+  uint16_t r = u.run.Random.Random(100);
+  pc.Seek(u.BenchmarkFile, DrawnPosition(size, r));
+}
+
+void StartTransfer(BenchUnit& u) {
+  u.FileName = u.run.BestPath[u.run.CurUnit];
+  u.run.Pc.CreateRecords(kScratchName, u.ScratchFile);
+}
+
+void Transfer(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
+  Handle file = kNoHandle;
+  pc.OpenRecords(u.FileName, file);
+  int64_t size = 0;
+  pc.FileSize(file, size);
+  uint16_t r = u.run.Random.Random(99);
+  pc.Seek(file, DrawnPosition(size, r));
+  uint16_t got = 0;
+  pc.ReadRecords(file, &u.run.TransferBuffer, 1, got);
+  pc.WriteRecords(u.ScratchFile, &u.run.TransferBuffer, 1);
+  pc.CloseRecords(file);
+}
+
+void RenewScratch(BenchUnit& u) {
+  u.run.Pc.CloseRecords(u.ScratchFile);
+  u.ScratchFile = kNoHandle;
+  u.run.Pc.CreateRecords(kScratchName, u.ScratchFile);
+}
+
+void EndTransfer(BenchUnit& u) {
+  u.run.Pc.CloseRecords(u.ScratchFile);
+  u.ScratchFile = kNoHandle;
+  u.run.Pc.DeleteFile(kScratchName);
+}
+
+constexpr Benchmark kRandomAccess = {
+    "performing random access benchmark", "performing random access benchmark ", "Random access, unit ",
+    "performed random access benchmark          ", 999000, 10000, true,
+    OpenFile, RandomAccess, nullptr, nullptr, CloseFile};
+
+constexpr Benchmark kTransfer = {
+    "performing transfer benchmark", "performing transfer benchmark ", "Transfer, unit ",
+    "performed transfer benchmark          ", 6000, 200, true,
+    StartTransfer, Transfer, nullptr, RenewScratch, EndTransfer};
+
+}  // namespace
+
+int64_t DrawnPosition(int64_t size, uint16_t hundredths) {
+  double exact = static_cast<double>(size) * (static_cast<double>(hundredths) / 100.0);
+  int64_t whole = static_cast<int64_t>(exact);
+  double rest = exact - static_cast<double>(whole);
+  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) ++whole;
+  return whole;
+}
+
+void RandomAccessBenchmark(RunState& run) { RunBenchmark(run, kRandomAccess); }
+void TransferBenchmark(RunState& run) { RunBenchmark(run, kTransfer); }
+
+}  // namespace korvo

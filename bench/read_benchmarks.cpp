@@ -1,0 +1,53 @@
+// Raw read and random read: the first byte, or a drawn run of bytes from the start, over and over.
+#include "bench/harness.h"
+#include "platform/platform.h"
+
+namespace korvo {
+
+namespace {
+
+void OpenFile(BenchUnit& u) {
+  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
+}
+
+void CloseFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
+
+void RawRead(BenchUnit& u) {
+  uint16_t got = 0;
+  u.run.Pc.Seek(u.BenchmarkFile, 0);
+  u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got);
+}
+
+void RandomRead(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
+  pc.Seek(u.BenchmarkFile, 0);
+  uint16_t m = static_cast<uint16_t>(u.run.BestSize[u.run.CurUnit] & 0xFFFF);
+  u.ReadLength = static_cast<uint16_t>(1 + u.run.Random.Random(m));
+  u.ReadBlock = pc.Obtain(u.ReadLength);
+  // Without a block there is nowhere to read into; the iteration still counts.
+  if (u.ReadBlock == nullptr) return;
+  uint16_t got = 0;
+  pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got);
+}
+
+void ReleaseBlock(BenchUnit& u) {
+  u.run.Pc.Release(u.ReadBlock, u.ReadLength);
+  u.ReadBlock = nullptr;
+}
+
+constexpr Benchmark kRawRead = {
+    "performing raw read benchmark", "performing raw read benchmark ", "Reading, unit ",
+    "performed raw read benchmark       ", 196000, 10000, false,
+    OpenFile, RawRead, nullptr, nullptr, CloseFile};
+
+constexpr Benchmark kRandomRead = {
+    "performing random read benchmark", "performing random read benchmark ", "Random reading, unit ",
+    "performed random read benchmark       ", 133000, 10000, false,
+    OpenFile, RandomRead, ReleaseBlock, nullptr, CloseFile};
+
+}  // namespace
+
+void RawReadBenchmark(RunState& run) { RunBenchmark(run, kRawRead); }
+void RandomReadBenchmark(RunState& run) { RunBenchmark(run, kRandomRead); }
+
+}  // namespace korvo
