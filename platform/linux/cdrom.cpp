@@ -1,7 +1,101 @@
 #include "platform/linux/cdrom.h"
 
+#include <algorithm>
+
+#include "platform/linux/volume.h"
+#include "platform/types.h"
+
 namespace korvo::linux_pc {
 
-void LinuxCdrom::Call(uint8_t, Regs&) {}
+namespace {
+
+constexpr uint16_t kSignature = 0xADAD;
+// Any non-zero AX says "served"; this is the word DOSBox answers with.
+constexpr uint16_t kServed = 0x5AD8;
+constexpr uint16_t kRemoteAttribute = 0x1000;
+constexpr uint16_t kInvalidFunction = 1;
+constexpr uint16_t kDriveNotReady = 21;
+constexpr uint16_t kAbstractSize = 37;
+
+void Fail(Regs& regs, uint16_t error) {
+  regs.AX() = error;
+  regs.Flags |= kCarryFlag;
+}
+
+void Succeed(Regs& regs) { regs.Flags &= static_cast<uint16_t>(~kCarryFlag); }
+
+}  // namespace
+
+const LinuxCdrom::Function LinuxCdrom::kFunctions[] = {
+    {0x2F, 0x1500, &LinuxCdrom::InstallCheck}, {0x2F, 0x150D, &LinuxCdrom::DriveLetters},
+    {0x2F, 0x150B, &LinuxCdrom::DriveCheck},   {0x2F, 0x150C, &LinuxCdrom::Version},
+    {0x2F, 0x1503, &LinuxCdrom::Abstract},     {0x21, 0x4409, &LinuxCdrom::IoctlRemote},
+    {0x21, 0x4408, &LinuxCdrom::IoctlRemovable},
+};
+
+void LinuxCdrom::Call(uint8_t number, Regs& regs) {
+  for (const Function& f : kFunctions) {
+    if (f.Number != number || f.Ax != regs.AX()) continue;
+    // Without units the extensions are not installed, and nothing answers on 2Fh.
+    if (number == 0x2F && units_.Units().empty()) return;
+    (this->*f.Answer)(regs);
+    return;
+  }
+}
+
+void LinuxCdrom::InstallCheck(Regs& regs) {
+  const std::vector<LinuxUnit>& units = units_.Units();
+  regs.BX() = static_cast<uint16_t>(units.size());
+  regs.CL() = units.front().Drive;
+}
+
+void LinuxCdrom::DriveLetters(Regs& regs) {
+  const std::vector<LinuxUnit>& units = units_.Units();
+  // Drive letters end at Z, so at most 26 bytes.
+  uint16_t count = static_cast<uint16_t>(std::min<size_t>(units.size(), 26));
+  uint8_t* out = low_.Resolve(regs.ES, regs.BX(), count);
+  if (out == nullptr) return;
+  for (uint16_t i = 0; i < count; ++i) out[i] = units[i].Drive;
+}
+
+void LinuxCdrom::DriveCheck(Regs& regs) {
+  regs.BX() = kSignature;
+  bool served = regs.CX() <= 0xFF && units_.Find(static_cast<uint8_t>(regs.CX())) != nullptr;
+  regs.AX() = served ? kServed : 0;
+}
+
+void LinuxCdrom::Version(Regs& regs) {
+  DriverVersion v = units_.Version();
+  regs.BH() = v.Major;
+  regs.BL() = v.Minor;
+}
+
+void LinuxCdrom::Abstract(Regs& regs) {
+  const LinuxUnit* unit = regs.CX() <= 0xFF ? units_.Find(static_cast<uint8_t>(regs.CX())) : nullptr;
+  if (unit == nullptr) return Fail(regs, static_cast<uint16_t>(code::kInvalidDrive));
+  uint8_t* out = low_.Resolve(regs.ES, regs.BX(), kAbstractSize + 1);
+  VolumeInfo volume{};
+  if (out == nullptr || !ReadVolume(unit->Source, volume)) return Fail(regs, kDriveNotReady);
+  std::copy(volume.Abstract, volume.Abstract + kAbstractSize, out);
+  out[kAbstractSize] = 0;
+  Succeed(regs);
+}
+
+const LinuxUnit* LinuxCdrom::IoctlUnit(Regs& regs) {
+  if (regs.BL() == 0) return nullptr;
+  return units_.Find(static_cast<uint8_t>(regs.BL() - 1));
+}
+
+// A drive that is not a CD unit, C: included, answers as a drive that does not exist.
+void LinuxCdrom::IoctlRemote(Regs& regs) {
+  if (IoctlUnit(regs) == nullptr) return Fail(regs, static_cast<uint16_t>(code::kInvalidDrive));
+  regs.DX() = kRemoteAttribute;
+  Succeed(regs);
+}
+
+// DOS gives CD-ROM drives, being redirected, "invalid function" here.
+void LinuxCdrom::IoctlRemovable(Regs& regs) {
+  Fail(regs, IoctlUnit(regs) == nullptr ? static_cast<uint16_t>(code::kInvalidDrive) : kInvalidFunction);
+}
 
 }  // namespace korvo::linux_pc

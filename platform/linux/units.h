@@ -15,15 +15,26 @@ struct LinuxUnit {
   std::string Source;      // where the medium's bytes can be read: the device or the image file
 };
 
+struct DriverVersion {
+  uint8_t Major = 0;
+  uint8_t Minor = 0;
+};
+
 // Roots are injectable so that tests can stage a machine's view in a folder.
 class UnitTable {
  public:
+  static constexpr uint8_t kFirstDrive = 3;  // D:
+  static constexpr uint8_t kLastDrive = 25;  // Z:
+
   UnitTable(std::string proc_root, std::string sys_root, std::string dev_root);
 
-  // Every unit, in drive order, found at the first call.
+  // Every unit, in drive order, found at the first call: the optical drives (sr0 first),
+  // then the CD and DVD file systems mounted from elsewhere, in mount order.
   const std::vector<LinuxUnit>& Units();
   // The unit of a drive number, or null.
   const LinuxUnit* Find(uint8_t drive);
+  // The version the extensions report.
+  DriverVersion Version();
 
  private:
   void Discover();
@@ -33,6 +44,7 @@ class UnitTable {
   std::string dev_;
   bool found_ = false;
   std::vector<LinuxUnit> units_;
+  DriverVersion version_;
 };
 
 }  // namespace korvo::linux_pc
