@@ -1,6 +1,10 @@
-// Linux: the directory search and record-file opening below a CD unit's mount point.
+// Linux: the directory search and file opening on the CD units, below each unit's mount point.
 #pragma once
 
+#include <stdint.h>
+
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -12,6 +16,9 @@ class UnitFiles {
  public:
   explicit UnitFiles(UnitTable& units);
   ~UnitFiles();
+  UnitFiles(const UnitFiles&) = delete;
+  UnitFiles& operator=(const UnitFiles&) = delete;
+
   // pattern is a whole DOS path, "D:\BOOT\*.*". On 0, out holds the matching entries in
   // listing order (possibly none). Else a failure code: 3 path not found, 5 access denied,
   // 152 drive not ready, 161 read fault.
@@ -20,7 +27,25 @@ class UnitFiles {
   int OpenRecords(const Text& name, Handle& handle);
 
  private:
+  struct OpenUnit {
+    int Root = -1;    // the mount point, O_PATH, kept for the run
+    int Device = -1;  // the drive, O_NONBLOCK, for its status
+    bool Labelled = false;
+    Text Label;
+  };
+  int Ready(const Text& path, bool at_root, OpenUnit*& unit);
+
   UnitTable& units_;
+  std::map<uint8_t, OpenUnit> open_;
 };
+
+// The work of List and OpenRecords below a root already open; the drive letter of the path
+// is not looked at. label is the 8.3 volume label listed first at the root, or null.
+int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
+                  std::vector<SearchEntry>& out);
+int OpenBelowRoot(int root_fd, const Text& name, Handle& handle);
+
+// 152 when the drive open as device_fd reports no disc, an open tray or not ready, else 0.
+int DriveStatusCode(int device_fd);
 
 }  // namespace korvo::linux_pc

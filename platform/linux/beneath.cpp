@@ -1,0 +1,117 @@
+#include "platform/linux/beneath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/types.h"
+
+namespace korvo::linux_pc {
+
+namespace {
+
+// openat2 answers EAGAIN when a rename or mount raced the lookup; a few retries settle it.
+constexpr int kRaceRetries = 8;
+
+bool openat2_missing = false;
+
+bool ValidPart(const std::string& part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  for (char c : part)
+    if (c == '/' || c == '\0') return false;
+  return true;
+}
+
+int WithOpenat2(int root_fd, const char* path, int flags, int& fd) {
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+  for (int attempt = 0; attempt < kRaceRetries; ++attempt) {
+    long got = syscall(SYS_openat2, root_fd, path, &how, sizeof how);
+    if (got >= 0) {
+      fd = static_cast<int>(got);
+      return code::kOk;
+    }
+    if (errno != EAGAIN && errno != EINTR) return -errno;
+  }
+  return -EAGAIN;
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// Each part opened with O_NOFOLLOW, so a link anywhere fails with ELOOP or ENOTDIR; a part
+// on another device is a mount inside the medium and counts as missing, as RESOLVE_NO_XDEV.
+int Stepwise(int root_fd, const std::vector<std::string>& parts, int flags, int& fd) {
+  int at = root_fd;
+  auto fail = [&](int error) {
+    if (at != root_fd) close(at);
+    return -error;
+  };
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    int next = openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail(errno);
+    if (!SameDevice(root_fd, next)) {
+      close(next);
+      return fail(EXDEV);
+    }
+    if (at != root_fd) close(at);
+    at = next;
+  }
+  const char* last = parts.empty() ? "." : parts.back().c_str();
+  int got = openat(at, last, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (got < 0) return fail(errno);
+  if (!SameDevice(root_fd, got)) {
+    close(got);
+    return fail(EXDEV);
+  }
+  if (at != root_fd) close(at);
+  fd = got;
+  return code::kOk;
+}
+
+}  // namespace
+
+int CodeOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EXDEV:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return code::kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return code::kAccessDenied;
+    case ENOMEDIUM:
+    case ENOTCONN:  // a FUSE mounter that went away
+      return code::kDriveNotReady;
+    default:  // EIO and whatever else the medium failed with
+      return code::kReadFault;
+  }
+}
+
+int OpenBeneath(int root_fd, const std::vector<std::string>& parts, int flags, int& fd,
+                BeneathMode mode) {
+  std::string path;
+  for (const std::string& part : parts) {
+    if (!ValidPart(part)) return code::kPathNotFound;
+    if (!path.empty()) path += '/';
+    path += part;
+  }
+  int result = -ENOSYS;
+  if (mode == BeneathMode::kAuto && !openat2_missing) {
+    result = WithOpenat2(root_fd, path.empty() ? "." : path.c_str(), flags, fd);
+    if (result == -ENOSYS) openat2_missing = true;
+  }
+  if (result == -ENOSYS) result = Stepwise(root_fd, parts, flags, fd);
+  return result == code::kOk ? code::kOk : CodeOfErrno(-result);
+}
+
+}  // namespace korvo::linux_pc
