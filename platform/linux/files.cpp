@@ -1,29 +1,136 @@
 #include "platform/linux/files.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace korvo::linux_pc {
 
-LinuxFiles::~LinuxFiles() = default;
+namespace {
 
-int LinuxFiles::FindFirst(const Text&, uint8_t, SearchEntry&) { return code::kNoMoreFiles; }
-int LinuxFiles::FindNext(SearchEntry&) { return code::kNoMoreFiles; }
-int LinuxFiles::CreateText(const Text&, Handle&) { return code::kAccessDenied; }
-int LinuxFiles::AppendText(const Text&, Handle&) { return code::kAccessDenied; }
-int LinuxFiles::WriteText(Handle, const Text&) { return code::kInvalidHandle; }
-int LinuxFiles::CloseText(Handle) { return code::kInvalidHandle; }
-int LinuxFiles::OpenRecords(const Text&, Handle&) { return code::kFileNotFound; }
-int LinuxFiles::CreateRecords(const Text&, Handle&) { return code::kAccessDenied; }
-int LinuxFiles::Seek(Handle, int64_t) { return code::kInvalidHandle; }
-int LinuxFiles::FileSize(Handle, int64_t& size) {
+bool HasDrive(const Text& name) {
+  uint8_t c = name.Length() >= 2 ? static_cast<uint8_t>(name[0] | 0x20) : 0;
+  return c >= 'a' && c <= 'z' && name[1] == ':';
+}
+
+int IoFailure(int error) {
+  switch (error) {
+    case EBADF:
+      return code::kInvalidHandle;
+    case EIO:
+      return code::kReadFault;
+    case EINVAL:
+      return code::kSeekError;
+    default:
+      return code::kAccessDenied;
+  }
+}
+
+}  // namespace
+
+LinuxFiles::LinuxFiles(UnitTable& units) : units_(units) {}
+
+LinuxFiles::~LinuxFiles() {
+  for (int fd = 0; fd < kMaxRecordFd; ++fd)
+    if (records_[fd]) close(fd);
+}
+
+int LinuxFiles::FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) {
+  next_ = 0;
+  int result = HasDrive(pattern) ? units_.List(pattern, listing_) : folder_.List(pattern, mask, listing_);
+  if (result != code::kOk) {
+    listing_.clear();
+    return result;
+  }
+  return FindNext(entry);
+}
+
+int LinuxFiles::FindNext(SearchEntry& entry) {
+  if (next_ >= listing_.size()) return code::kNoMoreFiles;
+  entry = listing_[next_++];
+  return code::kOk;
+}
+
+int LinuxFiles::CreateText(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  return HasDrive(name) ? code::kAccessDenied : folder_.CreateText(name, handle);
+}
+
+int LinuxFiles::AppendText(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  return HasDrive(name) ? code::kAccessDenied : folder_.AppendText(name, handle);
+}
+
+int LinuxFiles::WriteText(Handle handle, const Text& text) { return folder_.WriteText(handle, text); }
+int LinuxFiles::CloseText(Handle handle) { return folder_.CloseText(handle); }
+
+int LinuxFiles::Adopt(int result, Handle& handle) {
+  if (result != code::kOk) {
+    handle = kNoHandle;
+    return result;
+  }
+  if (handle < 0 || handle >= kMaxRecordFd) {
+    if (handle >= 0) close(handle);
+    handle = kNoHandle;
+    return code::kAccessDenied;
+  }
+  records_[handle] = true;
+  return code::kOk;
+}
+
+int LinuxFiles::OpenRecords(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  int result = HasDrive(name) ? units_.OpenRecords(name, handle) : folder_.OpenRecords(name, handle);
+  return Adopt(result, handle);
+}
+
+int LinuxFiles::CreateRecords(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  // A unit's medium is read-only.
+  if (HasDrive(name)) return code::kAccessDenied;
+  return Adopt(folder_.CreateRecords(name, handle), handle);
+}
+
+int LinuxFiles::Seek(Handle handle, int64_t position) {
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  return lseek(handle, position, SEEK_SET) < 0 ? IoFailure(errno) : code::kOk;
+}
+
+int LinuxFiles::FileSize(Handle handle, int64_t& size) {
   size = 0;
-  return code::kInvalidHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return IoFailure(errno);
+  size = static_cast<int64_t>(st.st_size);
+  return code::kOk;
 }
-int LinuxFiles::ReadRecords(Handle, uint8_t*, uint16_t, uint16_t& got) {
+
+int LinuxFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
   got = 0;
-  return code::kInvalidHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  ssize_t n = read(handle, buffer, count);
+  if (n < 0) return IoFailure(errno);
+  got = static_cast<uint16_t>(n);
+  return code::kOk;
 }
-int LinuxFiles::WriteRecords(Handle, const uint8_t*, uint16_t) { return code::kInvalidHandle; }
-int LinuxFiles::CloseRecords(Handle) { return code::kInvalidHandle; }
-int LinuxFiles::DeleteFile(const Text&) { return code::kFileNotFound; }
-void LinuxFiles::Emergency() {}
+
+int LinuxFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  ssize_t n = write(handle, buffer, count);
+  if (n < 0) return IoFailure(errno);
+  return n == count ? code::kOk : code::kAccessDenied;
+}
+
+int LinuxFiles::CloseRecords(Handle handle) {
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  records_[handle] = false;
+  return close(handle) == 0 ? code::kOk : IoFailure(errno);
+}
+
+int LinuxFiles::DeleteFile(const Text& name) {
+  return HasDrive(name) ? code::kAccessDenied : folder_.DeleteFile(name);
+}
+
+void LinuxFiles::Emergency() { folder_.Emergency(); }
 
 }  // namespace korvo::linux_pc

@@ -4,14 +4,18 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "platform/types.h"
+#include "platform/linux/current_folder.h"
+#include "platform/linux/unit_files.h"
 #include "platform/linux/units.h"
 
 namespace korvo::linux_pc {
 
 class LinuxFiles {
  public:
-  explicit LinuxFiles(UnitTable& units) : units_(units) {}
+  explicit LinuxFiles(UnitTable& units);
   ~LinuxFiles();
 
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry);
@@ -22,6 +26,7 @@ class LinuxFiles {
   int CloseText(Handle handle);
   int OpenRecords(const Text& name, Handle& handle);
   int CreateRecords(const Text& name, Handle& handle);
+  // These five are what the benchmarks time: one system call each, nothing kept in between.
   int Seek(Handle handle, int64_t position);
   int FileSize(Handle handle, int64_t& size);
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got);
@@ -34,7 +39,17 @@ class LinuxFiles {
   void Emergency();
 
  private:
-  UnitTable& units_;
+  // Record handles are descriptors that this class opened, so that a stray handle can never
+  // reach the console's descriptors or a text file's.
+  static constexpr int kMaxRecordFd = 4096;
+  bool IsRecord(Handle handle) const { return handle >= 0 && handle < kMaxRecordFd && records_[handle]; }
+  int Adopt(int result, Handle& handle);
+
+  CurrentFolder folder_;
+  UnitFiles units_;
+  std::vector<SearchEntry> listing_;
+  size_t next_ = 0;
+  bool records_[kMaxRecordFd] = {};
 };
 
 }  // namespace korvo::linux_pc

@@ -1,0 +1,312 @@
+#include "platform/linux/current_folder.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/wildcard.h"
+
+namespace korvo::linux_pc {
+
+namespace {
+
+// DOS uses no more of a search pattern than this.
+constexpr uint16_t kPatternUsed = 79;
+// No DOS directory holds more; it also bounds what a huge folder can cost.
+constexpr size_t kMaxListed = 65535;
+
+using HostName = char[Text::kMax + 1];
+
+// A DOS name to a host path: backslashes become slashes, the bytes stay as they are.
+void ToHost(const char* dos, uint16_t length, HostName out) {
+  uint16_t n = 0;
+  for (; n < length && n < Text::kMax && dos[n] != '\0'; ++n) out[n] = dos[n] == '\\' ? '/' : dos[n];
+  out[n] = '\0';
+}
+
+void ToHost(const Text& dos, HostName out) { ToHost(dos.Data(), dos.Length(), out); }
+
+int OpenFailure(int error) {
+  switch (error) {
+    case ENOENT:
+      return code::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return code::kPathNotFound;
+    default:
+      return code::kAccessDenied;
+  }
+}
+
+uint8_t AttributeOf(const char* name, const struct stat& st) {
+  uint8_t attribute = S_ISDIR(st.st_mode) ? attr::kFolder : attr::kArchive;
+  if (name[0] == '.') attribute |= attr::kHidden;
+  return attribute;
+}
+
+// Writes all of it; async-signal-safe. Each turn either moves on or gives up, so it ends.
+bool WriteAll(int fd, const char* bytes, uint32_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CurrentFolder::~CurrentFolder() {
+  for (TextSlot& slot : texts_)
+    if (slot.Fd >= 0) CloseText(slot.Fd);
+}
+
+int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out) {
+  out.clear();
+  uint16_t length = pattern.Length() < kPatternUsed ? pattern.Length() : kPatternUsed;
+  const char* p = pattern.Data();
+  int32_t last = -1;
+  for (uint16_t i = 0; i < length; ++i)
+    if (p[i] == '\\' || p[i] == '/') last = i;
+  HostName folder;
+  if (last < 0) {
+    strcpy(folder, ".");
+  } else if (last == 0) {
+    strcpy(folder, "/");
+  } else {
+    ToHost(p, static_cast<uint16_t>(last), folder);
+  }
+  const char* mask_text = p + last + 1;
+  uint16_t mask_length = static_cast<uint16_t>(length - (last + 1));
+
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? code::kAccessDenied : code::kPathNotFound;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return code::kPathNotFound;
+  }
+  // Folders, hidden and system entries only come when the mask asks for them, as on DOS.
+  const uint8_t special = attr::kFolder | attr::kHidden | attr::kSystem;
+  while (out.size() < kMaxListed) {
+    const dirent* d = readdir(dir);
+    if (d == nullptr) break;
+    const char* name = d->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    size_t name_length = strnlen(name, Text::kMax);
+    if (!MatchesPattern(mask_text, mask_length, name, static_cast<uint16_t>(name_length))) continue;
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
+    SearchEntry entry;
+    entry.Attribute = AttributeOf(name, st);
+    if (entry.Attribute & special & ~mask) continue;
+    entry.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    entry.Name = Text().Append(name, static_cast<uint16_t>(name_length));
+    out.push_back(entry);
+  }
+  closedir(dir);
+  return code::kOk;
+}
+
+CurrentFolder::Made* CurrentFolder::FindMade(const char* name) {
+  for (Made& made : made_)
+    if (made.Used && strcmp(made.Name, name) == 0) return &made;
+  return nullptr;
+}
+
+CurrentFolder::Made* CurrentFolder::Remember(const char* name, int fd, bool scratch) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return nullptr;
+  Made* slot = FindMade(name);
+  for (Made& made : made_)
+    if (slot == nullptr && !made.Used) slot = &made;
+  if (slot == nullptr) return nullptr;
+  slot->Scratch = scratch;
+  slot->Device = st.st_dev;
+  slot->Inode = st.st_ino;
+  strcpy(slot->Name, name);
+  slot->Used = true;
+  return slot;
+}
+
+bool CurrentFolder::StillNames(const Made& made) {
+  struct stat st;
+  return fstatat(AT_FDCWD, made.Name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_dev == made.Device && st.st_ino == made.Inode;
+}
+
+CurrentFolder::TextSlot* CurrentFolder::FindText(Handle handle) {
+  if (handle < 0) return nullptr;
+  for (TextSlot& slot : texts_)
+    if (slot.Fd == handle) return &slot;
+  return nullptr;
+}
+
+bool CurrentFolder::IsText(Handle handle) const {
+  for (const TextSlot& slot : texts_)
+    if (handle >= 0 && slot.Fd == handle) return true;
+  return false;
+}
+
+int CurrentFolder::OpenText(int fd, Handle& handle) {
+  TextSlot* slot = nullptr;
+  for (TextSlot& s : texts_)
+    if (slot == nullptr && s.Fd < 0) slot = &s;
+  if (slot == nullptr) {
+    close(fd);
+    return code::kAccessDenied;
+  }
+  slot->Held = 0;
+  slot->Fd = fd;
+  handle = fd;
+  return code::kOk;
+}
+
+int CurrentFolder::CreateText(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  HostName host;
+  ToHost(name, host);
+  // Made before the file, so that a full table never leaves a file this run cannot account for.
+  bool room = FindMade(host) != nullptr;
+  for (const Made& made : made_) room = room || !made.Used;
+  if (!room) return code::kAccessDenied;
+  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return OpenFailure(errno);
+  if (Remember(host, fd, false) == nullptr) {
+    close(fd);
+    return code::kAccessDenied;
+  }
+  return OpenText(fd, handle);
+}
+
+int CurrentFolder::AppendText(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  HostName host;
+  ToHost(name, host);
+  Made* made = FindMade(host);
+  // The look before the open keeps a fifo put in its place from blocking the open; the look
+  // after it is the one that counts.
+  if (made == nullptr || !StillNames(*made)) return code::kAccessDenied;
+  int fd = open(host, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != made->Device || st.st_ino != made->Inode) {
+    close(fd);
+    return code::kAccessDenied;
+  }
+  return OpenText(fd, handle);
+}
+
+int CurrentFolder::Flush(TextSlot& slot) {
+  uint32_t held = slot.Held;
+  slot.Held = 0;
+  return WriteAll(slot.Fd, slot.Buffer, held) ? code::kOk : code::kAccessDenied;
+}
+
+int CurrentFolder::WriteText(Handle handle, const Text& text) {
+  TextSlot* slot = FindText(handle);
+  if (slot == nullptr) return code::kInvalidHandle;
+  int result = code::kOk;
+  if (slot->Held + text.Length() > kTextBuffer) result = Flush(*slot);
+  memcpy(slot->Buffer + slot->Held, text.Data(), text.Length());
+  slot->Held += text.Length();
+  return result;
+}
+
+int CurrentFolder::CloseText(Handle handle) {
+  TextSlot* slot = FindText(handle);
+  if (slot == nullptr) return code::kInvalidHandle;
+  int result = Flush(*slot);
+  int fd = slot->Fd;
+  slot->Fd = -1;
+  if (close(fd) != 0 && result == code::kOk) result = code::kAccessDenied;
+  return result;
+}
+
+int CurrentFolder::OpenRecords(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  HostName host;
+  ToHost(name, host);
+  int fd = open(host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return code::kAccessDenied;
+  }
+  handle = fd;
+  return code::kOk;
+}
+
+int CurrentFolder::CreateRecords(const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  HostName host;
+  ToHost(name, host);
+  Made* made = FindMade(host);
+  if (made != nullptr && made->Scratch) {
+    // Emptied through the descriptor, after it proved to be ours: a file swapped in between
+    // the look and the open is never truncated.
+    int fd = open(host, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      made->Used = false;  // gone: a fresh exclusive creation below is safe
+    } else if (fd < 0) {
+      return OpenFailure(errno);
+    } else {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made->Device ||
+          st.st_ino != made->Inode || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return code::kAccessDenied;
+      }
+      handle = fd;
+      return code::kOk;
+    }
+  } else if (made != nullptr) {
+    return code::kAccessDenied;  // a log of this run is no scratch file
+  }
+  bool room = false;
+  for (const Made& m : made_) room = room || !m.Used;
+  if (!room) return code::kAccessDenied;
+  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return OpenFailure(errno);
+  if (Remember(host, fd, true) == nullptr) {
+    close(fd);
+    unlink(host);
+    return code::kAccessDenied;
+  }
+  handle = fd;
+  return code::kOk;
+}
+
+int CurrentFolder::DeleteFile(const Text& name) {
+  HostName host;
+  ToHost(name, host);
+  Made* made = FindMade(host);
+  if (made == nullptr) return code::kAccessDenied;
+  bool ours = StillNames(*made);
+  made->Used = false;  // whether deleted now or replaced by another, the name is ours no more
+  if (!ours) return code::kAccessDenied;
+  return unlink(host) == 0 ? code::kOk : OpenFailure(errno);
+}
+
+void CurrentFolder::Emergency() {
+  for (TextSlot& slot : texts_) {
+    if (slot.Fd < 0) continue;
+    WriteAll(slot.Fd, slot.Buffer, slot.Held);
+    slot.Held = 0;
+    close(slot.Fd);
+    slot.Fd = -1;
+  }
+  for (Made& made : made_) {
+    if (!made.Used || !made.Scratch) continue;
+    if (StillNames(made)) unlink(made.Name);
+    made.Used = false;
+  }
+}
+
+}  // namespace korvo::linux_pc

@@ -1,0 +1,71 @@
+// Linux: the current folder's search, the log's text files and the scratch file, none of which
+// ever empties, follows or deletes a file that this run did not make itself.
+#pragma once
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <vector>
+
+#include "platform/types.h"
+
+namespace korvo::linux_pc {
+
+class CurrentFolder {
+ public:
+  CurrentFolder() = default;
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+  // pattern may start with a relative folder ("SUB\*.*"). On 0, out holds the matches in
+  // listing order; else 3 path not found or 5 access denied.
+  int List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out);
+
+  int CreateText(const Text& name, Handle& handle);
+  // Only a file this run created and that the name still names.
+  int AppendText(const Text& name, Handle& handle);
+  int WriteText(Handle handle, const Text& text);
+  int CloseText(Handle handle);
+  bool IsText(Handle handle) const;
+
+  // Read-only; only a regular file.
+  int OpenRecords(const Text& name, Handle& handle);
+  // Creates a new file, or empties one that this run created; never another.
+  int CreateRecords(const Text& name, Handle& handle);
+  int DeleteFile(const Text& name);
+
+  // Async-signal-safe: write, fstatat, unlink, close, over plain arrays only.
+  void Emergency();
+
+ private:
+  static constexpr int kMaxMade = 8;
+  static constexpr int kMaxTexts = 4;
+  static constexpr uint32_t kTextBuffer = 4096;
+
+  // A file this run created, known by where it lives rather than by its name alone.
+  struct Made {
+    bool Used = false;
+    bool Scratch = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    char Name[Text::kMax + 1] = {};
+  };
+  struct TextSlot {
+    int Fd = -1;
+    uint32_t Held = 0;
+    char Buffer[kTextBuffer] = {};
+  };
+
+  Made* FindMade(const char* name);
+  Made* Remember(const char* name, int fd, bool scratch);
+  static bool StillNames(const Made& made);
+  TextSlot* FindText(Handle handle);
+  int OpenText(int fd, Handle& handle);
+  static int Flush(TextSlot& slot);
+
+  Made made_[kMaxMade];
+  TextSlot texts_[kMaxTexts];
+};
+
+}  // namespace korvo::linux_pc
