@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/text.h"
 
@@ -12,7 +13,13 @@ namespace korvo::linux_pc {
 
 class LinuxConsole {
  public:
+  static constexpr uint8_t kColumns = 80;
+  static constexpr uint8_t kRows = 25;
+
+  // Draws for a terminal when output_fd is one, else writes plain lines.
   LinuxConsole(int input_fd, int output_fd);
+  // terminal chooses the drawing explicitly, so that a test can count the writes on a socket.
+  LinuxConsole(int input_fd, int output_fd, bool terminal);
   ~LinuxConsole();
 
   // Runs before the process ends on Ctrl-C, after the terminal has been restored.
@@ -31,10 +38,28 @@ class LinuxConsole {
   [[noreturn]] void Exit(uint8_t code);
 
  private:
+  static constexpr int kFoundColour = -1;
+
+  void CheckBreak();
+  [[noreturn]] void Break();
+  void Put(uint8_t c);
+  void NextRow();
+  void EmitRow();
+  bool RowEmpty() const;
+  void ClearRow();
+  void Flush();
+
   int in_;
   int out_;
+  bool terminal_;
   uint8_t column_ = 1;
   uint8_t row_ = 1;
+  int colour_ = kFoundColour;
+  int shown_colour_ = kFoundColour;
+  // Bytes not yet written; a line's pieces leave in one write.
+  std::string pending_;
+  // Without a terminal: the cursor's row, emitted once when it ends.
+  uint8_t cells_[kColumns];
   std::function<void()> before_exit_;
 };
 
