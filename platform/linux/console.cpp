@@ -1,6 +1,7 @@
 #include "platform/linux/console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +29,17 @@ char Printable(uint8_t c) {
   return static_cast<char>(c);
 }
 
+// A closed standard descriptor would be handed to the next file opened, and the screen
+// would write into the log; /dev/null holds its place.
+void HoldPlace(int fd) {
+  if (fd < 0 || fd > 2 || fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd >= 0 && null_fd != fd) {
+    dup2(null_fd, fd);
+    close(null_fd);
+  }
+}
+
 void AppendCsi(std::string& out, unsigned n, char final_byte) {
   out += "\x1b[";
   out += std::to_string(n);
@@ -48,6 +60,8 @@ LinuxConsole::~LinuxConsole() { Flush(); }
 
 void LinuxConsole::Start() {
   CheckBreak();
+  HoldPlace(in_);
+  HoldPlace(out_);
   // No SA_RESTART: a Ctrl-C must wake the wait for Enter and the pause.
   struct sigaction action;
   memset(&action, 0, sizeof action);

@@ -1,0 +1,360 @@
+// The screen of the real program: through a pipe, on a pseudo-terminal, in tmux, and Ctrl-C.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/console.h"
+#include "platform/types.h"
+
+namespace korvo::linux_pc {
+namespace {
+
+// The run writes korvoNNN.txt into its current folder.
+class RunFolder {
+ public:
+  RunFolder() {
+    char path[] = "/tmp/korvo-screen-XXXXXX";
+    if (mkdtemp(path) != nullptr) path_ = path;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int64_t NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reads fd into got until wanted appears (empty: until end of input) or ms pass.
+bool ReadUntil(int fd, std::string& got, const std::string& wanted, int ms) {
+  int64_t deadline = NowMs() + ms;
+  while (wanted.empty() || got.find(wanted) == std::string::npos) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    struct pollfd p {fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char chunk[4096];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return wanted.empty() || got.find(wanted) != std::string::npos;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The exit status, or -1 after killing a child that did not end within ms.
+int WaitExit(pid_t pid, int ms) {
+  int64_t deadline = NowMs() + ms;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (NowMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(5000);
+  }
+  return status;
+}
+
+enum class Input { kDevNull, kClosed, kPipe };
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;    // read end of its standard output
+  int input = -1;  // write end of its standard input, for kPipe
+};
+
+Child StartKorvo(const std::string& folder, Input input) {
+  Child child;
+  int out[2];
+  int in[2] = {-1, -1};
+  if (pipe(out) != 0) return child;
+  if (input == Input::kPipe && pipe(in) != 0) return child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    dup2(out[1], 1);
+    if (input == Input::kDevNull) {
+      int null_fd = open("/dev/null", O_RDONLY);
+      dup2(null_fd, 0);
+    } else if (input == Input::kClosed) {
+      close(0);
+    } else {
+      dup2(in[0], 0);
+    }
+    execl(KORVO_BINARY, KORVO_BINARY, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(out[1]);
+  child.out = out[0];
+  if (in[0] >= 0) {
+    close(in[0]);
+    child.input = in[1];
+  }
+  return child;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(KorvoScreen, PipeGetsEachStatusLineOncePlain) {
+  RunFolder folder;
+  Child child = StartKorvo(folder.Path(), Input::kDevNull);
+  ASSERT_GT(child.pid, 0);
+  std::string out;
+  ReadUntil(child.out, out, "", 10000);
+  close(child.out);
+  int status = WaitExit(child.pid, 5000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find("\xe2\x96\x88"), std::string::npos);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.substr(out.size() - 3), "\n\n\n") << "two empty rows at the end";
+  std::vector<std::string> lines = Lines(out);
+  const char* messages[] = {
+      "starting", "searching log files", "found no log", "preparing new log file",
+      "log could be called \"korvo001.txt\"", "preparing log", "creating log file",
+      "starting timers", "created \"korvo001.txt\"", "begin logging", "initing log",
+      "log ready", "making log headlines", "checking version", "saving log time",
+      "log started correctly", "starting detection", "detecting devices", "devices: \"0\"",
+      "no device found", "finishing log", "closing log file",
+      "log saved to \"korvo001.txt\"", "press enter"};
+  const size_t banner = 8;
+  const size_t count = sizeof messages / sizeof messages[0];
+  ASSERT_EQ(lines.size(), banner + count + 2) << out;
+  EXPECT_EQ(lines[0], "Korvo v0.39");
+  const std::regex status_line(R"(^\d{1,2}:\d\d:\d\d\.\d\d (.*)$)");
+  for (size_t i = 0; i < count; ++i) {
+    std::smatch m;
+    const std::string& line = lines[banner + i];
+    ASSERT_TRUE(std::regex_match(line, m, status_line)) << line;
+    EXPECT_EQ(m[1].str(), messages[i]);
+  }
+  EXPECT_EQ(lines[banner + count], "");
+  EXPECT_EQ(lines[banner + count + 1], "");
+}
+
+TEST(KorvoScreen, EndsAtOnceWithoutKeyboard) {
+  for (Input input : {Input::kDevNull, Input::kClosed}) {
+    RunFolder folder;
+    int64_t start = NowMs();
+    Child child = StartKorvo(folder.Path(), input);
+    ASSERT_GT(child.pid, 0);
+    std::string out;
+    ReadUntil(child.out, out, "", 5000);
+    close(child.out);
+    int status = WaitExit(child.pid, 5000);
+    ASSERT_NE(status, -1) << "hung waiting for Enter";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(NowMs() - start, 5000);
+    EXPECT_NE(out.find("press enter\n\n\n"), std::string::npos) << out;
+  }
+}
+
+TEST(KorvoScreen, CtrlCWhileWaitingForEnterOnAPipe) {
+  RunFolder folder;
+  Child child = StartKorvo(folder.Path(), Input::kPipe);
+  ASSERT_GT(child.pid, 0);
+  std::string out;
+  ASSERT_TRUE(ReadUntil(child.out, out, "press enter\n\n\n", 10000)) << out;
+  usleep(100000);
+  kill(child.pid, SIGINT);
+  ReadUntil(child.out, out, "", 5000);
+  close(child.out);
+  int status = WaitExit(child.pid, 5000);
+  close(child.input);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.substr(out.size() - 3), "^C\n");
+}
+
+TEST(KorvoScreen, CtrlCOnATerminalRestoresItsColours) {
+  RunFolder folder;
+  int master = -1;
+  struct winsize size {40, 100, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(folder.Path().c_str()) != 0) _exit(120);
+    execl(KORVO_BINARY, KORVO_BINARY, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  std::string out;
+  ASSERT_TRUE(ReadUntil(master, out, "press enter", 10000)) << out;
+  ReadUntil(master, out, "\n\n\n", 300);  // never comes: the terminal turns \n into \r\n
+  kill(pid, SIGINT);
+  ReadUntil(master, out, "", 5000);  // ends with EIO once the child is gone
+  int status = WaitExit(pid, 5000);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(out.rfind("\x1b[H\x1b[2J", 0), 0u) << "the screen is cleared first";
+  size_t prompt = out.find("press enter");
+  ASSERT_NE(prompt, std::string::npos);
+  std::string tail = out.substr(prompt);
+  EXPECT_NE(tail.find("^C\r"), std::string::npos) << tail;
+  ASSERT_GE(tail.size(), 4u);
+  EXPECT_EQ(tail.substr(tail.size() - 4), "\x1b[0m");
+}
+
+// --- Drawn by tmux, a terminal that keeps a screen we can read back.
+
+std::string Shell(const std::string& command) {
+  std::string got;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return got;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) got.append(chunk, n);
+  pclose(p);
+  return got;
+}
+
+// A tmux server of the test's own, so that no one else's sessions are touched.
+class Tmux {
+ public:
+  Tmux() : tmux_("tmux -L korvo-screen-" + std::to_string(getpid()) + " ") {}
+  ~Tmux() { Shell(tmux_ + "kill-server 2>/dev/null"); }
+  static bool Present() { return system("command -v tmux >/dev/null 2>&1") == 0; }
+
+  bool Start(int width, int height, const std::string& folder, const std::string& command) {
+    std::string line = tmux_ + "new-session -d -s k -x " + std::to_string(width) + " -y " +
+                       std::to_string(height) + " -c '" + folder + "' '" + command + "'";
+    return system(line.c_str()) == 0;
+  }
+  std::string Capture(bool colours) {
+    return Shell(tmux_ + "capture-pane -p " + (colours ? "-e " : "") + "-t k");
+  }
+  bool WaitFor(const std::string& wanted, int ms) {
+    int64_t deadline = NowMs() + ms;
+    while (NowMs() < deadline) {
+      if (Capture(false).find(wanted) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  std::string Ask(const std::string& format) {
+    std::string got = Shell(tmux_ + "display -p -t k '" + format + "'");
+    while (!got.empty() && got.back() == '\n') got.pop_back();
+    return got;
+  }
+
+ private:
+  std::string tmux_;
+};
+
+TEST(KorvoScreen, TerminalShowsTheColours) {
+  if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
+  RunFolder folder;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(100, 40, folder.Path(), KORVO_BINARY));
+  ASSERT_TRUE(tmux.WaitFor("press enter", 10000)) << tmux.Capture(false);
+  std::vector<std::string> rows = Lines(tmux.Capture(true));
+  ASSERT_GT(rows.size(), 32u);
+  EXPECT_EQ(rows[0], "Korvo v0.39") << "the banner keeps the colours found at start";
+  struct Case {
+    const char* message;
+    const char* sgr;
+  } cases[] = {
+      {"starting", "\x1b[37m"},
+      {"found no log", "\x1b[32m"},
+      {"created \"korvo001.txt\"", "\x1b[92m"},
+      {"log started correctly", "\x1b[90m"},
+      {"devices: \"0\"", "\x1b[97m"},
+      {"no device found", "\x1b[31m"},
+  };
+  const std::regex stamp("^\x1b\\[94m\\d{1,2}:\\d\\d:\\d\\d\\.\\d\\d (.*)$");
+  for (const Case& c : cases) {
+    bool seen = false;
+    for (const std::string& row : rows) {
+      std::smatch m;
+      if (row.find(std::string(c.message) + "\x1b[30m") == std::string::npos ||
+          !std::regex_match(row, m, stamp)) {
+        continue;
+      }
+      // The ended step's block stays, painted black.
+      EXPECT_EQ(m[1].str(), std::string(c.sgr) + c.message + "\x1b[30m\xe2\x96\x88") << row;
+      seen = true;
+    }
+    EXPECT_TRUE(seen) << c.message;
+  }
+  // Banner, 24 status lines and two empty rows: the cursor waits on row 35.
+  EXPECT_EQ(tmux.Ask("#{cursor_x} #{cursor_y}"), "0 34");
+}
+
+TEST(KorvoScreen, RewriteLeavesTheOldTailOnAScrolledShortTerminal) {
+  if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  // Ten rows only: the console's 25 rows scroll past the terminal's height.
+  ASSERT_TRUE(tmux.Start(100, 10, "/", "sleep 60"));
+  std::string tty = tmux.Ask("#{pane_tty}");
+  int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(fd, 0) << tty;
+  {
+    LinuxConsole con(-1, fd);
+    con.Clear();
+    for (int i = 1; i <= 15; ++i) {
+      con.Write(Text("row ").AppendNumber(static_cast<uint32_t>(i)));
+      con.EndRow();
+    }
+    auto draw = [&](const char* stamp, const char* message, uint8_t colour) {
+      con.SetColour(colour::kLightBlue);
+      con.Write(stamp);
+      con.SetColour(colour);
+      con.Write(message);
+      con.SetColour(colour::kBlue);
+      con.WriteChar(kBlock);
+      uint8_t column = 0;
+      uint8_t row = 0;
+      con.ReadCursor(column, row);
+      con.MoveCursor(static_cast<uint8_t>(column - 1), row);
+    };
+    draw("12:00:00.00 ", "performing 50%", colour::kRed);
+    con.MoveCursor(1, 16);
+    draw("12:00:00.10 ", "done", colour::kWhite);
+    con.MoveCursor(1, 15);
+    con.WriteChar('X');
+    con.MoveCursor(17, 16);
+  }
+  close(fd);
+  ASSERT_TRUE(tmux.WaitFor("Xow 15", 5000)) << tmux.Capture(false);
+  std::vector<std::string> rows = Lines(tmux.Capture(false));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[7], "row 14");
+  EXPECT_EQ(rows[8], "Xow 15");
+  EXPECT_EQ(rows[9], "12:00:00.10 done\xe2\x96\x88rming 50%\xe2\x96\x88");
+  EXPECT_EQ(tmux.Ask("#{cursor_x} #{cursor_y}"), "16 9");
+}
+
+}  // namespace
+}  // namespace korvo::linux_pc
