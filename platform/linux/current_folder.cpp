@@ -64,6 +64,7 @@ bool WriteAll(int fd, const char* bytes, uint32_t count) {
 CurrentFolder::~CurrentFolder() {
   for (TextSlot& slot : texts_)
     if (slot.Fd >= 0) CloseText(slot.Fd);
+  for (Made& made : made_) Forget(made);
 }
 
 int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out) {
@@ -126,12 +127,21 @@ CurrentFolder::Made* CurrentFolder::Remember(const char* name, int fd, bool scra
   for (Made& made : made_)
     if (slot == nullptr && !made.Used) slot = &made;
   if (slot == nullptr) return nullptr;
+  Forget(*slot);
+  slot->Pin = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (slot->Pin < 0) return nullptr;
   slot->Scratch = scratch;
   slot->Device = st.st_dev;
   slot->Inode = st.st_ino;
   strcpy(slot->Name, name);
   slot->Used = true;
   return slot;
+}
+
+void CurrentFolder::Forget(Made& made) {
+  if (made.Pin >= 0) close(made.Pin);
+  made.Pin = -1;
+  made.Used = false;
 }
 
 bool CurrentFolder::StillNames(const Made& made) {
@@ -253,7 +263,7 @@ int CurrentFolder::CreateRecords(const Text& name, Handle& handle) {
     // the look and the open is never truncated.
     int fd = open(host, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-      made->Used = false;  // gone: a fresh exclusive creation below is safe
+      Forget(*made);  // gone: a fresh exclusive creation below is safe
     } else if (fd < 0) {
       return OpenFailure(errno);
     } else {
@@ -289,9 +299,9 @@ int CurrentFolder::DeleteFile(const Text& name) {
   Made* made = FindMade(host);
   if (made == nullptr) return code::kAccessDenied;
   bool ours = StillNames(*made);
-  made->Used = false;  // whether deleted now or replaced by another, the name is ours no more
-  if (!ours) return code::kAccessDenied;
-  return unlink(host) == 0 ? code::kOk : OpenFailure(errno);
+  int result = !ours ? code::kAccessDenied : unlink(host) == 0 ? code::kOk : OpenFailure(errno);
+  Forget(*made);  // whether deleted now or replaced by another, the name is ours no more
+  return result;
 }
 
 void CurrentFolder::Emergency() {
@@ -305,7 +315,7 @@ void CurrentFolder::Emergency() {
   for (Made& made : made_) {
     if (!made.Used || !made.Scratch) continue;
     if (StillNames(made)) unlink(made.Name);
-    made.Used = false;
+    Forget(made);
   }
 }
 

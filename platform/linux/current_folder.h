@@ -43,9 +43,11 @@ class CurrentFolder {
   static constexpr int kMaxTexts = 4;
   static constexpr uint32_t kTextBuffer = 4096;
 
-  // A file this run created, known by where it lives rather than by its name alone.
+  // A file this run created, known by where it lives rather than by its name alone. Pin holds
+  // the file open, so that its inode number cannot pass to a file made after it is unlinked.
   struct Made {
     bool Used = false;
+    int Pin = -1;
     bool Scratch = false;
     dev_t Device = 0;
     ino_t Inode = 0;
@@ -59,6 +61,7 @@ class CurrentFolder {
 
   Made* FindMade(const char* name);
   Made* Remember(const char* name, int fd, bool scratch);
+  static void Forget(Made& made);
   static bool StillNames(const Made& made);
   TextSlot* FindText(Handle handle);
   int OpenText(int fd, Handle& handle);
