@@ -220,8 +220,7 @@ int SimPc::FindFirst(const Text& pattern, uint8_t, SearchEntry& entry) {
   listing_.clear();
   next_ = 0;
   next_fail_code_ = 0;
-  // DOS looks at no more than 79 characters of a pattern.
-  std::string p = ToString(pattern).substr(0, 79);
+  std::string p = ToString(pattern).substr(0, PatternLimit);
   Place place = Locate(p);
   if (place.Code != 0) return place.Code;
   Node& folder = *place.Folder;

@@ -111,6 +111,9 @@ class SimPc : public Platform {
   int LinesRead = 0;
   int ExitCode = -1;
 
+  // DOS looks at no more than this many characters of a search pattern.
+  size_t PatternLimit = 79;
+
   // Faults of the text and record files, by the name the run gives.
   bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
   bool FailOpenRecords = false;
