@@ -1,0 +1,185 @@
+// Linux: record handles of LinuxFiles, and the built program's log in a fresh current folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/files.h"
+#include "platform/linux/fresh_folder_test.h"
+
+extern char** environ;
+
+namespace korvo::linux_pc {
+namespace {
+
+using testing::FreshFolder;
+
+class Records : public FreshFolder {
+ protected:
+  UnitTable units_{"/nonexistent/proc", "/nonexistent/sys", "/nonexistent/dev"};
+  LinuxFiles files_{units_};
+};
+
+TEST_F(Records, OnlyARegularFileOpens) {
+  Put("plain", "0123456789");
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  ASSERT_EQ(symlink("plain", "link"), 0);
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);  // must fail at once, not wait for a writer
+  struct Row {
+    const char* Name;
+    int Expected;
+  };
+  const Row rows[] = {
+      {"folder", code::kAccessDenied},
+      {"link", code::kAccessDenied},
+      {"pipe", code::kAccessDenied},
+      {"missing", code::kFileNotFound},
+      {"Q:\\plain", code::kOk + 1},  // a drive without a unit: any failure
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Handle h = 7;
+    int result = files_.OpenRecords(row.Name, h);
+    if (row.Expected == code::kOk + 1) {
+      EXPECT_NE(result, code::kOk);
+    } else {
+      EXPECT_EQ(result, row.Expected);
+    }
+    EXPECT_EQ(h, kNoHandle);
+  }
+
+  Handle h = kNoHandle;
+  ASSERT_EQ(files_.OpenRecords("plain", h), code::kOk);
+  int64_t size = 0;
+  uint8_t buffer[16] = {};
+  uint16_t got = 99;
+  ASSERT_EQ(files_.Seek(h, 4), code::kOk);
+  ASSERT_EQ(files_.FileSize(h, size), code::kOk);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(files_.ReadRecords(h, buffer, sizeof buffer, got), code::kOk);  // position kept
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "456789");
+  ASSERT_EQ(files_.Seek(h, 10), code::kOk);
+  ASSERT_EQ(files_.ReadRecords(h, buffer, 1, got), code::kOk);
+  EXPECT_EQ(got, 0);
+  EXPECT_NE(files_.WriteRecords(h, buffer, 1), code::kOk);  // opened for reading only
+  EXPECT_EQ(files_.CloseRecords(h), code::kOk);
+  EXPECT_EQ(files_.CloseRecords(h), code::kInvalidHandle);
+  EXPECT_EQ(Bytes("plain"), "0123456789");
+}
+
+TEST_F(Records, HandlesNotOpenedAsRecordsAreRefused) {
+  const uint8_t byte = 'x';
+  int64_t size = 5;
+  EXPECT_EQ(files_.WriteRecords(1, &byte, 1), code::kInvalidHandle);  // the console's
+  EXPECT_EQ(files_.CloseRecords(0), code::kInvalidHandle);
+  EXPECT_EQ(files_.FileSize(kNoHandle, size), code::kInvalidHandle);
+  EXPECT_EQ(size, 0);
+  Handle log = kNoHandle;
+  ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
+  EXPECT_EQ(files_.CloseRecords(log), code::kInvalidHandle);
+  EXPECT_EQ(files_.WriteText(log, "kept\r\n"), code::kOk);
+  EXPECT_EQ(files_.CloseText(log), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "kept\r\n");
+  Handle h = 7;
+  EXPECT_NE(files_.CreateRecords("D:\\KORVO", h), code::kOk);  // a unit's medium is read-only
+  EXPECT_EQ(h, kNoHandle);
+}
+
+class Program : public FreshFolder {
+ protected:
+  // Runs the built program in the current folder, input at its end, output to an unnamed
+  // file; the exit code, or -1 when it did not end by itself within a minute.
+  static int Run(bool as_nobody) {
+    int program = open(KORVO_BINARY, O_PATH | O_CLOEXEC);
+    int out = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (program < 0 || out < 0 || none < 0) return -2;
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(121);
+      if (as_nobody && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(120);
+      char name[] = "korvo";
+      char* argv[] = {name, nullptr};
+      fexecve(program, argv, environ);
+      _exit(127);
+    }
+    close(program);
+    close(out);
+    close(none);
+    int status = 0;
+    for (int turn = 0; turn < 600; ++turn) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      const timespec tenth = {0, 100'000'000};
+      nanosleep(&tenth, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  static std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+    return lines;
+  }
+};
+
+TEST_F(Program, TwoRunsMakeTwoLogsWithTheHeader) {
+  ASSERT_EQ(Run(false), 0);
+  const std::string first = Bytes("korvo001.txt");
+  ASSERT_EQ(Run(false), 0);
+  EXPECT_TRUE(Exists("korvo002.txt"));
+  EXPECT_EQ(Bytes("korvo001.txt"), first);
+  EXPECT_EQ(first.find('\n'), first.find("\r\n") + 1) << "a line feed without its carriage return";
+
+  std::vector<std::string> lines = Lines(first);
+  ASSERT_GE(lines.size(), 10u);
+  const char* header[] = {
+      "Korvo v0.39, released 22nd May 2009  by the Korvo team",
+      "korvo.invalid",
+      "download actual version at: korvo.invalid/download",
+      "distributed by the Korvo team",
+      "korvo.invalid",
+      "download actual version at: korvo.invalid/download",
+  };
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
+  EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(Log created \d{4}/\d\d/\d\d \d{1,2}:\d\d:\d\d)")))
+      << lines[6];
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8], "");
+  if (lines.back().empty()) lines.pop_back();  // the benchmark ending leaves one empty line
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(Run taken \d+s, \d+ms)"))) << lines.back();
+}
+
+TEST_F(Program, RunFillsTheGapAndLeavesOtherLogsAlone) {
+  Put("korvo001.txt", "first log\r\n");
+  Put("korvo003.txt", std::string("third\0log", 9));
+  Put("korvo", "the program");  // the scratch file's name, when run from its own folder
+  ASSERT_EQ(Run(false), 0);
+  EXPECT_EQ(Bytes("korvo"), "the program");
+  EXPECT_EQ(Bytes("korvo001.txt"), "first log\r\n");
+  EXPECT_EQ(Bytes("korvo003.txt"), std::string("third\0log", 9));
+  EXPECT_EQ(Bytes("korvo002.txt").rfind("Korvo v0.39", 0), 0u);
+}
+
+TEST_F(Program, ReadOnlyFolderEndsNormallyAndGetsNothing) {
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EQ(Run(true), 0);
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+}  // namespace
+}  // namespace korvo::linux_pc
