@@ -169,6 +169,7 @@ void SimPc::ReadLine() { ++LinesRead; }
 void SimPc::Exit(uint8_t code) { ExitCode = code; }
 
 TimeOfDay SimPc::ReadTime() {
+  ++TimeReads;
   ElapsedNanoseconds += NanosecondsPerReading;
   return AddNanoseconds(StartTime, ElapsedNanoseconds);
 }
@@ -346,11 +347,14 @@ int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t&
   got = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr) return code::kInvalidHandle;
-  while (got < count && f->Position < f->File->Size) {
-    size_t at = static_cast<size_t>(f->Position);
-    buffer[got++] = at < f->File->Bytes.size() ? f->File->Bytes[at] : 0;
-    ++f->Position;
-  }
+  if (f->Position >= f->File->Size) return code::kOk;
+  got = static_cast<uint16_t>(std::min<int64_t>(count, f->File->Size - f->Position));
+  const std::vector<uint8_t>& bytes = f->File->Bytes;
+  size_t at = static_cast<size_t>(f->Position);
+  size_t stored = at < bytes.size() ? std::min(bytes.size() - at, static_cast<size_t>(got)) : 0;
+  if (stored > 0) std::memcpy(buffer, bytes.data() + at, stored);
+  std::memset(buffer + stored, 0, got - stored);
+  f->Position += got;
   return code::kOk;
 }
 

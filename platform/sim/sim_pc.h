@@ -107,6 +107,7 @@ class SimPc : public Platform {
   // Each monotonic reading first moves the clock by the next of these, when there is one.
   std::deque<uint64_t> MonotonicSteps;
   std::vector<uint16_t> Pauses;
+  int TimeReads = 0;
 
   int LinesRead = 0;
   int ExitCode = -1;

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/access_benchmarks.h"
+#include "bench/harness.h"
+#include "console/console.h"
+#include "platform/sim/sim_pc.h"
+#include "platform/sim/status_lines.h"
+
+namespace korvo {
+namespace {
+
+using sim::SimPc;
+using Lines = std::vector<std::string>;
+
+TEST(UpdateAverageTest, HalvesGoToEven) {
+  struct Case {
+    std::vector<uint16_t> samples, averages;
+  } cases[] = {
+      {{4, 0, 7}, {4, 2, 4}},  // 4.5 goes to 4
+      {{3, 0}, {3, 2}},        // 1.5 goes to 2
+      {{1, 0, 9}, {1, 0, 9}},  // 0.5 goes to 0, and the next sample replaces a 0 average
+      {{5, 6}, {5, 6}},        // 5.5 goes to 6
+      {{999, 999}, {999, 999}},
+  };
+  for (const Case& c : cases) {
+    uint16_t average = 0;
+    std::vector<uint16_t> got;
+    for (uint16_t s : c.samples) got.push_back(average = UpdateAverage(average, s));
+    EXPECT_EQ(got, c.averages);
+  }
+}
+
+TEST(ProgressPercentTest, PercentagesOfEachBenchmark) {
+  struct Case {
+    uint32_t total, every;
+    std::vector<int> shown;
+  } cases[] = {
+      {196000, 10000, {5, 10, 15, 20, 26, 31, 36, 41, 46, 51, 56, 61, 66, 71, 77, 82, 87, 92, 97}},
+      {133000, 10000, {8, 15, 23, 30, 38, 45, 53, 60, 68, 75, 83, 90, 98}},
+      {6000, 200, {3,  7,  10, 13, 17, 20, 23, 27, 30, 33, 37, 40, 43, 47, 50,
+                   53, 57, 60, 63, 67, 70, 73, 77, 80, 83, 87, 90, 93, 97, 100}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    for (uint32_t n = c.every; n <= c.total; n += c.every) got.push_back(ProgressPercent(n, c.total));
+    EXPECT_EQ(got, c.shown) << c.total;
+  }
+  for (uint32_t k = 1; k <= 99; ++k) EXPECT_EQ(ProgressPercent(k * 10000, 999000), k);
+  EXPECT_EQ(ProgressPercent(1, 2), 50);
+  EXPECT_EQ(ProgressPercent(1, 200), 0);  // 0.5 goes to 0
+  EXPECT_EQ(ProgressPercent(3, 200), 2);  // 1.5 goes to 2
+}
+
+TEST(ProgressColourTest, Boundaries) {
+  struct Case {
+    uint8_t percent, colour;
+  } cases[] = {{0, 4}, {5, 4}, {6, 5}, {25, 5}, {26, 9}, {45, 9}, {46, 11},
+               {65, 11}, {66, 14}, {85, 14}, {86, 10}, {100, 10}};
+  for (const Case& c : cases) EXPECT_EQ(ProgressColour(c.percent), c.colour) << int(c.percent);
+}
+
+TEST(DrawnPositionTest, SizeTimesHundredthsRoundedHalfToEven) {
+  struct Case {
+    int64_t size;
+    uint16_t r;
+    int64_t position;
+  } cases[] = {
+      {1000, 0, 0},  {1000, 99, 990},  // r = 0 and r = 99
+      {1, 99, 1},    {49, 99, 49},     // random access: p = S below 50 bytes
+      {24, 98, 24},                    // transfer: p = S below 25 bytes
+      {25, 98, 24},                    // 24.5 goes to 24
+      {50, 1, 0},    {150, 1, 2},      // 0.5 to 0, 1.5 to 2
+      {0, 50, 0},    {4294967296ll, 50, 2147483648ll},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DrawnPosition(c.size, c.r), c.position) << c.size << " " << c.r;
+}
+
+TEST(SampleHundredthsTest, SpansRoundedHalfToEven) {
+  struct Case {
+    Stamp before, after;
+    uint16_t hundredths;
+  } cases[] = {
+      {{5, 0}, {5, 0}, 0},
+      {{5, 0}, {5, 5000000}, 0},               // half a hundredth goes to 0
+      {{5, 0}, {5, 15000000}, 2},              // 1.5 goes to 2
+      {{5, 0}, {5, 15000001}, 2},
+      {{5, 999999000}, {6, 1000}, 0},          // across a second
+      {{5, 990000000}, {7, 0}, 101},
+      {{5, 0}, {15, 0}, 1000},                 // dropped by the harness
+      {{5, 0}, {4000, 0}, 65535},
+      {{6, 0}, {5, 0}, 0},                     // never negative
+  };
+  for (const Case& c : cases) EXPECT_EQ(SampleHundredths(c.before, c.after), c.hundredths);
+}
+
+// The benchmark phase on units D: onwards with the given files.
+struct Bench {
+  explicit Bench(std::vector<int64_t> sizes) {
+    run.FirstUnit = 3;
+    run.UnitCount = static_cast<uint8_t>(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      uint8_t drive = static_cast<uint8_t>(3 + i);
+      uint8_t letter = static_cast<uint8_t>('D' + i);
+      if (sizes[i] <= 0) continue;
+      pc.Drive(letter).AddFile("FILE.BIN", sizes[i]);
+      run.BestSize[drive] = sizes[i];
+      run.BestPath[drive] = Text().AppendChar(letter).Append(":\\FILE.BIN");
+    }
+    pc.CreateText("log", run.LogFile.File);
+  }
+  Lines Log() { return pc.LogLines("log"); }
+  SimPc pc;
+  RunState run{pc};
+};
+
+TEST(RunBenchmarksTest, SkipsWhenNoUnitHasAFile) {
+  Bench b({0, 0});
+  ShowStep(b.run, "saving results", colour::kLightGrey);
+  int reads = b.pc.TimeReads;
+  RunBenchmarks(b.run);
+  EndStep(b.run);
+  EXPECT_EQ(b.Log(), Lines{"Benchmark skipped because no suitable files found"});
+  EXPECT_EQ(sim::StatusTexts(b.pc.Screen), (Lines{"saving results|7", "skipping benchmarks|15"}));
+  EXPECT_EQ(b.pc.TimeReads, reads + 1);  // the status line's stamp only: no reseeding
+}
+
+TEST(RunBenchmarksTest, ThreeUnitsMiddleWithoutFile) {
+  Bench b({1000, 0, 3000});
+  ShowStep(b.run, "saving results", colour::kLightGrey);
+  RunBenchmarks(b.run);
+  EndStep(b.run);
+  EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : 0ms", "Reading, unit F:\\ : 0ms",
+                            "Random reading, unit D:\\ : 0ms", "Random reading, unit F:\\ : 0ms",
+                            "Random access, unit D:\\ : 0ms", "Random access, unit F:\\ : 0ms",
+                            "Transfer, unit D:\\ : 0ms", "Transfer, unit F:\\ : 0ms"}));
+  EXPECT_EQ(sim::StatusTexts(b.pc.Screen),
+            (Lines{"saving results|7", "starting benchmarks|7", "performed raw read benchmark       |15",
+                   "performed random read benchmark       |15", "performed random access benchmark          |15",
+                   "performed transfer benchmark          |15", "finish benchmarks|7"}));
+  EXPECT_EQ(b.run.CurUnit, 6);
+  EXPECT_EQ(b.pc.BlocksOut, 0);
+  EXPECT_FALSE(b.pc.Exists("korvo"));
+}
+
+TEST(RunBenchmarksTest, ReseedsAtEveryUnitOnlyForAccessAndTransfer) {
+  // Reads of the clock: the opening stamp, the progress stamps, the closing stamp, and one per
+  // reseeding, which for random access and transfer happens at every unit, the skipped one too.
+  struct Case {
+    void (*benchmark)(RunState&);
+    int progress_per_unit;
+    int reseeds;
+  } cases[] = {{RawReadBenchmark, 19, 0}, {RandomReadBenchmark, 13, 0},
+               {RandomAccessBenchmark, 99, 3}, {TransferBenchmark, 30, 3}};
+  for (const Case& c : cases) {
+    Bench b({1000, 0, 1000});
+    int before = b.pc.TimeReads;
+    c.benchmark(b.run);
+    EXPECT_EQ(b.pc.TimeReads - before, 1 + 2 * c.progress_per_unit + 1 + c.reseeds);
+  }
+}
+
+TEST(RunBenchmarksTest, ClosingTextCoversTheProgress) {
+  Bench b({1000, 1000});
+  RawReadBenchmark(b.run);
+  auto history = b.pc.Screen.History();
+  const auto& row = history[history.size() - 2];
+  EXPECT_EQ(sim::ScreenModel::RowText(row), "9:05:07.03 performed raw read benchmark       #");
+  EXPECT_EQ(row[11].Colour, colour::kWhite);
+  EXPECT_EQ(row[46].Colour, colour::kBlack);
+}
+
+TEST(RawReadTest, OneByteFromTheStartEveryIteration) {
+  Bench b({1});
+  RawReadBenchmark(b.run);
+  EXPECT_EQ(b.pc.Counts.Opens, 1);
+  EXPECT_EQ(b.pc.Counts.Seeks, 196000);
+  EXPECT_EQ(b.pc.Counts.Reads, 196000);
+  EXPECT_EQ(b.pc.Counts.Closes, 1);
+}
+
+TEST(RandomReadTest, LengthsFollowTheLow16BitsOfTheSize) {
+  struct Case {
+    int64_t size;
+    uint16_t largest_at_least, largest_at_most;
+  } cases[] = {{1, 1, 1}, {3, 3, 3}, {65535, 65000, 65535}, {65536, 1, 1}, {131072, 1, 1}, {70000, 4400, 4464}};
+  for (const Case& c : cases) {
+    Bench b({c.size});
+    RandomReadBenchmark(b.run);
+    EXPECT_GE(b.pc.LargestObtained, c.largest_at_least) << c.size;
+    EXPECT_LE(b.pc.LargestObtained, c.largest_at_most) << c.size;
+    EXPECT_EQ(b.pc.BlocksObtained, 133000) << c.size;
+    EXPECT_EQ(b.pc.BlocksOut, 0) << c.size;
+    EXPECT_EQ(b.pc.Counts.Seeks, 133000) << c.size;
+  }
+}
+
+TEST(BenchmarkFailureTest, VanishedFileStillRunsFullIterations) {
+  Bench b({5000});
+  b.pc.Drive('D').Remove("FILE.BIN");
+  RawReadBenchmark(b.run);
+  RandomAccessBenchmark(b.run);
+  TransferBenchmark(b.run);
+  EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : 0ms", "Random access, unit D:\\ : 0ms", "Transfer, unit D:\\ : 0ms"}));
+  EXPECT_EQ(b.pc.Counts.Seeks, 196000 + 999000 + 6000);
+  EXPECT_FALSE(b.pc.Exists("korvo"));
+}
+
+TEST(BenchmarkSamplesTest, AverageOfSamplesAndDroppedOnes) {
+  Bench b({10});
+  // Each iteration reads the clock twice: 70 ms pass inside it, except one of 12 s.
+  for (int i = 0; i < 196000; ++i) {
+    b.pc.MonotonicSteps.push_back(0);
+    b.pc.MonotonicSteps.push_back(i == 4 ? 12000000000ull : 70000000ull);
+  }
+  RawReadBenchmark(b.run);
+  EXPECT_EQ(b.Log(), Lines{"Reading, unit D:\\ : 7ms"});
+}
+
+TEST(TransferTest, ScratchFileBoundAndLifecycleForTwoUnits) {
+  Bench b({100, 20});
+  b.pc.Drive('D').Child("FILE.BIN")->Bytes.assign(100, 'x');
+  b.pc.Drive('E').Child("FILE.BIN")->Bytes.assign(20, 'y');
+  b.pc.RecordCalls = true;
+  TransferBenchmark(b.run);
+  int creates = 0, deletes = 0, since_create = 0, most = 0, bench_opens = 0;
+  for (const std::string& call : b.pc.Calls) {
+    if (call == "create korvo") {
+      ++creates;
+      since_create = 0;
+    } else if (call == "write korvo 1") {
+      most = std::max(most, ++since_create);
+    } else if (call == "delete korvo") {
+      ++deletes;
+    } else if (call.rfind("open ", 0) == 0) {
+      ++bench_opens;
+    }
+  }
+  EXPECT_EQ(creates, 2 * 31);  // each unit start and every 200 iterations
+  EXPECT_EQ(deletes, 2);
+  EXPECT_EQ(most, 200);
+  EXPECT_EQ(bench_opens, 12000);  // opened and closed in every iteration
+  EXPECT_FALSE(b.pc.Exists("korvo"));
+  EXPECT_EQ(b.run.TransferBuffer, 'y');  // what the last read brought, or kept
+}
+
+TEST(TransferTest, ExistingScratchNameDoesNotStopTheRun) {
+  Bench b({100});
+  b.pc.FailCreate = true;
+  TransferBenchmark(b.run);
+  EXPECT_EQ(b.Log(), Lines{"Transfer, unit D:\\ : 0ms"});
+  EXPECT_EQ(b.pc.Counts.Deletes, 1);  // still attempted
+}
+
+}  // namespace
+}  // namespace korvo
