@@ -54,7 +54,7 @@ void Make(const Made& m) {
   }
 }
 
-class Files : public FreshFolder {
+class CurrentFolderTest : public FreshFolder {
  protected:
   UnitTable units_{"/nonexistent/proc", "/nonexistent/sys", "/nonexistent/dev"};
   LinuxFiles files_{units_};
@@ -77,7 +77,7 @@ constexpr char kForty[] = "korvo-a-name-of-forty-bytes-01234567.txt";
 static_assert(sizeof(kForty) == 41);
 const std::string kNotUtf8 = "korvo\xff\xfe.txt";
 
-TEST_F(Files, SearchMatchesTheFolderAsDosWould) {
+TEST_F(CurrentFolderTest, SearchMatchesTheFolderAsDosWould) {
   struct Row {
     const char* Comment;
     std::vector<Made> State;
@@ -130,7 +130,7 @@ TEST_F(Files, SearchMatchesTheFolderAsDosWould) {
   }
 }
 
-TEST_F(Files, UnreadableFolderIsAccessDenied) {
+TEST_F(CurrentFolderTest, UnreadableFolderIsAccessDenied) {
   ASSERT_EQ(chmod(".", 0311), 0);
   int result = AsNobody([this] {
     SearchEntry entry;
@@ -139,7 +139,7 @@ TEST_F(Files, UnreadableFolderIsAccessDenied) {
   EXPECT_EQ(result, code::kAccessDenied);
 }
 
-TEST_F(Files, LogGetsExactlyTheBytesWrittenAcrossBufferFills) {
+TEST_F(CurrentFolderTest, LogGetsExactlyTheBytesWrittenAcrossBufferFills) {
   Handle h = kNoHandle;
   ASSERT_EQ(files_.CreateText("korvo001.txt", h), code::kOk);
   ASSERT_EQ(files_.CloseText(h), code::kOk);
@@ -161,7 +161,7 @@ TEST_F(Files, LogGetsExactlyTheBytesWrittenAcrossBufferFills) {
   EXPECT_EQ(Bytes("korvo001.txt"), expected);
 }
 
-TEST_F(Files, LogNeverEmptiesFollowsOrAppendsToAnotherFile) {
+TEST_F(CurrentFolderTest, LogNeverEmptiesFollowsOrAppendsToAnotherFile) {
   Put("../outside-" + folder_.substr(folder_.rfind('-') + 1), "outside");
   const std::string outside = "../outside-" + folder_.substr(folder_.rfind('-') + 1);
   struct Row {
@@ -200,7 +200,7 @@ TEST_F(Files, LogNeverEmptiesFollowsOrAppendsToAnotherFile) {
   unlink(outside.c_str());
 }
 
-TEST_F(Files, ReadOnlyFolderGetsNoLog) {
+TEST_F(CurrentFolderTest, ReadOnlyFolderGetsNoLog) {
   ASSERT_EQ(chmod(".", 0555), 0);
   int result = AsNobody([this] {
     Handle h = kNoHandle;
@@ -213,7 +213,7 @@ TEST_F(Files, ReadOnlyFolderGetsNoLog) {
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
-TEST_F(Files, ScratchNameHeldByAnotherIsLeftAsItWas) {
+TEST_F(CurrentFolderTest, ScratchNameHeldByAnotherIsLeftAsItWas) {
   const std::string outside = "../outside-" + folder_.substr(folder_.rfind('-') + 1);
   Put(outside, "outside");
   struct Row {
@@ -259,7 +259,7 @@ TEST_F(Files, ScratchNameHeldByAnotherIsLeftAsItWas) {
   unlink(outside.c_str());
 }
 
-TEST_F(Files, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
+TEST_F(CurrentFolderTest, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
   Handle h = kNoHandle;
   const uint8_t bytes[3] = {1, 2, 3};
   ASSERT_EQ(files_.CreateRecords("korvo", h), code::kOk);
@@ -284,7 +284,7 @@ TEST_F(Files, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
   EXPECT_EQ(files_.DeleteFile("korvo"), code::kOk);
 }
 
-TEST_F(Files, EmergencyFlushesTheLogAndRemovesOnlyTheScratchFile) {
+TEST_F(CurrentFolderTest, EmergencyFlushesTheLogAndRemovesOnlyTheScratchFile) {
   Handle log = kNoHandle, scratch = kNoHandle;
   ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
   ASSERT_EQ(files_.WriteText(log, "Found 0 devices\r\n"), code::kOk);

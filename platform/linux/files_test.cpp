@@ -22,13 +22,13 @@ namespace {
 
 using testing::FreshFolder;
 
-class Records : public FreshFolder {
+class RecordFilesTest : public FreshFolder {
  protected:
   UnitTable units_{"/nonexistent/proc", "/nonexistent/sys", "/nonexistent/dev"};
   LinuxFiles files_{units_};
 };
 
-TEST_F(Records, OnlyARegularFileOpens) {
+TEST_F(RecordFilesTest, OnlyARegularFileOpens) {
   Put("plain", "0123456789");
   ASSERT_EQ(mkdir("folder", 0755), 0);
   ASSERT_EQ(symlink("plain", "link"), 0);
@@ -75,7 +75,7 @@ TEST_F(Records, OnlyARegularFileOpens) {
   EXPECT_EQ(Bytes("plain"), "0123456789");
 }
 
-TEST_F(Records, HandlesNotOpenedAsRecordsAreRefused) {
+TEST_F(RecordFilesTest, HandlesNotOpenedAsRecordsAreRefused) {
   const uint8_t byte = 'x';
   int64_t size = 5;
   EXPECT_EQ(files_.WriteRecords(1, &byte, 1), code::kInvalidHandle);  // the console's
@@ -93,7 +93,7 @@ TEST_F(Records, HandlesNotOpenedAsRecordsAreRefused) {
   EXPECT_EQ(h, kNoHandle);
 }
 
-class Program : public FreshFolder {
+class ProgramLogTest : public FreshFolder {
  protected:
   // Runs the built program in the current folder, input at its end, output to an unnamed
   // file; the exit code, or -1 when it did not end by itself within a minute.
@@ -137,7 +137,7 @@ class Program : public FreshFolder {
   }
 };
 
-TEST_F(Program, TwoRunsMakeTwoLogsWithTheHeader) {
+TEST_F(ProgramLogTest, TwoRunsMakeTwoLogsWithTheHeader) {
   ASSERT_EQ(Run(false), 0);
   const std::string first = Bytes("korvo001.txt");
   ASSERT_EQ(Run(false), 0);
@@ -164,7 +164,7 @@ TEST_F(Program, TwoRunsMakeTwoLogsWithTheHeader) {
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(Run taken \d+s, \d+ms)"))) << lines.back();
 }
 
-TEST_F(Program, RunFillsTheGapAndLeavesOtherLogsAlone) {
+TEST_F(ProgramLogTest, RunFillsTheGapAndLeavesOtherLogsAlone) {
   Put("korvo001.txt", "first log\r\n");
   Put("korvo003.txt", std::string("third\0log", 9));
   Put("korvo", "the program");  // the scratch file's name, when run from its own folder
@@ -175,7 +175,7 @@ TEST_F(Program, RunFillsTheGapAndLeavesOtherLogsAlone) {
   EXPECT_EQ(Bytes("korvo002.txt").rfind("Korvo v0.39", 0), 0u);
 }
 
-TEST_F(Program, ReadOnlyFolderEndsNormallyAndGetsNothing) {
+TEST_F(ProgramLogTest, ReadOnlyFolderEndsNormallyAndGetsNothing) {
   ASSERT_EQ(chmod(".", 0555), 0);
   EXPECT_EQ(Run(true), 0);
   EXPECT_TRUE(std::filesystem::is_empty("."));
