@@ -93,7 +93,7 @@ int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEnt
     return code::kPathNotFound;
   }
   // Folders, hidden and system entries only come when the mask asks for them, as on DOS.
-  const uint8_t special = attr::kFolder | attr::kHidden | attr::kSystem;
+  const uint8_t asked_only = attr::kFolder | attr::kHidden | attr::kSystem;
   while (out.size() < kMaxListed) {
     const dirent* d = readdir(dir);
     if (d == nullptr) break;
@@ -105,7 +105,7 @@ int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEnt
     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
     SearchEntry entry;
     entry.Attribute = AttributeOf(name, st);
-    if (entry.Attribute & special & ~mask) continue;
+    if (entry.Attribute & asked_only & ~mask) continue;
     entry.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
     entry.Name = Text().Append(name, static_cast<uint16_t>(name_length));
     out.push_back(entry);
