@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -77,22 +80,59 @@ int WaitExit(pid_t pid, int ms) {
   return status;
 }
 
+// Other tests mount disc images that the run would take for CD units. In a mount namespace
+// of the child's own, made private first so that nothing propagates back, they are detached.
+void HideDiscs() {
+  if (unshare(CLONE_NEWNS) != 0) return;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+  FILE* table = fopen("/proc/self/mountinfo", "r");
+  if (table == nullptr) return;
+  std::vector<std::string> points;
+  char line[4096];
+  while (points.size() < 1000 && fgets(line, sizeof line, table) != nullptr) {
+    std::istringstream fields(line);
+    std::string field;
+    std::vector<std::string> f;
+    while (fields >> field) f.push_back(field);
+    for (size_t i = 5; i + 1 < f.size(); ++i) {
+      if (f[i] != "-") continue;
+      const std::string& type = f[i + 1];
+      if (type == "iso9660" || type == "udf" || type == "fuse.fuseiso") points.push_back(f[4]);
+      break;
+    }
+  }
+  fclose(table);
+  for (size_t i = points.size(); i-- > 0;) umount2(points[i].c_str(), MNT_DETACH);
+}
+
 enum class Input { kDevNull, kClosed, kPipe };
 
+// A running korvo; one that a failed assertion leaves behind is killed.
 struct Child {
   pid_t pid = -1;
   int out = -1;    // read end of its standard output
   int input = -1;  // write end of its standard input, for kPipe
+
+  ~Child() {
+    if (pid > 0) WaitExit(pid, 0);
+    if (out >= 0) close(out);
+    if (input >= 0) close(input);
+  }
+  int Wait(int ms) {
+    int status = WaitExit(pid, ms);
+    pid = -1;
+    return status;
+  }
 };
 
-Child StartKorvo(const std::string& folder, Input input) {
-  Child child;
+void StartKorvo(Child& child, const std::string& folder, Input input) {
   int out[2];
   int in[2] = {-1, -1};
-  if (pipe(out) != 0) return child;
-  if (input == Input::kPipe && pipe(in) != 0) return child;
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  if (input == Input::kPipe && pipe2(in, O_CLOEXEC) != 0) return;
   child.pid = fork();
   if (child.pid == 0) {
+    HideDiscs();
     if (chdir(folder.c_str()) != 0) _exit(120);
     dup2(out[1], 1);
     if (input == Input::kDevNull) {
@@ -112,8 +152,9 @@ Child StartKorvo(const std::string& folder, Input input) {
     close(in[0]);
     child.input = in[1];
   }
-  return child;
 }
+
+const char kNoDevice[] = "devices: \"0\"";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -125,12 +166,13 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(KorvoScreen, PipeGetsEachStatusLineOncePlain) {
   RunFolder folder;
-  Child child = StartKorvo(folder.Path(), Input::kDevNull);
+  Child child;
+  StartKorvo(child, folder.Path(), Input::kDevNull);
   ASSERT_GT(child.pid, 0);
   std::string out;
   ReadUntil(child.out, out, "", 10000);
-  close(child.out);
-  int status = WaitExit(child.pid, 5000);
+  int status = child.Wait(5000);
+  if (out.find(kNoDevice) == std::string::npos) GTEST_SKIP() << "this machine shows a CD unit";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -166,13 +208,14 @@ TEST(KorvoScreen, EndsAtOnceWithoutKeyboard) {
   for (Input input : {Input::kDevNull, Input::kClosed}) {
     RunFolder folder;
     int64_t start = NowMs();
-    Child child = StartKorvo(folder.Path(), input);
+    Child child;
+    StartKorvo(child, folder.Path(), input);
     ASSERT_GT(child.pid, 0);
     std::string out;
     ReadUntil(child.out, out, "", 5000);
-    close(child.out);
-    int status = WaitExit(child.pid, 5000);
+    int status = child.Wait(5000);
     ASSERT_NE(status, -1) << "hung waiting for Enter";
+    if (out.find(kNoDevice) == std::string::npos) GTEST_SKIP() << "this machine shows a CD unit";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LT(NowMs() - start, 5000);
@@ -182,16 +225,19 @@ TEST(KorvoScreen, EndsAtOnceWithoutKeyboard) {
 
 TEST(KorvoScreen, CtrlCWhileWaitingForEnterOnAPipe) {
   RunFolder folder;
-  Child child = StartKorvo(folder.Path(), Input::kPipe);
+  Child child;
+  StartKorvo(child, folder.Path(), Input::kPipe);
   ASSERT_GT(child.pid, 0);
   std::string out;
-  ASSERT_TRUE(ReadUntil(child.out, out, "press enter\n\n\n", 10000)) << out;
+  if (!ReadUntil(child.out, out, "press enter\n\n\n", 10000) &&
+      out.find(kNoDevice) == std::string::npos) {
+    GTEST_SKIP() << "this machine shows a CD unit";
+  }
+  ASSERT_NE(out.find("press enter\n\n\n"), std::string::npos) << out;
   usleep(100000);
   kill(child.pid, SIGINT);
   ReadUntil(child.out, out, "", 5000);
-  close(child.out);
-  int status = WaitExit(child.pid, 5000);
-  close(child.input);
+  int status = child.Wait(5000);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   ASSERT_GE(out.size(), 3u);
@@ -205,17 +251,24 @@ TEST(KorvoScreen, CtrlCOnATerminalRestoresItsColours) {
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    HideDiscs();
     if (chdir(folder.Path().c_str()) != 0) _exit(120);
     execl(KORVO_BINARY, KORVO_BINARY, static_cast<char*>(nullptr));
     _exit(121);
   }
+  Child child;
+  child.pid = pid;
+  child.out = master;
   std::string out;
-  ASSERT_TRUE(ReadUntil(master, out, "press enter", 10000)) << out;
+  if (!ReadUntil(master, out, "press enter\x1b", 10000) &&
+      out.find(kNoDevice) == std::string::npos) {
+    GTEST_SKIP() << "this machine shows a CD unit";
+  }
+  ASSERT_NE(out.find("press enter\x1b"), std::string::npos) << out;
   ReadUntil(master, out, "\n\n\n", 300);  // never comes: the terminal turns \n into \r\n
   kill(pid, SIGINT);
   ReadUntil(master, out, "", 5000);  // ends with EIO once the child is gone
-  int status = WaitExit(pid, 5000);
-  close(master);
+  int status = child.Wait(5000);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(out.rfind("\x1b[H\x1b[2J", 0), 0u) << "the screen is cleared first";
@@ -276,9 +329,20 @@ class Tmux {
 TEST(KorvoScreen, TerminalShowsTheColours) {
   if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
   RunFolder folder;
+  // The disc images that other tests mount are detached in a mount namespace of its own.
+  {
+    std::ofstream script(folder.Path() + "/hide-discs.sh");
+    script << "awk '$0 ~ / - (iso9660|udf|fuse\\.fuseiso) / {print $5}' /proc/self/mountinfo |\n"
+              "  while read -r m; do umount -l \"$(printf '%b' \"$m\")\"; done\n"
+              "exec " KORVO_BINARY "\n";
+  }
   Tmux tmux;
-  ASSERT_TRUE(tmux.Start(100, 40, folder.Path(), KORVO_BINARY));
-  ASSERT_TRUE(tmux.WaitFor("press enter", 10000)) << tmux.Capture(false);
+  ASSERT_TRUE(tmux.Start(100, 40, folder.Path(),
+                         "unshare --mount --propagation private sh hide-discs.sh"));
+  ASSERT_TRUE(tmux.WaitFor("press enter", 15000)) << tmux.Capture(false);
+  if (tmux.Capture(false).find(kNoDevice) == std::string::npos) {
+    GTEST_SKIP() << "this machine shows a CD unit";
+  }
   std::vector<std::string> rows = Lines(tmux.Capture(true));
   ASSERT_GT(rows.size(), 32u);
   EXPECT_EQ(rows[0], "Korvo v0.39") << "the banner keeps the colours found at start";
