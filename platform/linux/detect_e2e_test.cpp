@@ -1,6 +1,8 @@
 // The real korvo binary against a disc image mounted with fuseiso.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,11 +56,27 @@ class FuseMount {
   std::string dir_;
 };
 
-// Runs korvo in folder with no input and its screen to a file; false on a hang or a crash.
-bool RunKorvo(const std::string& folder) {
+constexpr int kNoPrivateMounts = 125;
+
+// Other tests may mount discs at the same moment. In a mount namespace of its own, with
+// propagation cut first so that nothing reaches the host, korvo sees only ours.
+bool HideOtherDiscs(const std::string& ours) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  for (const MountEntry& m : ParseMountInfo(ReadAll("/proc/self/mountinfo"))) {
+    bool disc = m.Type == "iso9660" || m.Type == "udf" || m.Type == "fuse.fuseiso";
+    if (disc && m.MountPoint != ours) umount2(m.MountPoint.c_str(), MNT_DETACH);
+  }
+  return true;
+}
+
+// Runs korvo in folder with no input and its screen to a file; its exit status, or -1 on a
+// hang or a crash.
+int RunKorvo(const std::string& folder, const std::string& ours) {
   pid_t pid = fork();
-  if (pid < 0) return false;
+  if (pid < 0) return -1;
   if (pid == 0) {
+    if (!HideOtherDiscs(ours)) _exit(kNoPrivateMounts);
     int in = open("/dev/null", O_RDONLY);
     int out = open((folder + "/screen.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
@@ -70,12 +88,12 @@ bool RunKorvo(const std::string& folder) {
   }
   int status = 0;
   for (int waited = 0; waited < 3000; ++waited) {  // 300 s
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     Sleep(100);
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
-  return false;
+  return -1;
 }
 
 // Every text, in this order, somewhere in log.
@@ -104,31 +122,28 @@ TEST(DetectEndToEnd, FuseisoImageIsUnitWithItsAbstract) {
   std::filesystem::create_directories(dir);
   std::filesystem::create_directories(run);
 
-  size_t others = UnitTable("/proc", "/sys", "/dev").Units().size();
+  // Optical drives come first; ours is the first of the mounted discs.
+  UnitTable table("/proc", "/sys", "/dev");
+  size_t drives = 0;
+  for (const LinuxUnit& u : table.Units()) drives += u.Device.empty() ? 0 : 1;
+  DriverVersion v = table.Version();
+
   FuseMount guard(dir);
   ASSERT_EQ(RunQuiet({"fuseiso", "-n", image, dir, "-o", "fsname=" + image + ",subtype=fuseiso"}), 0);
   for (int i = 0; i < 50 && !Mounted(dir); ++i) Sleep(100);
   ASSERT_TRUE(Mounted(dir));
 
-  // Other tests may have discs mounted too: find the letter this image gets.
-  UnitTable table("/proc", "/sys", "/dev");
-  const LinuxUnit* ours = nullptr;
-  for (const LinuxUnit& u : table.Units())
-    if (u.MountPoint == dir) ours = &u;
-  ASSERT_NE(ours, nullptr);
-  EXPECT_EQ(ours->Source, image);
-  std::string letter(1, static_cast<char>('A' + ours->Drive));
-  DriverVersion v = table.Version();
-
-  ASSERT_TRUE(RunKorvo(run)) << ReadAll(run + "/screen.txt");
+  int status = RunKorvo(run, dir);
+  if (status == kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace can be made here";
+  ASSERT_EQ(status, 0) << ReadAll(run + "/screen.txt");
   std::string log = ReadAll(run + "/korvo001.txt");
 
   std::string abstract;
   for (unsigned char c : testing::ExpectedAbstract()) abstract += std::to_string(c);
   abstract += std::string(1 + 26, '0');
-  std::string tag = "(" + letter + ":\\)";
+  std::string tag = "(" + std::string(1, static_cast<char>('D' + drives)) + ":\\)";
   std::vector<std::string> expected;
-  if (others == 0 && table.Units().size() == 1) {
+  if (drives == 0) {
     expected.push_back("Found 1 devices");
     expected.push_back("Available labels: D \r\n");
   }
