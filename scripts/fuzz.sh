@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz, replays the regression inputs, then
+# fuzzes each target in turn for a bounded time. Fails on the first crash, leak or broken check.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(mountinfo_fuzz cdrom_info_fuzz volume_fuzz beneath_fuzz wildcard_fuzz)
+scripts/install-deps.sh cmake make clang libclang-rt-14-dev
+
+dir=build-fuzz
+cmake -S . -B "$dir" -DKORVO_FUZZ=ON -DKORVO_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+
+# The targets' scratch files go here, not beside anyone else's.
+export TMPDIR=$PWD/$dir/tmp
+mkdir -p "$TMPDIR"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for target in "${targets[@]}"; do
+  regression=fuzz/corpus/$target
+  work=$dir/corpus/$target
+  artifacts=$dir/artifacts/$target/
+  mkdir -p "$regression" "$work" "$artifacts"
+  echo "== $target: replaying $regression"
+  "$dir/$target" -runs=0 "$regression"
+  echo "== $target: fuzzing for $seconds s"
+  # New inputs land in the first folder only, so the committed ones stay as they are.
+  "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts" "$work" "$regression"
+done
+echo "== no crash in ${targets[*]}"
