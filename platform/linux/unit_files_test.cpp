@@ -179,6 +179,7 @@ TEST_F(StagedFolderTest, OpensOnlyRegularFilesBelowTheRoot) {
     Handle h = 7;
     EXPECT_EQ(OpenBelowRoot(medium_.RootFd(), Text(r.path), h), r.expected) << r.path;
     EXPECT_EQ(h, kNoHandle) << r.path;
+    if (h >= 0 && h != 7) close(h);
   }
   EXPECT_EQ(OpenFds(), fds);  // every refused open was closed again
 }
@@ -322,7 +323,9 @@ class FuseIsoTest : public ::testing::Test {
         << " rw,user_id=0,group_id=0\n";
   }
   static void TearDownTestSuite() {
-    if (mounted_) RunQuiet({"fusermount", "-u", mount_});
+    // A handle a failed test left open keeps the mount busy: detach it lazily then.
+    if (mounted_ && RunQuiet({"fusermount", "-u", mount_}) != 0)
+      RunQuiet({"fusermount", "-u", "-z", mount_});
     mounted_ = false;
     delete staged_;
     staged_ = nullptr;
@@ -383,6 +386,7 @@ TEST_F(FuseIsoTest, RefusesWhatLeavesTheImage) {
     Handle h = 9;
     EXPECT_EQ(files_->OpenRecords(r.path, h), r.expected) << r.path;
     EXPECT_EQ(h, kNoHandle) << r.path;
+    if (h >= 0 && h != 9) close(h);
   }
 }
 
