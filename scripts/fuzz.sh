@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz, replays the regression inputs, then
-# fuzzes each target in turn for a bounded time. Fails on the first crash, leak or broken check.
+# fuzzes each target in turn for a bounded time. Fails when any target crashed, leaked or broke
+# one of its checks; the input that did it is in build-fuzz/artifacts/<target>/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,18 +19,26 @@ cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 # The targets' scratch files go here, not beside anyone else's.
 export TMPDIR=$PWD/$dir/tmp
 mkdir -p "$TMPDIR"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+failed=()
 for target in "${targets[@]}"; do
   regression=fuzz/corpus/$target
   work=$dir/corpus/$target
   artifacts=$dir/artifacts/$target/
   mkdir -p "$regression" "$work" "$artifacts"
   echo "== $target: replaying $regression"
-  "$dir/$target" -runs=0 "$regression"
+  if ! "$dir/$target" -runs=0 "$regression"; then
+    failed+=("$target")
+    continue
+  fi
   echo "== $target: fuzzing for $seconds s"
   # New inputs land in the first folder only, so the committed ones stay as they are.
   "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "$work" "$regression"
+    -artifact_prefix="$artifacts" "$work" "$regression" || failed+=("$target")
 done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "== crashed: ${failed[*]} (inputs in $dir/artifacts/)"
+  exit 1
+fi
 echo "== no crash in ${targets[*]}"
