@@ -282,61 +282,8 @@ double TimeBare(int medium_fd, size_t which) {
   return spent;
 }
 
-// --- Reporting: the medians of korvo's runs over the bare runs.
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::ostream& out = GetOutputStream();
-    char line[160];
-    snprintf(line, sizeof line, "\n%-28s %12s %12s %8s\n", "benchmark (median, ms)", "korvo", "bare", "ratio");
-    out << line;
-    double korvo_sum = 0;
-    double bare_sum = 0;
-    int whole = 0;
-    for (const Phase& phase : kPhases) {
-      std::string stem = std::string("phase/") + phase.Name + "/";
-      double bare = Median(stem + "bare");
-      for (const char* variant : {"korvo", "korvo_drive"}) {
-        double korvo = Median(stem + variant);
-        if (korvo <= 0 || bare <= 0) continue;
-        snprintf(line, sizeof line, "%-28s %12.3f %12.3f %8.3f%s\n", (stem + variant).c_str(), korvo, bare,
-                 korvo / bare, korvo / bare > 1.05 ? "  over 5 %" : "");
-        out << line;
-        if (std::string(variant) == "korvo") {
-          korvo_sum += korvo;
-          bare_sum += bare;
-          ++whole;
-        }
-      }
-    }
-    if (whole == 4) {
-      snprintf(line, sizeof line, "%-28s %12.3f %12.3f %8.3f%s\n", "phase (all four)", korvo_sum, bare_sum,
-               korvo_sum / bare_sum, korvo_sum / bare_sum > 1.05 ? "  over 5 %" : "");
-      out << line;
-    }
-  }
-
- private:
-  double Median(const std::string& name) {
-    auto found = times_.find(name);
-    if (found == times_.end() || found->second.empty()) return 0;
-    std::vector<double> v = found->second;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-
-  std::map<std::string, std::vector<double>> times_;
-};
+// --- Both loops back to back, in turn first, so that whatever else the machine does weighs on
+// both alike; the ratio of each pair is korvo's time over the plain loop's.
 
 struct Bench {
   Bed bed;
@@ -356,34 +303,156 @@ struct Bench {
   }
 };
 
-void SetPerIteration(benchmark::State& state, uint32_t total) {
-  state.counters["per_iteration"] = benchmark::Counter(
-      total, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void TimePairs(benchmark::State& state, Machine& machine, int medium_fd, size_t which) {
+  const Phase& phase = kPhases[which];
+  double korvo = 0;
+  double bare = 0;
+  bool korvo_first = true;
+  for (auto _ : state) {
+    double k = 0;
+    double b = 0;
+    if (korvo_first) k = machine.Time(phase);
+    b = TimeBare(medium_fd, which);
+    if (!korvo_first) k = machine.Time(phase);
+    korvo_first = !korvo_first;
+    korvo += k;
+    bare += b;
+    state.SetIterationTime(k + b);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["korvo_ms"] = korvo * 1e3 / n;
+  state.counters["bare_ms"] = bare * 1e3 / n;
+  state.counters["korvo_ns_per_iteration"] = korvo * 1e9 / n / phase.Total;
+  state.counters["bare_ns_per_iteration"] = bare * 1e9 / n / phase.Total;
+  state.counters["ratio"] = bare > 0 ? korvo / bare : 0;
 }
+
+struct Pair {
+  const char* Name;
+  size_t Phase;
+  bool Drive;
+};
+
+// Only the transfer opens a file in its loop, where an optical drive's status is asked.
+const Pair kPairs[] = {
+    {"pair/raw_read", 0, false},      {"pair/random_read", 1, false},
+    {"pair/random_access", 2, false}, {"pair/transfer", 3, false},
+    {"pair/transfer_drive", 3, true},
+};
 
 void Register(Bench& bench) {
-  for (size_t i = 0; i < std::size(kPhases); ++i) {
-    const Phase& phase = kPhases[i];
-    std::string stem = std::string("phase/") + phase.Name + "/";
-    benchmark::RegisterBenchmark((stem + "korvo").c_str(), [&bench, &phase](benchmark::State& state) {
-      for (auto _ : state) state.SetIterationTime(bench.image->Time(phase));
-      SetPerIteration(state, phase.Total);
+  for (const Pair& pair : kPairs)
+    benchmark::RegisterBenchmark(pair.Name, [&bench, &pair](benchmark::State& state) {
+      TimePairs(state, pair.Drive ? *bench.drive : *bench.image, bench.bed.MediumFd(), pair.Phase);
     })->UseManualTime()->Unit(benchmark::kMillisecond);
-    // Only the transfer opens a file in its loop, where a drive's status is asked.
-    if (std::string(phase.Name) == "transfer")
-      benchmark::RegisterBenchmark((stem + "korvo_drive").c_str(), [&bench, &phase](benchmark::State& state) {
-        for (auto _ : state) state.SetIterationTime(bench.drive->Time(phase));
-        SetPerIteration(state, phase.Total);
-      })->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((stem + "bare").c_str(), [&bench, i](benchmark::State& state) {
-      for (auto _ : state) state.SetIterationTime(TimeBare(bench.bed.MediumFd(), i));
-      SetPerIteration(state, kPhases[i].Total);
-    })->UseManualTime()->Unit(benchmark::kMillisecond);
-  }
 }
 
-// Sets everything up as the benchmarks do, then runs one benchmark once (or none, for the
-// count of the setup alone).
+// --- Reporting: per benchmark the medians over the repetitions, and the fastest repetitions,
+// which the rest of the machine disturbed least.
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  // Shows the aggregates alone when there are repetitions, but keeps every run for the ratios.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& r : runs) {
+      bool single = r.run_type == Run::RT_Iteration;
+      if (single && !r.error_occurred) Keep(r);
+      if (!single || r.repetitions <= 1) shown.push_back(r);
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
+    char line[200];
+    snprintf(line, sizeof line, "\n%-21s %5s %9s %9s %7s %9s %9s %7s\n", "ms per unit", "runs", "korvo",
+             "bare", "ratio", "korvo min", "bare min", "ratio");
+    out << line;
+    Figures sum;
+    int whole = 0;
+    for (const Pair& pair : kPairs) {
+      auto found = seen_.find(pair.Name);
+      if (found == seen_.end()) continue;
+      Figures f = Of(found->second);
+      Print(out, pair.Name, f);
+      if (!pair.Drive) {
+        sum.Add(f);
+        ++whole;
+      }
+    }
+    if (whole == 4) {
+      sum.Ratio = sum.Korvo / sum.Bare;
+      Print(out, "phase (all four)", sum);
+    }
+    out << "ratio: the median of the paired ratios; the last column: fastest korvo over fastest bare.\n";
+  }
+
+ private:
+  struct Sample {
+    double Korvo, Bare, Ratio;
+  };
+  struct Figures {
+    size_t Runs = 0;
+    double Korvo = 0, Bare = 0, Ratio = 0, KorvoMin = 0, BareMin = 0;
+    void Add(const Figures& f) {
+      Runs = f.Runs;
+      Korvo += f.Korvo;
+      Bare += f.Bare;
+      KorvoMin += f.KorvoMin;
+      BareMin += f.BareMin;
+    }
+  };
+
+  void Keep(const Run& r) {
+    auto value = [&r](const char* name) {
+      auto c = r.counters.find(name);
+      return c == r.counters.end() ? 0.0 : static_cast<double>(c->second.value);
+    };
+    seen_[r.run_name.function_name].push_back({value("korvo_ms"), value("bare_ms"), value("ratio")});
+  }
+
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+  static Figures Of(const std::vector<Sample>& samples) {
+    std::vector<double> korvo, bare, ratio;
+    for (const Sample& s : samples) {
+      korvo.push_back(s.Korvo);
+      bare.push_back(s.Bare);
+      ratio.push_back(s.Ratio);
+    }
+    Figures f;
+    f.Runs = samples.size();
+    f.Korvo = Median(korvo);
+    f.Bare = Median(bare);
+    f.Ratio = Median(ratio);
+    f.KorvoMin = *std::min_element(korvo.begin(), korvo.end());
+    f.BareMin = *std::min_element(bare.begin(), bare.end());
+    return f;
+  }
+
+  static void Print(std::ostream& out, const char* name, const Figures& f) {
+    char line[200];
+    double fastest = f.BareMin > 0 ? f.KorvoMin / f.BareMin : 0;
+    bool over = f.Ratio > 1.05 && fastest > 1.05;
+    snprintf(line, sizeof line, "%-21s %5zu %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f%s\n", name, f.Runs, f.Korvo,
+             f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 5 %" : "");
+    out << line;
+  }
+
+  std::map<std::string, std::vector<Sample>> seen_;
+};
+
+// Sets everything up as the benchmarks do, then runs one benchmark once through korvo, or its
+// plain loop once ("bare_" + name), or nothing ("none", for the count of the setup alone).
 int Probe(const std::string& name) {
   Bench bench;
   std::string why = bench.Make();
@@ -392,7 +461,12 @@ int Probe(const std::string& name) {
     return 1;
   }
   if (name == "none") return 0;
-  for (const Phase& phase : kPhases) {
+  for (size_t i = 0; i < std::size(kPhases); ++i) {
+    const Phase& phase = kPhases[i];
+    if (name == std::string("bare_") + phase.Name) {
+      TimeBare(bench.bed.MediumFd(), i);
+      return 0;
+    }
     if (name == phase.Name) {
       bench.image->Run(phase);
       return 0;
