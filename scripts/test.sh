@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds Korvo and passes every test: once plainly, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs what the tests need when it is missing.
+# UndefinedBehaviorSanitizer, then fuzzes the readers of outside input for a bounded time
+# (KORVO_FUZZ_SECONDS per target, 60 by default; 0 leaves the fuzzing out).
+# Installs what the tests need when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
-  genisoimage fuseiso fuse3 tmux strace util-linux
+  genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev
 
 jobs=$(nproc)
 for variant in plain sanitize; do
@@ -17,3 +19,10 @@ for variant in plain sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
 done
+
+seconds=${KORVO_FUZZ_SECONDS:-60}
+if [ "$seconds" -gt 0 ]; then
+  echo "== fuzzing"
+  scripts/fuzz.sh "$seconds"
+fi
+echo "== all tests passed"
