@@ -10,12 +10,6 @@ namespace {
 
 const char* const kScratchName = "korvo";
 
-void OpenFile(BenchUnit& u) {
-  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
-}
-
-void CloseFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
-
 void RandomAccess(BenchUnit& u) {
   Platform& pc = u.run.Pc;
   int64_t size = 0;
@@ -58,7 +52,7 @@ void EndTransfer(BenchUnit& u) {
 constexpr Benchmark kRandomAccess = {
     "performing random access benchmark", "performing random access benchmark ", "Random access, unit ",
     "performed random access benchmark          ", 999000, 10000, true,
-    OpenFile, RandomAccess, nullptr, nullptr, CloseFile};
+    OpenBenchmarkFile, RandomAccess, nullptr, nullptr, CloseBenchmarkFile};
 
 constexpr Benchmark kTransfer = {
     "performing transfer benchmark", "performing transfer benchmark ", "Transfer, unit ",

@@ -49,6 +49,12 @@ void RunUnit(RunState& run, const Benchmark& b) {
 
 }  // namespace
 
+void OpenBenchmarkFile(BenchUnit& u) {
+  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
+}
+
+void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
+
 void RunBenchmark(RunState& run, const Benchmark& b) {
   ShowStep(run, b.Opening, colour::kLightGrey);
   for (uint16_t unit = run.FirstUnit; unit < UnitEnd(run); ++unit) {

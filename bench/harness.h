@@ -44,6 +44,10 @@ void RunBenchmarks(RunState& run);
 // The harness loop: every CD unit with a file, one result line each.
 void RunBenchmark(RunState& run, const Benchmark& benchmark);
 
+// The unit start and unit end of the benchmarks that keep the file open for the whole unit.
+void OpenBenchmarkFile(BenchUnit& unit);
+void CloseBenchmarkFile(BenchUnit& unit);
+
 void RawReadBenchmark(RunState& run);
 void RandomReadBenchmark(RunState& run);
 void RandomAccessBenchmark(RunState& run);

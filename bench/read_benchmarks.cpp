@@ -6,12 +6,6 @@ namespace korvo {
 
 namespace {
 
-void OpenFile(BenchUnit& u) {
-  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
-}
-
-void CloseFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
-
 void RawRead(BenchUnit& u) {
   uint16_t got = 0;
   u.run.Pc.Seek(u.BenchmarkFile, 0);
@@ -38,12 +32,12 @@ void ReleaseBlock(BenchUnit& u) {
 constexpr Benchmark kRawRead = {
     "performing raw read benchmark", "performing raw read benchmark ", "Reading, unit ",
     "performed raw read benchmark       ", 196000, 10000, false,
-    OpenFile, RawRead, nullptr, nullptr, CloseFile};
+    OpenBenchmarkFile, RawRead, nullptr, nullptr, CloseBenchmarkFile};
 
 constexpr Benchmark kRandomRead = {
     "performing random read benchmark", "performing random read benchmark ", "Random reading, unit ",
     "performed random read benchmark       ", 133000, 10000, false,
-    OpenFile, RandomRead, ReleaseBlock, nullptr, CloseFile};
+    OpenBenchmarkFile, RandomRead, ReleaseBlock, nullptr, CloseBenchmarkFile};
 
 }  // namespace
 
