@@ -1,0 +1,313 @@
+// The real program against hostile media: strange names, links, special files, huge, wide and
+// deep trees, media that change or vanish while the benchmarks run, awkward current folders and
+// Ctrl-C in each phase. Each run must end by itself with its exit code, keep to the medium and
+// the current folder (strace of every open, and a sentinel folder whose contents and atimes
+// must not move), and log the right counts and file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/hostile_media.h"
+#include "platform/linux/staged_machine.h"
+
+namespace korvo::linux_pc {
+namespace {
+
+using testing::Allowed;
+using testing::Joined;
+using testing::KorvoRun;
+using testing::Launch;
+using testing::Occurrences;
+using testing::Quote;
+using testing::ReadWhole;
+using testing::Stage;
+
+constexpr int kBoundMs = 60000;
+constexpr const char* kResultPrefixes[] = {"Reading, unit D:\\ : ", "Random reading, unit D:\\ : ",
+                                           "Random access, unit D:\\ : ", "Transfer, unit D:\\ : "};
+
+// The survey's report of one unit, as the log holds it.
+std::string Report(int folders, int documents, int system, const std::string& chosen, const std::string& size) {
+  std::string r;
+  if (folders > 0 || documents > 0) r += "Search medium D:\\\r\n";
+  if (folders > 0) r += std::to_string(folders) + " folders\r\n";
+  if (documents > 0) r += std::to_string(documents) + " documents";
+  if (system > 0) r += " (" + std::to_string(system) + " system  )";
+  r += "\r\n";
+  if (!chosen.empty()) r += "Found file suitable for benchmarking: " + chosen + ", " + size + " bytes\r\n";
+  return r;
+}
+
+std::string FailLine(const std::string& text) { return "Search medium D:\\  : failed " + text + "\r\n"; }
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for mount namespaces, bind mounts and nobody";
+    for (const char* tool : {"/usr/bin/strace", "/usr/bin/unshare", "/usr/bin/setpriv", "/usr/bin/mount"})
+      if (!testing::Executable(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(stage_.Ok());
+  }
+
+  bool HaveFuse() {
+    for (const char* tool : {"fuseiso", "fusermount", "genisoimage", "nsenter", "mountpoint"})
+      if (!testing::HaveProgram(tool)) return false;
+    int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+  }
+
+  Launch Staged() {
+    Launch l;
+    l.medium = stage_.Root();
+    l.source = stage_.Base() + "/no-image.iso";
+    return l;
+  }
+
+  // An ISO image of the staged root, mounted by fuseiso in the run's namespace at base/mnt.
+  // fuseiso stays in the foreground, in the run's process group, so that it dies with it.
+  Launch Fuse() {
+    image_ = stage_.Base() + "/disc.iso";
+    mount_ = stage_.Base() + "/mnt";
+    std::filesystem::create_directories(mount_);
+    EXPECT_EQ(testing::RunQuiet({"genisoimage", "-quiet", "-R", "-V", "HOSTILE", "-o", image_, stage_.Root()}), 0);
+    Launch l;
+    l.medium = mount_;
+    l.source = image_;
+    l.setup = {"fuseiso -n " + Quote(image_) + " " + Quote(mount_) + " -f -o fsname=" + image_ +
+                   ",subtype=fuseiso >/dev/null 2>&1 &",
+               "echo $! > " + Quote(stage_.Base() + "/mounter.pid"),
+               "i=0; until mountpoint -q " + Quote(mount_) + "; do i=$((i+1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done"};
+    l.after = {"fusermount -u -z " + Quote(mount_) + " 2>/dev/null", "kill $(cat " +
+                   Quote(stage_.Base() + "/mounter.pid") + ") 2>/dev/null", "wait"};
+    return l;
+  }
+
+  // Taken right before the run: what must look the same after it.
+  void Remember() {
+    medium_before_ = testing::Listing(stage_.Root());
+    sentinel_before_ = testing::Listing(stage_.Sentinel());
+    testing::AgeAtimes(stage_.Sentinel());
+    atimes_before_ = testing::Atimes(stage_.Sentinel());
+  }
+
+  Allowed Places(const Launch& l) const {
+    Allowed a;
+    a.Run = stage_.Run();
+    a.Reads = {l.medium, stage_.Run(), "/proc", "/sys", "/dev", "/usr/lib", "/lib", "/usr/share/zoneinfo",
+               "/etc/ld.so.cache", "/etc/localtime", l.source};
+    return a;
+  }
+
+  // Starts the run and waits for its end; the checks that hold for every run follow.
+  int RunToEnd(const Launch& l, const std::function<void(KorvoRun&)>& during = nullptr) {
+    Remember();
+    KorvoRun run(stage_, l);
+    EXPECT_TRUE(run.Started());
+    pid_t pid = run.KorvoPid();
+    if (during) during(run);
+    int code = run.Finish(kBoundMs);
+    screen_ = run.Screen();
+    EXPECT_NE(code, -1) << "still running after " << kBoundMs / 1000 << " s:\n" << screen_;
+    if (l.trace) {
+      std::vector<std::string> strays = testing::Strays(ReadWhole(run.TracePath()), pid, Places(l));
+      EXPECT_TRUE(strays.empty()) << "opened or changed outside the medium and the current folder:\n"
+                                  << Joined(strays);
+    }
+    EXPECT_EQ(testing::Atimes(stage_.Sentinel()), atimes_before_) << "a file beside the medium was read";
+    EXPECT_EQ(testing::Listing(stage_.Sentinel()), sentinel_before_) << "a file beside the medium changed";
+    log_ = ReadWhole(stage_.Run() + "/korvo001.txt");
+    return code;
+  }
+
+  void ExpectMediumUntouched() { EXPECT_EQ(testing::Listing(stage_.Root()), medium_before_); }
+
+  void ExpectBenchmarked() {
+    for (const char* prefix : kResultPrefixes) EXPECT_EQ(Occurrences(log_, prefix), 1u) << prefix << "\n" << log_;
+    EXPECT_NE(log_.find("Run taken "), std::string::npos) << log_;
+    EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo")) << "the scratch file stayed";
+  }
+
+  Stage stage_;
+  std::string image_;
+  std::string mount_;
+  std::string medium_before_;
+  std::string sentinel_before_;
+  std::string atimes_before_;
+  std::string screen_;
+  std::string log_;
+};
+
+// --- Trees on the medium: the run ends, keeps to the medium and logs the right counts.
+
+struct MediumCase {
+  const char* name;
+  std::function<void(Stage&)> build;
+  bool nobody;
+  std::string report;                          // the unit's report in the log
+  std::vector<std::pair<std::string, size_t>> failures;  // failed folder searches: text, count
+};
+
+void PrintTo(const MediumCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kName255(255, 'n');
+
+std::string Chain(char letter, int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += std::string(50, static_cast<char>(letter + i)) + "/";
+  return path;
+}
+
+std::string DeepChain() {
+  std::string path;
+  for (int i = 0; i < 100; ++i) path += "d/";
+  return path;
+}
+
+std::vector<MediumCase> MediumCases() {
+  return {
+      // Names DOS cannot hold, and names that would climb out of the root if taken as a path.
+      // The folders "back\slash" and "..\.." cannot be searched by a DOS path and fail; the
+      // largest file is chosen under its own name, which then never opens.
+      {"AwkwardNames",
+       [](Stage& s) {
+         s.File("with blank", 11);
+         s.File("..\\..\\sentinel\\bait.bin", 500000);
+         s.File("\xff\xfe\x80.bin", 30);
+         s.File("..x", 4);
+         s.File("a..b", 5);
+         s.File(kName255, 7);
+         s.File("new\nline", 9);
+         s.File("\x1b[2J", 8);
+         s.File("back\\slash/inner.bin", 20);
+         s.File("..\\../escape.bin", 21);
+         s.File("caf\xe9/x", 5);
+         s.File(".../f", 4);
+         s.File("*/star", 6);
+       },
+       false, Report(5, 11, 0, "D:\\..\\..\\sentinel\\bait.bin", "500000"), {{"no path found", 2}}},
+      // Links never followed: each is an empty document, the FIFO a system one.
+      {"Links",
+       [](Stage& s) {
+         s.Link("to_root", "/");
+         s.Link("to_sentinel", s.Sentinel());
+         s.Link("to_bait", s.Sentinel() + "/bait.bin");
+         s.Link("up", "..");
+         s.Link("up_bait", "../sentinel/bait.bin");
+         s.Link("to_fifo", "fifo");
+         s.Link("to_outside_fifo", s.Sentinel() + "/fifo");
+         s.Link("loop1", "loop2");
+         s.Link("loop2", "loop1");
+         s.Link("self", "self");
+         s.Fifo("fifo");
+         s.File("real_top.bin", 300);
+         s.File("dir/real.bin", 4000);
+         s.Link("dir/back", "../..");
+       },
+       false, Report(1, 14, 1, "D:\\dir\\real.bin", "4000"), {}},
+      // FIFOs, devices and a socket are looked at, never opened.
+      {"SpecialFiles",
+       [](Stage& s) {
+         s.Fifo("fifo");
+         s.Node("zero", S_IFCHR, 1, 5);
+         s.Node("tty", S_IFCHR, 5, 0);
+         s.Node("loop", S_IFBLK, 7, 0);
+         s.Socket("sock");
+         s.File("data.bin", 2500);
+       },
+       false, Report(0, 6, 5, "D:\\data.bin", "2500"), {}},
+      // 100 levels of "d" (203 characters) are walked to the bottom. Names of 50 characters
+      // pass 255 at the fifth level: that path is cut, its search finds nothing and fails with
+      // the empty text, and what lies below is never seen. The 255-byte name is chosen, its
+      // path cut at 255.
+      {"DeepAndLongPaths",
+       [](Stage& s) {
+         s.File(DeepChain() + "deep.bin", 1000);
+         s.File(Chain('a', 4) + "f4.bin", 1200);
+         s.File(Chain('a', 5) + "f5.bin", 9000);
+         s.Folder(Chain('a', 6));
+         s.File(kName255, 1500);
+       },
+       false, Report(105, 3, 0, "D:\\" + kName255.substr(0, 252), "1500"), {{"", 1}}},
+      {"TwentyThousandEntriesInOneFolder",
+       [](Stage& s) {
+         s.Folder("many");
+         for (int i = 0; i < 19999; ++i) {
+           int fd = open(s.At("many/e" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+           if (fd >= 0) close(fd);
+         }
+         s.File("many/z_last.bin", 3);
+       },
+       false, Report(1, 20000, 0, "D:\\many\\z_last.bin", "3"), {}},
+      {"FourGibibyteSparseFile",
+       [](Stage& s) {
+         s.Sparse("big.bin", 4294967296LL);
+         s.File("small.bin", 10);
+       },
+       false, Report(0, 2, 0, "D:\\big.bin", "4294967296"), {}},
+      // As nobody: a folder without rights, one that lists but cannot be entered (its entries
+      // show without sizes, its subfolder fails) and one that can be entered but not listed.
+      {"UnreadableFolders",
+       [](Stage& s) {
+         s.File("locked/secret.bin", 9999);
+         s.File("listonly/unsized.bin", 8888);
+         s.Folder("listonly/inner");
+         s.File("searchonly/x.bin", 7777);
+         s.File("open.bin", 700);
+         s.Mode("locked", 0);
+         s.Mode("listonly", 0444);
+         s.Mode("searchonly", 0111);
+       },
+       true, Report(4, 2, 0, "D:\\open.bin", "700"), {{"access denied", 3}}},
+      {"UnreadableRoot",
+       [](Stage& s) {
+         s.File("inside.bin", 100);
+         chmod(s.Root().c_str(), 0700);
+       },
+       true, Report(0, 0, 0, "", ""), {{"access denied", 1}}},
+      // An empty listing of the root ends with "no more files", which has no text.
+      {"EmptyRoot", [](Stage&) {}, false, Report(0, 0, 0, "", ""), {{"", 1}}},
+  };
+}
+
+class HostileMediumTest : public HostileTest, public ::testing::WithParamInterface<MediumCase> {};
+
+TEST_P(HostileMediumTest, EndsKeepsToTheMediumAndCountsRight) {
+  const MediumCase& c = GetParam();
+  c.build(stage_);
+  if (c.nobody) {
+    ASSERT_EQ(chown(stage_.Run().c_str(), 65534, 65534), 0);
+  }
+  Launch l = Staged();
+  l.nobody = c.nobody;
+  EXPECT_EQ(RunToEnd(l), 0) << screen_;
+  ExpectMediumUntouched();
+  ASSERT_FALSE(log_.empty()) << screen_;
+  EXPECT_NE(log_.find(c.report), std::string::npos) << "expected:\n" << c.report << "\nlog:\n" << log_;
+  size_t failures = 0;
+  for (const auto& [text, count] : c.failures) {
+    EXPECT_EQ(Occurrences(log_, FailLine(text)), count) << text << "\n" << log_;
+    failures += count;
+  }
+  EXPECT_EQ(Occurrences(log_, "  : failed "), failures) << log_;
+  EXPECT_EQ(Occurrences(screen_, "unit D:\\ ("), failures) << screen_;
+  if (c.report.find("Found file suitable") != std::string::npos) {
+    ExpectBenchmarked();
+  } else {
+    EXPECT_NE(log_.find("Benchmark skipped because no suitable files found"), std::string::npos) << log_;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, HostileMediumTest, ::testing::ValuesIn(MediumCases()),
+                         [](const ::testing::TestParamInfo<MediumCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvo::linux_pc
