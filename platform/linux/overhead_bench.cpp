@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -168,6 +170,7 @@ class Machine {
   }
 
   void Run(const Phase& phase) { phase.Run(*run_); }
+  Platform& Pc() { return *pc_; }
 
  private:
   int null_;
@@ -340,11 +343,49 @@ const Pair kPairs[] = {
     {"pair/transfer_drive", 3, true},
 };
 
+// The transfer's open and close alone, taken apart: through the platform on each kind of unit,
+// and the bare calls with and without what the unit layer adds (openat2's resolve flags and the
+// regular-file check).
+void OpenThroughPlatform(benchmark::State& state, Machine& machine) {
+  Platform& pc = machine.Pc();
+  for (auto _ : state) {
+    Handle h = kNoHandle;
+    pc.OpenRecords(kUnitPath, h);
+    pc.CloseRecords(h);
+  }
+}
+
+enum class BareOpen { kOpenat, kOpenat2, kOpenat2Fstat };
+
+void OpenBare(benchmark::State& state, int medium_fd, BareOpen kind) {
+  open_how how{};
+  how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+  struct stat st {};
+  for (auto _ : state) {
+    int fd = kind == BareOpen::kOpenat
+                 ? openat(medium_fd, kFileName, O_RDONLY | O_CLOEXEC)
+                 : static_cast<int>(syscall(SYS_openat2, medium_fd, kFileName, &how, sizeof how));
+    if (kind == BareOpen::kOpenat2Fstat) fstat(fd, &st);
+    close(fd);
+  }
+}
+
 void Register(Bench& bench) {
   for (const Pair& pair : kPairs)
     benchmark::RegisterBenchmark(pair.Name, [&bench, &pair](benchmark::State& state) {
       TimePairs(state, pair.Drive ? *bench.drive : *bench.image, bench.bed.MediumFd(), pair.Phase);
     })->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("open/korvo_image_unit",
+                               [&bench](benchmark::State& s) { OpenThroughPlatform(s, *bench.image); });
+  benchmark::RegisterBenchmark("open/korvo_drive_unit",
+                               [&bench](benchmark::State& s) { OpenThroughPlatform(s, *bench.drive); });
+  const std::pair<const char*, BareOpen> bare[] = {{"open/bare_openat2_fstat", BareOpen::kOpenat2Fstat},
+                                                    {"open/bare_openat2", BareOpen::kOpenat2},
+                                                    {"open/bare_openat", BareOpen::kOpenat}};
+  for (const auto& [name, kind] : bare)
+    benchmark::RegisterBenchmark(
+        name, [&bench, kind](benchmark::State& s) { OpenBare(s, bench.bed.MediumFd(), kind); });
 }
 
 // --- Reporting: per benchmark the medians over the repetitions, and the fastest repetitions,
@@ -359,7 +400,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<Run> shown;
     for (const Run& r : runs) {
       bool single = r.run_type == Run::RT_Iteration;
-      if (single && !r.error_occurred) Keep(r);
+      if (single && !r.error_occurred && r.counters.count("ratio") != 0) Keep(r);
       if (!single || r.repetitions <= 1) shown.push_back(r);
     }
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
@@ -367,6 +408,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (seen_.empty()) return;
     std::ostream& out = GetOutputStream();
     char line[200];
     snprintf(line, sizeof line, "\n%-21s %5s %9s %9s %7s %9s %9s %7s\n", "ms per unit", "runs", "korvo",
@@ -486,7 +528,8 @@ int Probe(const std::string& name) {
 int main(int argc, char** argv) {
   const std::string probe = "--probe=";
   for (int i = 1; i < argc; ++i)
-    if (strncmp(argv[i], probe.c_str(), probe.size()) == 0) return korvo::linux_pc::Probe(argv[i] + probe.size());
+    if (strncmp(argv[i], probe.c_str(), probe.size()) == 0)
+      return korvo::linux_pc::Probe(argv[i] + probe.size());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   korvo::linux_pc::Bench bench;
