@@ -602,9 +602,15 @@ void ExpectDrawn(const Terminal::Drawing& d, const Step& step, const std::string
   size_t length = std::regex_search(start, m, std::regex("^" + kStamp + " ")) ? m.length(0) : 0;
   ASSERT_GT(length, 0u) << where << ": no time stamp in \"" << Glyphs(cells, 0, cells.size()) << "\"";
   ASSERT_EQ(Glyphs(cells, length, cells.size() - 1), step.Message) << where;
-  for (size_t i = 0; i < length; ++i) EXPECT_EQ(cells[i].Sgr, 94) << where << ", stamp column " << i + 1;
-  for (size_t i = length; i + 1 < cells.size(); ++i)
-    EXPECT_EQ(cells[i].Sgr, Sgr(step.Colour)) << where << ", column " << i + 1 << " of \"" << step.Message << "\"";
+  auto colours = [&](size_t from, size_t to) {
+    std::vector<int> codes;
+    for (size_t i = from; i < to; ++i) codes.push_back(cells[i].Sgr);
+    return codes;
+  };
+  EXPECT_EQ(colours(0, length), std::vector<int>(length, 94)) << where << ": the stamp";
+  size_t end = cells.size() - 1;
+  EXPECT_EQ(colours(length, end), std::vector<int>(end - length, Sgr(step.Colour)))
+      << where << ": \"" << step.Message << "\" in colour " << step.Colour;
 }
 
 // --- The tests.
