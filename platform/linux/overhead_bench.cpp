@@ -169,7 +169,6 @@ class Machine {
     return Seconds() - start - pause_seconds;
   }
 
-  void Run(const Phase& phase) { phase.Run(*run_); }
   Platform& Pc() { return *pc_; }
 
  private:
@@ -509,12 +508,13 @@ int Probe(const std::string& name) {
       TimeBare(bench.bed.MediumFd(), i);
       return 0;
     }
+    // Time() starts the generator as the timed runs do, so that the lengths drawn match.
     if (name == phase.Name) {
-      bench.image->Run(phase);
+      bench.image->Time(phase);
       return 0;
     }
     if (name == std::string(phase.Name) + "_drive") {
-      bench.drive->Run(phase);
+      bench.drive->Time(phase);
       return 0;
     }
   }
