@@ -24,6 +24,7 @@ bool AnyUnitHasFile(const RunState& run) {
 void RunUnit(RunState& run, const Benchmark& b) {
   BenchUnit unit(run);
   uint32_t count = 0;
+  uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
   uint16_t average = 0;
   b.UnitStart(unit);
   do {
@@ -34,7 +35,8 @@ void RunUnit(RunState& run, const Benchmark& b) {
     if (sample < kDroppedSample) average = UpdateAverage(average, sample);
     ++count;
     if (b.IterationEnd != nullptr) b.IterationEnd(unit);
-    if (count % b.ProgressEvery == 0) {
+    if (--until_progress == 0) {
+      until_progress = b.ProgressEvery;
       uint8_t percent = ProgressPercent(count, b.Total);
       ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "),
                    ProgressColour(percent));

@@ -119,6 +119,15 @@ int UnitFiles::List(const Text& pattern, std::vector<SearchEntry>& out) {
 
 int UnitFiles::OpenRecords(const Text& name, Handle& handle) {
   handle = kNoHandle;
+  // The transfer benchmark opens one file thousands of times and times each open: once the
+  // unit's root is open, the drive is asked for its status only when an open fails.
+  uint8_t drive = 0;
+  auto known = DosDrive(name, drive) ? open_.find(drive) : open_.end();
+  if (known != open_.end() && known->second.Root >= 0) {
+    int result = OpenBelowRoot(known->second.Root, name, handle);
+    if (result == code::kOk || known->second.Device < 0) return result;
+    return DriveStatusCode(known->second.Device) != code::kOk ? code::kDriveNotReady : result;
+  }
   OpenUnit* unit = nullptr;
   int result = Ready(name, false, unit);
   if (result != code::kOk) return result;
