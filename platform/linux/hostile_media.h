@@ -366,12 +366,16 @@ inline std::vector<std::string> Strays(const std::string& trace, pid_t pid, cons
   std::vector<std::string> strays;
   std::istringstream lines(trace);
   std::string line;
-  const std::string me = std::to_string(pid) + " ";
+  const std::string me = std::to_string(pid);
   bool running = false;
   size_t seen = 0;
   while (std::getline(lines, line)) {
-    if (line.compare(0, me.size(), me) != 0) continue;
-    std::string call = line.substr(me.size());
+    // strace pads the pid column to the widest pid it has seen.
+    size_t digits = line.find_first_not_of("0123456789");
+    if (digits == std::string::npos || line.compare(0, digits, me) != 0 || digits != me.size()) continue;
+    size_t start = line.find_first_not_of(' ', digits);
+    if (start == std::string::npos) continue;
+    std::string call = line.substr(start);
     if (call.compare(0, 3, "---") == 0 || call.compare(0, 3, "+++") == 0) continue;  // signals, exit
     std::string name = call.substr(0, call.find('('));
     if (!running) {
@@ -392,7 +396,9 @@ inline std::vector<std::string> Strays(const std::string& trace, pid_t pid, cons
         size_t gt = result.rfind('>');
         std::string path = lt == std::string::npos || gt == std::string::npos || gt < lt
                                ? "" : result.substr(lt + 1, gt - lt - 1);
-        if (writes ? !Below(path, allowed.Run) : !BelowAny(path, allowed.Reads)) strays.push_back(line);
+        // /dev/null is the product's own stand-in for a closed standard descriptor.
+        bool fine = writes ? Below(path, allowed.Run) || path == "/dev/null" : BelowAny(path, allowed.Reads);
+        if (!fine) strays.push_back(line);
       } else if (writes) {
         std::string here = "AT_FDCWD<" + allowed.Run + ">, \"";
         size_t at = call.find(here);
@@ -414,9 +420,11 @@ inline std::vector<std::string> Strays(const std::string& trace, pid_t pid, cons
   return strays;
 }
 
+// The first lines, enough to see what went wrong.
 inline std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
-  for (const std::string& l : lines) all += l + "\n";
+  for (size_t i = 0; i < lines.size() && i < 20; ++i) all += lines[i] + "\n";
+  if (lines.size() > 20) all += "... " + std::to_string(lines.size() - 20) + " more\n";
   return all;
 }
 

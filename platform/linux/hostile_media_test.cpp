@@ -47,6 +47,12 @@ std::string Report(int folders, int documents, int system, const std::string& ch
 
 std::string FailLine(const std::string& text) { return "Search medium D:\\  : failed " + text + "\r\n"; }
 
+// One result line of each benchmark, and the end of the run.
+void ExpectResults(const std::string& log) {
+  for (const char* prefix : kResultPrefixes) EXPECT_EQ(Occurrences(log, prefix), 1u) << prefix << "\n" << log;
+  EXPECT_NE(log.find("Run taken "), std::string::npos) << log;
+}
+
 class HostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +110,7 @@ class HostileTest : public ::testing::Test {
     a.Run = stage_.Run();
     a.Reads = {l.medium, stage_.Run(), "/proc", "/sys", "/dev", "/usr/lib", "/lib", "/usr/share/zoneinfo",
                "/etc/ld.so.cache", "/etc/localtime", l.source};
+    a.Reads.insert(a.Reads.end(), extra_reads_.begin(), extra_reads_.end());
     return a;
   }
 
@@ -131,12 +138,12 @@ class HostileTest : public ::testing::Test {
   void ExpectMediumUntouched() { EXPECT_EQ(testing::Listing(stage_.Root()), medium_before_); }
 
   void ExpectBenchmarked() {
-    for (const char* prefix : kResultPrefixes) EXPECT_EQ(Occurrences(log_, prefix), 1u) << prefix << "\n" << log_;
-    EXPECT_NE(log_.find("Run taken "), std::string::npos) << log_;
+    ExpectResults(log_);
     EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo")) << "the scratch file stayed";
   }
 
   Stage stage_;
+  std::vector<std::string> extra_reads_;
   std::string image_;
   std::string mount_;
   std::string medium_before_;
@@ -306,8 +313,294 @@ TEST_P(HostileMediumTest, EndsKeepsToTheMediumAndCountsRight) {
   }
 }
 
+// G's path is 253 characters. Its subfolder "ab" is queued as G + "ab", cut before the
+// backslash; searched as a pattern without wildcards, that lists G again, finds "ab" again and
+// queues the same path again. However a fix treats the cut path, the walk must end and count
+// each of the six folders once at most.
+TEST_F(HostileTest, CutPathThatNamesItsOwnFolderEndsTheWalk) {
+  GTEST_SKIP() << "fault: the walk never ends: survey/survey.cpp queues G + \"ab\" cut to 255 "
+                  "characters, and platform/linux/unit_files.cpp searches that cut path as folder G "
+                  "with the pattern \"ab\", which finds \"ab\" and queues the same path again";
+  std::string g;
+  for (char c = 'p'; c < 'u'; ++c) g += std::string(49, c) + "/";
+  stage_.File(g + "g.bin", 600);
+  stage_.File(g + "ab/ab.bin", 500);
+  EXPECT_EQ(RunToEnd(Staged()), 0) << screen_;
+  size_t at = log_.find("Search medium D:\\\r\n");
+  ASSERT_NE(at, std::string::npos) << log_;
+  std::string counts = log_.substr(at + 19);
+  long folders = std::strtol(counts.c_str(), nullptr, 10);
+  EXPECT_GE(folders, 5) << log_;
+  EXPECT_LE(folders, 6) << log_;
+  EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Trees, HostileMediumTest, ::testing::ValuesIn(MediumCases()),
                          [](const ::testing::TestParamInfo<MediumCase>& info) { return info.param.name; });
+
+// --- Awkward current folders: the run ends normally and touches no file it did not make.
+
+struct FolderCase {
+  const char* name;
+  std::function<void(Stage&)> prepare;
+  bool nobody;
+  bool full;         // a tmpfs of 8 KiB, already full, mounted as the current folder
+  bool close_stdin;
+  // run: where the current folder's contents can be seen after the run
+  std::function<void(const std::string& run, const std::string& screen)> check;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+struct Pinned {
+  std::string Bytes;
+  ino_t Inode = 0;
+  int64_t Mtime = 0;
+};
+
+Pinned Pin(const std::string& path) {
+  Pinned p;
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  if (S_ISREG(st.st_mode)) p.Bytes = ReadWhole(path);  // a FIFO would block the reader
+  p.Inode = st.st_ino;
+  p.Mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  return p;
+}
+
+class HostileFolderTest : public HostileTest, public ::testing::WithParamInterface<FolderCase> {};
+
+const std::string kPrecious = "precious, not the run's\n";
+
+std::vector<FolderCase> FolderCases() {
+  return {
+      {"ReadOnlyAsNobody", [](Stage&) {}, true, false, false,
+       [](const std::string& run, const std::string& screen) {
+         EXPECT_TRUE(std::filesystem::is_empty(run)) << "nobody could write there";
+         EXPECT_NE(screen.find("log saved to \"korvo001.txt\""), std::string::npos) << screen;
+       }},
+      {"Full", [](Stage&) {}, false, true, false,
+       [](const std::string& run, const std::string&) {
+         EXPECT_EQ(ReadWhole(run + "/filler"), std::string(8192, 'f'));
+         EXPECT_FALSE(testing::Present(run + "/korvo")) << "the scratch file stayed";
+         EXPECT_TRUE(ReadWhole(run + "/korvo001.txt").empty());
+       }},
+      {"HoldsAKorvoFile",
+       [](Stage& s) { std::ofstream(s.Run() + "/korvo", std::ios::binary) << kPrecious; }, false, false, false,
+       [](const std::string& run, const std::string&) {
+         EXPECT_EQ(ReadWhole(run + "/korvo"), kPrecious);
+         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+       }},
+      // The link and its target (beside the medium, watched like the rest of it) stay.
+      {"HoldsAKorvoLink",
+       [](Stage& s) { symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo").c_str()); }, false,
+       false, false,
+       [](const std::string& run, const std::string&) {
+         std::error_code e;
+         EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo", e).filename(), "note.txt");
+         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+       }},
+      // A link to a name that does not exist yet: following it would create a file outside.
+      {"HoldsADanglingKorvoLink",
+       [](Stage& s) { symlink((s.Sentinel() + "/made").c_str(), (s.Run() + "/korvo").c_str()); }, false, false,
+       false,
+       [](const std::string& run, const std::string&) {
+         std::error_code e;
+         EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo", e).filename(), "made");
+         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+       }},
+      {"HoldsAKorvoFifo", [](Stage& s) { mkfifo((s.Run() + "/korvo").c_str(), 0644); }, false, false, false,
+       [](const std::string& run, const std::string&) {
+         struct stat st {};
+         EXPECT_EQ(lstat((run + "/korvo").c_str(), &st), 0);
+         EXPECT_TRUE(S_ISFIFO(st.st_mode));
+         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+       }},
+      // A link in the first log's place takes that number; the log is the next one.
+      {"HoldsALogNameLink",
+       [](Stage& s) { symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo001.txt").c_str()); },
+       false, false, false,
+       [](const std::string& run, const std::string&) {
+         std::error_code e;
+         EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo001.txt", e).filename(), "note.txt");
+         std::string log = ReadWhole(run + "/korvo002.txt");
+         EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
+         ExpectResults(log);
+         EXPECT_FALSE(testing::Present(run + "/korvo"));
+       }},
+      {"StandardInputClosed", [](Stage&) {}, false, false, true,
+       [](const std::string& run, const std::string&) {
+         std::string log = ReadWhole(run + "/korvo001.txt");
+         EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
+         ExpectResults(log);
+         EXPECT_FALSE(testing::Present(run + "/korvo"));
+       }},
+  };
+}
+
+TEST_P(HostileFolderTest, EndsNormallyAndLeavesOthersFilesAlone) {
+  const FolderCase& c = GetParam();
+  stage_.File("data.bin", 5000);
+  c.prepare(stage_);
+  Pinned before = Pin(stage_.Run() + "/korvo");
+  Launch l = Staged();
+  l.nobody = c.nobody;
+  l.close_stdin = c.close_stdin;
+  std::string seen = stage_.Run();
+  if (c.full) {
+    // The namespace and its tmpfs go with the run: what it holds is copied out first.
+    seen = stage_.Base() + "/after";
+    l.setup = {"mount -t tmpfs -o size=8k,mode=0755 tmpfs " + Quote(stage_.Run()) + " || exit 98",
+               "head -c 8192 /dev/zero | tr '\\0' f > " + Quote(stage_.Run() + "/filler")};
+    l.after = {"cp -a " + Quote(stage_.Run() + "/.") + " " + Quote(seen)};
+    std::filesystem::create_directories(seen);
+  }
+  EXPECT_EQ(RunToEnd(l), 0) << screen_;
+  ExpectMediumUntouched();
+  c.check(seen, screen_);
+  Pinned after = Pin(seen + "/korvo");
+  if (before.Inode != 0) {
+    EXPECT_EQ(after.Inode, before.Inode) << "korvo was replaced";
+    EXPECT_EQ(after.Mtime, before.Mtime) << "korvo was written";
+    EXPECT_EQ(after.Bytes, before.Bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentFolders, HostileFolderTest, ::testing::ValuesIn(FolderCases()),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+// --- The medium changes under the benchmarks: they run to their end all the same.
+
+struct ChangeCase {
+  const char* name;
+  bool fuse;
+  std::function<void(Stage&, pid_t korvo)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileChangeTest : public HostileTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+std::vector<ChangeCase> ChangeCases() {
+  return {
+      {"BenchmarkFileShrinks", false,
+       [](Stage& s, pid_t) { EXPECT_EQ(truncate(s.At("data.bin").c_str(), 0), 0); }},
+      // Each transfer iteration opens the file by name anew: a link put in its place must not
+      // lead out of the medium.
+      {"BenchmarkFileBecomesALinkOut", false,
+       [](Stage& s, pid_t) {
+         EXPECT_EQ(symlink((s.Sentinel() + "/bait.bin").c_str(), s.At("swap").c_str()), 0);
+         EXPECT_EQ(rename(s.At("swap").c_str(), s.At("data.bin").c_str()), 0);
+       }},
+      {"BenchmarkFileBecomesAFifo", false,
+       [](Stage& s, pid_t) {
+         EXPECT_EQ(mkfifo(s.At("swap").c_str(), 0644), 0);
+         EXPECT_EQ(rename(s.At("swap").c_str(), s.At("data.bin").c_str()), 0);
+       }},
+      {"MediumUnmountedLazily", true,
+       [](Stage& s, pid_t korvo) {
+         EXPECT_EQ(testing::RunQuiet({"nsenter", "-t", std::to_string(korvo), "-m", "fusermount", "-u", "-z",
+                                      s.Base() + "/mnt"}),
+                   0);
+       }},
+      {"MounterKilled", true,
+       [](Stage& s, pid_t) {
+         std::string pid = ReadWhole(s.Base() + "/mounter.pid");
+         EXPECT_FALSE(pid.empty());
+         if (!pid.empty()) {
+           EXPECT_EQ(kill(static_cast<pid_t>(std::stol(pid)), SIGKILL), 0);
+         }
+       }},
+  };
+}
+
+TEST_P(HostileChangeTest, BenchmarksRunToTheirEnd) {
+  const ChangeCase& c = GetParam();
+  if (c.fuse && !HaveFuse()) GTEST_SKIP() << "needs fuseiso, genisoimage, nsenter and a usable /dev/fuse";
+  // Once detached, the medium's files show by their path from its own root.
+  if (c.fuse) extra_reads_ = {"/data.bin", "/small.txt"};
+  stage_.File("data.bin", 70000);
+  stage_.File("small.txt", 10);
+  Launch l = c.fuse ? Fuse() : Staged();
+  bool changed = false;
+  EXPECT_EQ(RunToEnd(l,
+                     [&](KorvoRun& run) {
+                       // Plain output shows a line once it ends: this one ends as the raw read starts.
+                       changed = run.WaitScreen("starting benchmarks", kBoundMs);
+                       if (changed) c.change(stage_, run.KorvoPid());
+                     }),
+            0)
+      << screen_;
+  EXPECT_TRUE(changed) << screen_;
+  EXPECT_NE(log_.find("Found file suitable for benchmarking: D:\\data.bin, 70000 bytes"), std::string::npos)
+      << log_;
+  ExpectBenchmarked();
+}
+
+INSTANTIATE_TEST_SUITE_P(MidRun, HostileChangeTest, ::testing::ValuesIn(ChangeCases()),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// --- Ctrl-C in each phase, on a terminal: exit code 255, the log so far on disk, no scratch
+// file left, and the terminal's colours reset.
+
+struct BreakCase {
+  const char* name;
+  long delay_openat2_us;  // slows the medium so that the phase lasts
+  const char* shown;      // the phase has begun once the terminal shows this
+  bool scratch_before;    // the scratch file exists when the signal is sent
+  std::vector<std::string> logged;
+  std::vector<std::string> not_logged;
+  const char* not_shown;  // what the rest of the run would have shown
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileBreakTest : public HostileTest, public ::testing::WithParamInterface<BreakCase> {};
+
+std::vector<BreakCase> BreakCases() {
+  return {
+      {"WhileSurveying", 300000, "searching media structure", false, {"Found 1 devices"},
+       {"Detection taken "}, "finish detection"},
+      {"WhileTransferring", 2000, "performing transfer benchmark 3%", true,
+       {"Detection taken ", "Random access, unit D:\\ : "}, {"Transfer, unit "}, "performed transfer benchmark"},
+      {"AtTheFinalWait", 0, "press enter to exit", false, {"Transfer, unit D:\\ : ", "Run taken "}, {},
+       nullptr},
+  };
+}
+
+TEST_P(HostileBreakTest, EndsWith255AndCleansUp) {
+  const BreakCase& c = GetParam();
+  for (const char* folder : {"a", "b", "c"}) stage_.File(std::string(folder) + "/file.bin", 3000);
+  Launch l = Staged();
+  l.pty = true;
+  l.delay_openat2_us = c.delay_openat2_us;
+  bool scratch = false;
+  bool shown = false;
+  int code = RunToEnd(l, [&](KorvoRun& run) {
+    shown = run.WaitScreen(c.shown, kBoundMs);
+    testing::SleepMs(100);
+    scratch = testing::Present(stage_.Run() + "/korvo");
+    pid_t pid = run.KorvoPid();
+    if (shown && pid > 0) kill(pid, SIGINT);
+  });
+  ASSERT_TRUE(shown) << screen_;
+  EXPECT_EQ(code, 255) << screen_;
+  EXPECT_EQ(scratch, c.scratch_before);
+  EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo")) << "the scratch file stayed";
+  EXPECT_EQ(log_.rfind("Korvo v0.39", 0), 0u) << "the header is not on disk:\n" << log_;
+  for (const std::string& text : c.logged) EXPECT_NE(log_.find(text), std::string::npos) << text << "\n" << log_;
+  for (const std::string& text : c.not_logged) EXPECT_EQ(log_.find(text), std::string::npos) << text << "\n" << log_;
+  size_t phase = screen_.find(c.shown);
+  EXPECT_NE(screen_.find("^C", phase), std::string::npos) << screen_;
+  if (c.not_shown != nullptr) {
+    EXPECT_EQ(screen_.find(c.not_shown), std::string::npos) << screen_;
+  }
+  ASSERT_GE(screen_.size(), 4u);
+  EXPECT_EQ(screen_.substr(screen_.size() - 4), "\x1b[0m") << "the colours were not reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, HostileBreakTest, ::testing::ValuesIn(BreakCases()),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvo::linux_pc
