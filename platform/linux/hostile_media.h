@@ -253,6 +253,8 @@ class KorvoRun {
             (base + "/outer.sh").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    // Also here, so that a kill of the group cannot come before the child has made it.
+    if (top_ > 0 && !launch.pty) setpgid(top_, top_);
   }
   ~KorvoRun() {
     if (top_ > 0) {
