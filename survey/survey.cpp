@@ -104,7 +104,10 @@ void TakeEntry(RunState& run, const Text& folder, const SearchEntry& e, UnitCoun
     }
   } else if (!IsDots(e.Name)) {
     ++counts.Folders;
-    queue.Push(Text(folder).Append(e.Name).AppendChar('\\'), true);
+    // Cut at 255, a subfolder's path can come out as the folder's own, whose search then
+    // finds that subfolder again: queued once more, the walk would never end.
+    Text path = Text(folder).Append(e.Name).AppendChar('\\');
+    if (!(path == folder)) queue.Push(path, true);
   }
 }
 

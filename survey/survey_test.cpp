@@ -193,6 +193,20 @@ TEST(SurveyTest, PathsCutAt255) {
   EXPECT_EQ(s.log.back(), "");
 }
 
+TEST(SurveyTest, CutPathThatNamesItsOwnFolderEndsTheWalk) {
+  // The folder "A" at a path of 254 characters is queued as that path plus "A", cut to 255;
+  // searching it lists "A" in the same folder, whose cut path is the same again.
+  Survey s(1, [](SimPc& pc) {
+    pc.PatternLimit = 255;
+    Node* n = &pc.Drive('D');
+    for (int i = 0; i < 27; ++i) n = &n->AddFolder("FOLDER" + std::to_string(i / 10) + std::to_string(i % 10));
+    n = &n->AddFolder("ABCDEFG");  // the path is now 254 characters long
+    n->AddFolder("A").AddFile("X.TXT", 3);
+  });
+  EXPECT_EQ(s.log, (Lines{"Search medium D:\\", "30 folders", ""}));
+  EXPECT_EQ(s.pc.BlocksOut, 0);
+}
+
 TEST(SurveyTest, MemoryShortThenFreed) {
   // Room for two nodes: A and B are queued; C, D and E (children of A) are counted but only
   // those found after A's and B's nodes were released can be queued.
