@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/staged_machine.h"
 #include "platform/linux/staged_medium.h"
 
 namespace korvo::linux_pc {
@@ -266,25 +267,7 @@ TEST_F(StagedFolderTest, RefusesWhatTheUserMayNotRead) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failing check (1-based; 100+ = could not become nobody)";
 }
 
-// Runs a program with its output silenced; its exit status, or -1.
-int RunQuiet(const std::vector<std::string>& argv) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using testing::RunQuiet;
 
 // An ISO image of the common tree mounted through fuseiso, with the machine's view of it
 // staged so that the unit table finds it as unit D.
