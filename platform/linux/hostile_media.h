@@ -223,6 +223,8 @@ class KorvoRun {
     for (const std::string& line : launch.setup) outer << line << "\n";
     outer << "status=0\n";
     if (launch.trace) {
+      // A sanitized build's leak check cannot run under ptrace and would fail the run.
+      outer << "export ASAN_OPTIONS=detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\n";
       outer << "strace -f --seccomp-bpf -qq -y -o " << Quote(TracePath()) << " -e trace=" << TracedCalls();
       if (launch.delay_openat2_us > 0) outer << " -e inject=openat2:delay_enter=" << launch.delay_openat2_us;
       outer << " -- ";
