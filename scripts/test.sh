@@ -9,6 +9,8 @@ scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-de
   genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev
 
 jobs=$(nproc)
+passed=0
+failed=0
 for variant in plain sanitize; do
   dir=build-test-$variant
   flag=OFF
@@ -17,7 +19,18 @@ for variant in plain sanitize; do
   cmake -S . -B "$dir" -DKORVO_SANITIZE=$flag -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== $variant tests"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  summary="$dir/ctest-summary.txt"
+  status=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900) | tee "$summary" || status=$?
+  total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary" | tail -n 1)
+  if [ -n "$total" ]; then
+    failed=$((failed + ${total% *}))
+    passed=$((passed + ${total#* } - ${total% *}))
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "tests: $passed passed, $failed failed"
+    exit "$status"
+  fi
 done
 
 seconds=${KORVO_FUZZ_SECONDS:-60}
@@ -25,4 +38,4 @@ if [ "$seconds" -gt 0 ]; then
   echo "== fuzzing"
   scripts/fuzz.sh "$seconds"
 fi
-echo "== all tests passed"
+echo "tests: $passed passed, $failed failed"
