@@ -10,7 +10,7 @@ namespace korvo::linux_pc {
 namespace {
 
 constexpr uint16_t kSignature = 0xADAD;
-// Any non-zero AX says "served"; this is the word DOSBox answers with.
+// Any non-zero AX says "served"; callers test for zero only.
 constexpr uint16_t kServed = 0x5AD8;
 constexpr uint16_t kRemoteAttribute = 0x1000;
 constexpr uint16_t kInvalidFunction = 1;
