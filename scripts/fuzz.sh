@@ -33,9 +33,13 @@ for target in "${targets[@]}"; do
     continue
   fi
   echo "== $target: fuzzing for $seconds s"
-  # New inputs land in the first folder only, so the committed ones stay as they are.
+  # New inputs land in the first folder only, so the committed ones stay as they are. The
+  # fuzzer's running commentary goes to a file; its last lines are shown.
+  log=$dir/logs/$target.log
+  mkdir -p "$dir/logs"
   "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "$work" "$regression" || failed+=("$target")
+    -artifact_prefix="$artifacts" "$work" "$regression" >"$log" 2>&1 || failed+=("$target")
+  tail -n 12 "$log"
 done
 if [ ${#failed[@]} -ne 0 ]; then
   echo "== crashed: ${failed[*]} (inputs in $dir/artifacts/)"
