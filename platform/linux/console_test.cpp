@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/status_drawing.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {
@@ -42,25 +43,10 @@ class ConsoleTest : public ::testing::Test {
     return got;
   }
 
-  // What ShowStep draws: stamp, message and blue block, then the cursor back on the block.
   static void DrawLine(LinuxConsole& con, const char* stamp, const char* message, uint8_t colour) {
-    con.SetColour(colour::kLightBlue);
-    con.Write(stamp);
-    con.SetColour(colour);
-    con.Write(message);
-    con.SetColour(colour::kBlue);
-    con.WriteChar(kBlock);
-    uint8_t column = 0;
-    uint8_t row = 0;
-    con.ReadCursor(column, row);
-    con.MoveCursor(static_cast<uint8_t>(column - 1), row);
+    testing::DrawStatus(con, stamp, message, colour);
   }
-  static void CloseLine(LinuxConsole& con) {
-    con.SetColour(colour::kBlack);
-    con.WriteChar(kBlock);
-    con.SetColour(colour::kLightGrey);
-    con.EndRow();
-  }
+  static void CloseLine(LinuxConsole& con) { testing::CloseStatus(con); }
   static void ExpectCursor(LinuxConsole& con, uint8_t column, uint8_t row) {
     uint8_t c = 0;
     uint8_t r = 0;

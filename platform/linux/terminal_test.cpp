@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/console.h"
+#include "platform/linux/status_drawing.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {
@@ -391,21 +392,9 @@ TEST(KorvoScreen, RewriteLeavesTheOldTailOnAScrolledShortTerminal) {
       con.Write(Text("row ").AppendNumber(static_cast<uint32_t>(i)));
       con.EndRow();
     }
-    auto draw = [&](const char* stamp, const char* message, uint8_t colour) {
-      con.SetColour(colour::kLightBlue);
-      con.Write(stamp);
-      con.SetColour(colour);
-      con.Write(message);
-      con.SetColour(colour::kBlue);
-      con.WriteChar(kBlock);
-      uint8_t column = 0;
-      uint8_t row = 0;
-      con.ReadCursor(column, row);
-      con.MoveCursor(static_cast<uint8_t>(column - 1), row);
-    };
-    draw("12:00:00.00 ", "performing 50%", colour::kRed);
+    testing::DrawStatus(con, "12:00:00.00 ", "performing 50%", colour::kRed);
     con.MoveCursor(1, 16);
-    draw("12:00:00.10 ", "done", colour::kWhite);
+    testing::DrawStatus(con, "12:00:00.10 ", "done", colour::kWhite);
     con.MoveCursor(1, 15);
     con.WriteChar('X');
     con.MoveCursor(17, 16);
