@@ -17,7 +17,7 @@ void RandomRead(BenchUnit& u) {
   pc.Seek(u.BenchmarkFile, 0);
   uint16_t m = static_cast<uint16_t>(u.run.BestSize[u.run.CurUnit] & 0xFFFF);
   u.ReadLength = static_cast<uint16_t>(1 + u.run.Random.Random(m));
-  u.ReadBlock = pc.Obtain(u.ReadLength);
+  u.ReadBlock = pc.ObtainReadBlock(u.ReadLength);
   // Without a block there is nowhere to read into; the iteration still counts.
   if (u.ReadBlock == nullptr) return;
   uint16_t got = 0;
@@ -25,7 +25,7 @@ void RandomRead(BenchUnit& u) {
 }
 
 void ReleaseBlock(BenchUnit& u) {
-  u.run.Pc.Release(u.ReadBlock, u.ReadLength);
+  u.run.Pc.ReleaseReadBlock(u.ReadBlock, u.ReadLength);
   u.ReadBlock = nullptr;
 }
 

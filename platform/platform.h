@@ -89,6 +89,11 @@ class Platform {
   virtual void* Obtain(uint16_t size) = 0;
   /// Gives back a block that Obtain gave, with the size it was obtained with.
   virtual void Release(void* block, uint16_t size) = 0;
+  /// A block that only the record services read into or write from; the run never looks
+  /// inside it. Where the run's own memory is small (DOS: one 64 KiB data segment), it may lie
+  /// outside the run's reach. Null when there is not enough memory.
+  virtual void* ObtainReadBlock(uint16_t size) { return Obtain(size); }
+  virtual void ReleaseReadBlock(void* block, uint16_t size) { Release(block, size); }
 
   // --- Interrupts.
 

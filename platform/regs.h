@@ -60,6 +60,13 @@ class LowMemory {
   LowMemory(uint16_t base_segment, uint16_t base_offset)
       : segment_(base_segment), offset_(base_offset) {}
 
+  // For a platform whose interrupts reach the run's own data segment: the block's address
+  // becomes where its bytes really live. Call it before the first Reserve.
+  void PlaceInSegment(uint16_t data_segment) {
+    segment_ = data_segment;
+    offset_ = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes_));
+  }
+
   // A zeroed block of size bytes; Bytes is null when the area is used up.
   FarBlock Reserve(uint16_t size);
   // The bytes at segment:offset when all len of them lie in the block, else null.

@@ -1,0 +1,63 @@
+// DOS: the console through the BIOS when standard output is the screen, as plain lines
+// through DOS when it is redirected; the keyboard; Ctrl-C and Ctrl-Break.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/text.h"
+
+namespace korvo::dos {
+
+class DosConsole {
+ public:
+  // Runs before the program ends on a break: closes files, removes the scratch file.
+  using BreakAction = void (*)(void* context);
+
+  void OnBreak(BreakAction action, void* context) {
+    break_action_ = action;
+    break_context_ = context;
+  }
+
+  void Start();
+  void Clear();
+  void SetColour(uint8_t colour);
+  void Write(const Text& text);
+  void WriteChar(uint8_t c);
+  void EndRow();
+  void ReadCursor(uint8_t& column, uint8_t& row);
+  void MoveCursor(uint8_t column, uint8_t row);
+  void Pause(uint16_t milliseconds);
+  void ReadLine();
+  [[noreturn]] void Exit(uint8_t code);
+
+ private:
+  static constexpr uint8_t kColumns = 80;
+
+  void CheckBreak();
+  [[noreturn]] void Break();
+  void Put(uint8_t c);
+  void NextRow();
+  void PlaceCursor();
+  void EmitRow();
+  bool RowEmpty() const;
+  void ClearRow();
+  void InstallHandlers();
+  void RestoreHandlers();
+
+  bool screen_ = true;
+  bool started_ = false;
+  uint8_t rows_ = 25;
+  uint8_t column_ = 1;
+  uint8_t row_ = 1;
+  uint8_t found_attribute_ = 7;
+  uint8_t attribute_ = 7;
+  // The vectors found at start: Ctrl-Break (1Bh), Ctrl-C (23h), critical error (24h).
+  uint32_t old_vectors_[3] = {};
+  bool handlers_ = false;
+  // Redirected output: the row being built, written as one line when it ends.
+  uint8_t cells_[kColumns] = {};
+  BreakAction break_action_ = nullptr;
+  void* break_context_ = nullptr;
+};
+
+}  // namespace korvo::dos

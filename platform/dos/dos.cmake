@@ -1,0 +1,72 @@
+# KORVO.EXE: the core and platform/dos/ built by the host's g++ as 16-bit real-mode code and
+# linked by our own script into an MZ executable. Needs GNU g++ and ld with i386 support.
+
+set(KORVO_DOS_FLAGS
+  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
+  -nostdlib -nostdinc++ -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fno-threadsafe-statics -ffunction-sections -fdata-sections
+  # The runtime's own memcpy must not be turned into a call to memcpy.
+  -fno-tree-loop-distribute-patterns
+  -mpreferred-stack-boundary=2
+  -Wall -Wextra -Werror
+  -I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated)
+
+set(KORVO_DOS_RUNTIME platform/dos/long_division.cpp platform/dos/runtime.cpp)
+set(KORVO_DOS_SOURCES
+  ${KORVO_CORE_SOURCES}
+  platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
+  platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
+  platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
+  platform/dos/main.cpp)
+
+set(KORVO_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
+
+add_custom_command(
+  OUTPUT ${KORVO_DOS_DIR}/start.o
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVO_DOS_DIR}
+  COMMAND ${CMAKE_CXX_COMPILER} -m16 -c ${CMAKE_SOURCE_DIR}/platform/dos/start.S
+          -o ${KORVO_DOS_DIR}/start.o
+  DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/start.S
+  COMMENT "DOS: assembling start.S")
+
+function(korvo_dos_object source out)
+  string(REPLACE "/" "_" object ${source})
+  string(REPLACE ".cpp" ".o" object ${object})
+  set(object ${KORVO_DOS_DIR}/${object})
+  set(${out} ${object} PARENT_SCOPE)
+  # A source shared by two programs is compiled once.
+  get_property(known GLOBAL PROPERTY KORVO_DOS_KNOWN_OBJECTS)
+  if(object IN_LIST known)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KORVO_DOS_KNOWN_OBJECTS ${object})
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVO_DOS_DIR}
+    COMMAND ${CMAKE_CXX_COMPILER} ${KORVO_DOS_FLAGS} -MD -MF ${object}.d
+            -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    DEPFILE ${object}.d
+    COMMENT "DOS: compiling ${source}")
+endfunction()
+
+# exe name, then its sources; the start-up and the runtime come with every program.
+function(korvo_dos_program exe)
+  set(objects ${KORVO_DOS_DIR}/start.o)
+  foreach(source ${ARGN})
+    korvo_dos_object(${source} object)
+    list(APPEND objects ${object})
+  endforeach()
+  get_filename_component(base ${exe} NAME_WE)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${exe} ${CMAKE_BINARY_DIR}/${base}.MAP
+    COMMAND ld -m elf_i386 --gc-sections --no-warn-rwx-segments
+            -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP
+            -o ${CMAKE_BINARY_DIR}/${exe} ${objects}
+    DEPENDS ${objects} ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld
+    COMMENT "DOS: linking ${exe}")
+endfunction()
+
+korvo_dos_program(KORVO.EXE ${KORVO_DOS_SOURCES})
+korvo_dos_program(SCRDUMP.EXE platform/dos/screen_dump_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+add_custom_target(korvo_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE)

@@ -1,0 +1,24 @@
+#include "platform/dos/dos_platform.h"
+
+#include "platform/dos/machine.h"
+
+namespace korvo::dos {
+
+DosPlatform::DosPlatform() {
+  low_.PlaceInSegment(DataSegment());
+  memory_.Start();
+  console_.OnBreak(&DosPlatform::OnBreak, this);
+}
+
+void DosPlatform::Exit(uint8_t code) {
+  clock_.Stop();
+  console_.Exit(code);
+}
+
+void DosPlatform::OnBreak(void* self) {
+  auto* pc = static_cast<DosPlatform*>(self);
+  pc->files_.Abandon();
+  pc->clock_.Stop();
+}
+
+}  // namespace korvo::dos
