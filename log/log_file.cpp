@@ -7,8 +7,7 @@ namespace korvo {
 
 namespace {
 
-// A name search can go on forever on a file system that cuts names to 8.3; past this number
-// the name is taken as it is and a clash costs only this run's log.
+// Past this number the name is taken as it is; a clash costs only this run's log.
 constexpr int32_t kLastLogNumber = 99999;
 
 int32_t CountLogs(RunState& run) {
@@ -22,21 +21,40 @@ int32_t CountLogs(RunState& run) {
   return count;
 }
 
-bool NameTaken(RunState& run, const Text& name) {
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+bool SameName(const Text& a, const Text& b) {
+  if (a.Length() != b.Length()) return false;
+  for (uint16_t i = 0; i < a.Length(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+enum class NameState { kFree, kTaken, kCut };
+
+// kCut: the file system found another name, having cut this one to 8.3 (korvo1000.txt to
+// KORVO100.TXT); no later number can have a name of its own either.
+NameState LookUp(RunState& run, const Text& name) {
   SearchEntry entry;
-  return run.Pc.FindFirst(name, attr::kAll, entry) == code::kOk;
+  if (run.Pc.FindFirst(name, attr::kAll, entry) != code::kOk) return NameState::kFree;
+  return SameName(entry.Name, name) ? NameState::kTaken : NameState::kCut;
 }
 
 Text Quoted(const char* before, const Text& inside, const char* after) {
   return Text(before).AppendChar('"').Append(inside).AppendChar('"').Append(after);
 }
 
+// When every number is taken the last one tried stays: its creation fails, since the
+// platforms never create over an existing file, and the run goes on without a log.
 void ChooseLogNumber(RunState& run) {
   int32_t number = 0;
-  do {
+  for (;;) {
     ++number;
     run.LogNumber = MakeLogNumber(number);
-  } while (NameTaken(run, LogFileName(run.LogNumber)) && number < kLastLogNumber);
+    NameState state = LookUp(run, LogFileName(run.LogNumber));
+    if (state != NameState::kTaken || number >= kLastLogNumber) return;
+  }
 }
 
 }  // namespace

@@ -81,6 +81,24 @@ TEST(OpenLogTest, CountsOldLogsAndTakesLowestFreeNumber) {
   }
 }
 
+// Where names are cut to 8.3, korvo1000.txt is found as korvo100.txt: the search must end
+// there instead of trying every number up to the last, and no old log may be touched.
+TEST(OpenLogTest, EndsWhenEveryNumberIsTakenOnShortNames) {
+  SimPc pc;
+  pc.ShortNames = true;
+  pc.RecordCalls = true;
+  for (int i = 1; i <= 999; ++i) pc.CurrentFolder.AddFileWithBytes("korvo" + S(MakeLogNumber(i)) + ".txt", "old");
+  RunState run(pc);
+  OpenLog(run);
+  auto lines = sim::StatusTexts(pc.Screen);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[3], "log could be called \"korvo1000.txt\"|15");
+  size_t searches = 0;
+  for (const std::string& call : pc.Calls) searches += call.rfind("find ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(searches, 1u + 1000u);  // the count, then the numbers 1 to 1000
+  EXPECT_EQ(pc.FileText("korvo100.txt"), "old");
+}
+
 TEST(OpenLogTest, FailedSearchCountsAsNoMatch) {
   SimPc pc;
   pc.CurrentFolder.AddFile("korvo001.txt", 0);

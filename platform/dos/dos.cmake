@@ -70,3 +70,15 @@ endfunction()
 korvo_dos_program(KORVO.EXE ${KORVO_DOS_SOURCES})
 korvo_dos_program(SCRDUMP.EXE platform/dos/screen_dump_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
 add_custom_target(korvo_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE)
+
+# Runs of KORVO.EXE under DOSBox, checked from the host.
+if(KORVO_TESTS)
+  add_executable(korvo_dosbox_tests platform/dos/dosbox_test.cpp)
+  target_include_directories(korvo_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(korvo_dosbox_tests PRIVATE GTest::gtest_main)
+  target_compile_definitions(korvo_dosbox_tests PRIVATE
+    KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
+    KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(korvo_dosbox_tests korvo_dos korvo)
+  gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+endif()

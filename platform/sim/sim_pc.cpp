@@ -222,6 +222,14 @@ int SimPc::FindFirst(const Text& pattern, uint8_t, SearchEntry& entry) {
   next_ = 0;
   next_fail_code_ = 0;
   std::string p = ToString(pattern).substr(0, PatternLimit);
+  if (ShortNames) {
+    size_t leaf = p.rfind('\\') == std::string::npos ? 0 : p.rfind('\\') + 1;
+    std::string name = p.substr(leaf);
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, std::min(dot, name.size())).substr(0, 8);
+    std::string ext = dot == std::string::npos ? "" : "." + name.substr(dot + 1).substr(0, 3);
+    p = p.substr(0, leaf) + base + ext;
+  }
   Place place = Locate(p);
   if (place.Code != 0) return place.Code;
   Node& folder = *place.Folder;

@@ -114,6 +114,8 @@ class SimPc : public Platform {
 
   // DOS looks at no more than this many characters of a search pattern.
   size_t PatternLimit = 79;
+  // As the DOS file systems do: the last name of a pattern is cut to 8.3 before the search.
+  bool ShortNames = false;
 
   // Faults of the text and record files, by the name the run gives.
   bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
