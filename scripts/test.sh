@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
-  genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev
+  genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox
 
 jobs=$(nproc)
 passed=0

@@ -13,6 +13,9 @@ constexpr uint8_t kCriticalVector = 0x24;
 constexpr uint8_t kVectors[3] = {kBreakVector, kCtrlCVector, kCriticalVector};
 
 constexpr uint8_t kBios = 0x10;
+constexpr uint8_t kKeyboard = 0x16;
+constexpr uint16_t kZeroFlag = 0x40;
+constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kDos = 0x21;
 constexpr uint16_t kBiosData = 0x40;
 constexpr uint16_t kBiosRows = 0x84;  // rows minus one, EGA and later
@@ -99,8 +102,10 @@ void DosConsole::Start() {
   screen_ = (info & kIsDevice) != 0 && (info & kConsoleOutput) != 0;
   started_ = true;
   ClearRow();
-  CheckBreak();
-  if (!screen_) return;
+  if (!screen_) {
+    CheckBreak();
+    return;
+  }
   Regs r;
   r.AX() = 0x0F00;
   Raise(kBios, r);
@@ -123,6 +128,7 @@ void DosConsole::Start() {
   Raise(kBios, r);
   found_attribute_ = r.AH();
   attribute_ = found_attribute_;
+  CheckBreak();
 }
 
 void DosConsole::Clear() {
@@ -206,25 +212,22 @@ void DosConsole::ReadLine() {
     CheckBreak();
     return;
   }
+  // The keyboard through the BIOS: DOS's own keyboard calls would echo a Ctrl-C themselves.
   for (;;) {
     CheckBreak();
-    // Input status (0Bh) also lets DOS notice Ctrl-C, which lands in our handler.
-    Regs r = DosCall(0x0B00);
-    Raise(kDos, r);
-    if (r.AL() == 0) {
+    Regs r;
+    r.AX() = 0x0100;  // a key waiting? (zero flag clear when one is)
+    Raise(kKeyboard, r);
+    if ((r.Flags & kZeroFlag) != 0) {
       Regs idle;
       idle.AX() = 0x1680;  // give the time slice away under a multitasker
       Raise(0x2F, idle);
       continue;
     }
-    r = DosCall(0x0800);
-    Raise(kDos, r);
-    if (r.AL() == 3) Break();
+    r.AX() = 0x0000;
+    Raise(kKeyboard, r);
+    if (r.AL() == kCtrlC) Break();
     if (r.AL() == '\r' || r.AL() == '\n') return;
-    if (r.AL() == 0) {  // an extended key: its second byte
-      r = DosCall(0x0800);
-      Raise(kDos, r);
-    }
   }
 }
 
@@ -240,6 +243,15 @@ void DosConsole::Exit(uint8_t code) {
 
 void DosConsole::CheckBreak() {
   if (korvo_break_seen() != 0) Break();
+  // A Ctrl-C typed during the run waits in the keyboard buffer: nothing of DOS looks at it.
+  Regs r;
+  r.AX() = 0x0100;
+  Raise(kKeyboard, r);
+  if ((r.Flags & kZeroFlag) == 0 && r.AL() == kCtrlC) {
+    r.AX() = 0x0000;
+    Raise(kKeyboard, r);
+    Break();
+  }
 }
 
 void DosConsole::Break() {

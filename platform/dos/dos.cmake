@@ -69,7 +69,9 @@ endfunction()
 
 korvo_dos_program(KORVO.EXE ${KORVO_DOS_SOURCES})
 korvo_dos_program(SCRDUMP.EXE platform/dos/screen_dump_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
-add_custom_target(korvo_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE)
+korvo_dos_program(KEYSTUFF.EXE platform/dos/key_stuffer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+add_custom_target(korvo_dos ALL DEPENDS
+  ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE ${CMAKE_BINARY_DIR}/KEYSTUFF.EXE)
 
 # Runs of KORVO.EXE under DOSBox, checked from the host.
 if(KORVO_TESTS)
@@ -78,6 +80,7 @@ if(KORVO_TESTS)
   target_link_libraries(korvo_dosbox_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(korvo_dosbox_tests PRIVATE
     KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
+    KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
     KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_dosbox_tests korvo_dos korvo)
   gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)

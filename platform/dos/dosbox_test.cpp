@@ -35,8 +35,10 @@ struct Session {
   ScratchDir scratch;
   std::string Image;
   std::string Input = "\r\n";
+  bool Keyboard = false;   // standard input stays the keyboard
   bool Redirect = false;   // standard output to E:\OUT.TXT
   bool ReadOnlyC = false;  // C: on a read-only bind mount
+  std::string Keys;        // typed before the run starts; "^" is Ctrl-C, "~" Enter
   int Seconds = kShortRunSeconds;
 
   std::string C() const { return scratch / "c"; }
@@ -63,7 +65,9 @@ struct Session {
   // always 0), then the screen. Too long for the autoexec section, so a batch file of its own.
   std::string Batch() const {
     std::ostringstream bat;
-    bat << "@echo off\r\nc:\r\nE:\\KORVO.EXE < E:\\INPUT.TXT" << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
+    bat << "@echo off\r\nc:\r\n";
+    if (!Keys.empty()) bat << "E:\\KEYSTUFF.EXE " << Keys << "\r\n";
+    bat << "E:\\KORVO.EXE" << (Keyboard ? "" : " < E:\\INPUT.TXT") << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
     for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
     bat << ":dump\r\ne:\r\nSCRDUMP.EXE\r\nexit\r\n";
@@ -76,6 +80,7 @@ struct Session {
     std::filesystem::create_directories(E());
     std::filesystem::copy_file(KORVO_DOS_EXE, E() + "/KORVO.EXE");
     std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
+    std::filesystem::copy_file(KORVO_KEY_STUFFER, E() + "/KEYSTUFF.EXE");
     WriteFile(E() + "/INPUT.TXT", Input);
     WriteFile(scratch / "dosbox.conf", Config());
     WriteFile(E() + "/RUN.BAT", Batch());
@@ -321,6 +326,42 @@ TEST_F(DosboxTest, NoDiscRedirectedAtEndOfInput) {
   screen.push_back("");
   screen.push_back("");
   ExpectLines(r.Output, "\r\n", screen);
+}
+
+// Ctrl-C shows "^C" on a row of its own and ends the program with exit code 255: typed
+// before the start, at once; typed behind another key, at the wait for Enter, with the log
+// already written and closed.
+TEST_F(DosboxTest, CtrlCEndsWithExitCode255) {
+  for (bool at_the_end : {false, true}) {
+    SCOPED_TRACE(at_the_end ? "at the wait" : "at the start");
+    Session s;
+    s.Keys = at_the_end ? "x^" : "^";
+    s.Keyboard = true;
+    Session::Result r = s.Run();
+    EXPECT_EQ(r.Exit, 255);
+    std::vector<ScreenRow> rows = Rows(r.Screen);
+    size_t caret = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].Text.rfind("^C ", 0) == 0 && rows[i].Text.find_first_not_of(' ', 2) == std::string::npos) caret = i;
+    }
+    ASSERT_LT(caret, rows.size()) << "no row holds just ^C";
+    if (at_the_end) {
+      EXPECT_NE(rows[caret - 3].Text.find("press enter"), std::string::npos);
+      EXPECT_NE(s.Log().find("\r\nRun taken "), std::string::npos);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO001.TXT"));
+    }
+  }
+}
+
+// From the keyboard the wait ends at Enter; other keys before it are passed over.
+TEST_F(DosboxTest, KeyboardWaitEndsAtEnter) {
+  Session s;
+  s.Keys = "ab~";
+  s.Keyboard = true;
+  Session::Result r = s.Run();
+  EXPECT_EQ(r.Exit, 0);
+  EXPECT_NE(s.Log().find("\r\nRun taken "), std::string::npos);
 }
 
 // korvo001.txt to korvo999.txt there: korvo1000.txt would be cut to KORVO100.TXT, so the
