@@ -42,15 +42,17 @@ class FolderQueue {
   }
 
   bool Empty() const { return head_ == nullptr; }
-  const Text& Front() const { return head_->Path; }
+  Text Front() const { return Text().Append(PathOf(head_), head_->Length); }
 
   // check: whether to ask the memory service first; the root is queued without asking.
   void Push(const Text& path, bool check) {
-    if (check && pc_.LargestFreeBlock() < sizeof(FolderNode)) return;
-    auto* node = static_cast<FolderNode*>(pc_.Obtain(sizeof(FolderNode)));
+    uint16_t size = FolderNodeSize(path);
+    if (check && pc_.LargestFreeBlock() < size) return;
+    auto* node = static_cast<FolderNode*>(pc_.Obtain(size));
     if (node == nullptr) return;
-    node->Path = path;
     node->Next = nullptr;
+    node->Length = path.Length();
+    for (uint16_t i = 0; i < path.Length(); ++i) PathOf(node)[i] = static_cast<char>(path[i]);
     if (tail_ == nullptr) {
       head_ = node;
     } else {
@@ -63,10 +65,12 @@ class FolderQueue {
     FolderNode* node = head_;
     head_ = node->Next;
     if (head_ == nullptr) tail_ = nullptr;
-    pc_.Release(node, sizeof(FolderNode));
+    pc_.Release(node, static_cast<uint16_t>(sizeof(FolderNode) + node->Length));
   }
 
  private:
+  static char* PathOf(FolderNode* node) { return reinterpret_cast<char*>(node + 1); }
+
   Platform& pc_;
   FolderNode* head_ = nullptr;
   FolderNode* tail_ = nullptr;

@@ -216,7 +216,9 @@ TEST(SurveyTest, MemoryShortThenFreed) {
     d.AddFolder("B");
     d.AddFolder("C").AddFile("NEVER.TXT", 1000);
     a.AddFolder("AA").AddFile("LATER.TXT", 50);
-    pc.FreeMemory = 2 * sizeof(FolderNode) + sizeof(FolderNode) - 1;  // root + 2 more
+    // Room for the nodes of A and B beside the root's, and not for a third of their size.
+    pc.FreeMemory = FolderNodeSize("D:\\") + FolderNodeSize("D:\\A\\") + FolderNodeSize("D:\\B\\") +
+                    FolderNodeSize("D:\\C\\") - 1;
   });
   EXPECT_EQ(s.log, (Lines{"Search medium D:\\", "4 folders", "1 documents",
                           "Found file suitable for benchmarking: D:\\A\\AA\\LATER.TXT, 50 bytes"}));

@@ -223,6 +223,21 @@ std::vector<std::string> Comparable(const std::string& log) {
   return lines;
 }
 
+// 300 folders side by side in the root, each with a subfolder: more folders wait in the queue
+// at once than a node of a whole text each would leave room for in DOS's 64 KiB.
+bool MakeWideDisc(const ScratchDir& scratch, Disc& disc) {
+  std::string tree = scratch / "wide";
+  for (int i = 1; i <= 300; ++i) WriteFile(tree + "/D" + std::to_string(i) + "/SUB/F.TXT", "x\n");
+  WriteFile(tree + "/D300/SUB/BIG.BIN", std::string(65536, 'w'));
+  disc.Image = scratch / "wide.iso";
+  disc.Abstract = std::string(37, ' ');
+  disc.Folders = 600;
+  disc.Documents = 302;  // the label, 300 F.TXT, BIG.BIN
+  disc.Largest = "D300\\SUB\\BIG.BIN";
+  disc.LargestSize = 65536;
+  return RunQuiet({"genisoimage", "-quiet", "-J", "-r", "-V", "WIDE", "-o", disc.Image, tree}) == 0;
+}
+
 // --- The tests.
 
 class DosboxTest : public ::testing::Test {
@@ -299,6 +314,17 @@ TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALog) {
   EXPECT_TRUE(std::filesystem::is_empty(s.C()));
   // The same status lines as a run with a log.
   ExpectScreenEnd(r.Screen, FinalSteps(FullRun(1, "2.23")));
+}
+
+TEST_F(DosboxTest, WideDiscWalkedWhole) {
+  Session s;
+  s.Seconds = kFullRunSeconds;
+  Disc disc;
+  ASSERT_TRUE(MakeWideDisc(s.scratch, disc));
+  s.Image = disc.Image;
+  Session::Result r = s.Run();
+  EXPECT_EQ(r.Exit, 0);
+  ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
 }
 
 // No disc: the no-device ending; output redirected to a file gives plain CR LF lines; the wait
