@@ -21,16 +21,6 @@ int32_t CountLogs(RunState& run) {
   return count;
 }
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-bool SameName(const Text& a, const Text& b) {
-  if (a.Length() != b.Length()) return false;
-  for (uint16_t i = 0; i < a.Length(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 enum class NameState { kFree, kTaken, kCut };
 
 // kCut: the file system found another name, having cut this one to 8.3 (korvo1000.txt to
@@ -38,7 +28,7 @@ enum class NameState { kFree, kTaken, kCut };
 NameState LookUp(RunState& run, const Text& name) {
   SearchEntry entry;
   if (run.Pc.FindFirst(name, attr::kAll, entry) != code::kOk) return NameState::kFree;
-  return SameName(entry.Name, name) ? NameState::kTaken : NameState::kCut;
+  return entry.Name.SameIgnoringCase(name) ? NameState::kTaken : NameState::kCut;
 }
 
 Text Quoted(const char* before, const Text& inside, const char* after) {

@@ -79,4 +79,13 @@ bool Text::operator==(const Text& o) const {
   return true;
 }
 
+bool Text::SameIgnoringCase(const Text& o) const {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (length_ != o.length_) return false;
+  for (uint16_t i = 0; i < length_; ++i) {
+    if (upper(bytes_[i]) != upper(o.bytes_[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace korvo

@@ -32,6 +32,8 @@ class Text {
   void Cut(uint16_t n);
 
   bool operator==(const Text& o) const;
+  // Equal but for the case of the letters A to Z, as DOS compares names.
+  bool SameIgnoringCase(const Text& o) const;
   bool operator==(const char* s) const { return *this == Text(s); }
 
  private:

@@ -6,9 +6,6 @@ namespace korvo::dos {
 
 namespace {
 
-constexpr uint32_t kCountsPerSecond = 1193182;
-// Nanoseconds per count in 22-bit fixed point: 838.0965... * 2^22.
-constexpr uint64_t kNanosPerCountQ22 = 3515245863u;
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 constexpr uint16_t kBiosData = 0x40;
 constexpr uint16_t kTickCount = 0x6C;
@@ -36,46 +33,24 @@ void ReadTimer(uint32_t& ticks, uint16_t& phase) {
 
 }  // namespace
 
-Stamp CountsToStamp(uint32_t counts) {
-  Stamp s;
-  s.Seconds = counts / kCountsPerSecond;
-  uint32_t rest = counts % kCountsPerSecond;
-  s.Nanoseconds = static_cast<uint32_t>((rest * kNanosPerCountQ22) >> 22);
-  if (s.Nanoseconds >= 1000000000u) {
-    s.Nanoseconds -= 1000000000u;
-    ++s.Seconds;
-  }
-  return s;
-}
-
-Stamp AddStamps(const Stamp& a, const Stamp& b) {
-  Stamp s;
-  s.Seconds = a.Seconds + b.Seconds;
-  s.Nanoseconds = a.Nanoseconds + b.Nanoseconds;
-  if (s.Nanoseconds >= 1000000000u) {
-    s.Nanoseconds -= 1000000000u;
-    ++s.Seconds;
-  }
-  return s;
+// Channel 0 in a mode, with the BIOS's divisor 65536 (0): 18.2 ticks a second either way.
+void SetTimerMode(uint8_t control) {
+  DisableInterrupts();
+  OutByte(kTimerControl, control);
+  OutByte(kTimerChannel0, 0);
+  OutByte(kTimerChannel0, 0);
+  EnableInterrupts();
 }
 
 void DosClock::Start() {
-  DisableInterrupts();
-  OutByte(kTimerControl, 0x34);  // channel 0, low then high byte, mode 2
-  OutByte(kTimerChannel0, 0);
-  OutByte(kTimerChannel0, 0);   // 65536: the BIOS's 18.2 ticks a second
-  EnableInterrupts();
+  SetTimerMode(0x34);  // channel 0, low then high byte, mode 2
   ReadTimer(last_ticks_, last_phase_);
   started_ = true;
 }
 
 void DosClock::Stop() {
   if (!started_) return;
-  DisableInterrupts();
-  OutByte(kTimerControl, 0x36);  // mode 3, as the BIOS leaves it
-  OutByte(kTimerChannel0, 0);
-  OutByte(kTimerChannel0, 0);
-  EnableInterrupts();
+  SetTimerMode(0x36);  // mode 3, as the BIOS leaves it
   started_ = false;
 }
 

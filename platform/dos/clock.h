@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "platform/dos/timer_counts.h"
 #include "platform/types.h"
 
 namespace korvo::dos {
@@ -24,10 +25,5 @@ class DosClock {
   uint16_t last_phase_ = 0;
   Stamp now_;
 };
-
-// Timer counts (1193182 a second) as seconds and nanoseconds, without 64-bit division.
-Stamp CountsToStamp(uint32_t counts);
-// a + b, nanoseconds kept below one second.
-Stamp AddStamps(const Stamp& a, const Stamp& b);
 
 }  // namespace korvo::dos

@@ -15,6 +15,7 @@ set(KORVO_DOS_RUNTIME platform/dos/long_division.cpp platform/dos/runtime.cpp)
 set(KORVO_DOS_SOURCES
   ${KORVO_CORE_SOURCES}
   platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
+  platform/dos/timer_counts.cpp
   platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
   platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
   platform/dos/main.cpp)

@@ -24,16 +24,6 @@ struct Asciiz {
   char bytes[Text::kMax + 1];
 };
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-bool SameName(const Text& a, const Text& b) {
-  if (a.Length() != b.Length()) return false;
-  for (uint16_t i = 0; i < a.Length(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 Regs NameCall(uint16_t ax, const Asciiz& name) {
   Regs r = DosCall(ax);
   r.DX() = Near(name.bytes);
@@ -78,14 +68,14 @@ int DosFiles::FindNext(SearchEntry& entry) {
 
 bool DosFiles::Created(const Text& name) const {
   for (int i = 0; i < kNames; ++i) {
-    if (!created_[i].Empty() && SameName(created_[i], name)) return true;
+    if (!created_[i].Empty() && created_[i].SameIgnoringCase(name)) return true;
   }
   return false;
 }
 
 void DosFiles::Forget(const Text& name) {
   for (int i = 0; i < kNames; ++i) {
-    if (!created_[i].Empty() && SameName(created_[i], name)) created_[i].Clear();
+    if (!created_[i].Empty() && created_[i].SameIgnoringCase(name)) created_[i].Clear();
   }
 }
 
@@ -115,13 +105,20 @@ int DosFiles::CreateNew(const Text& name, Handle& handle) {
   Asciiz n(name, kPatternLimit);
   Regs r = NameCall(0x5B00, n);
   r.CX() = 0;
+  int result = TakeHandle(r, handle);
+  if (result != 0) return result;
+  created_[slot] = name;
+  records_[slot] = false;
+  return 0;
+}
+
+// Raises a call that answers with a handle in AX, and keeps the handle among the open ones.
+int DosFiles::TakeHandle(Regs& r, Handle& handle) {
   Raise(kDos, r);
   int result = DosResult(r);
   if (result != 0) return result;
   handle = r.AX();
   Opened(handle);
-  created_[slot] = name;
-  records_[slot] = false;
   return 0;
 }
 
@@ -129,12 +126,7 @@ int DosFiles::Open(const Text& name, uint8_t mode, Handle& handle) {
   if (name.Length() > kPatternLimit) return kTooLong;
   Asciiz n(name, kPatternLimit);
   Regs r = NameCall(static_cast<uint16_t>(0x3D00 | mode), n);
-  Raise(kDos, r);
-  int result = DosResult(r);
-  if (result != 0) return result;
-  handle = r.AX();
-  Opened(handle);
-  return 0;
+  return TakeHandle(r, handle);
 }
 
 int DosFiles::Close(Handle handle) {
@@ -174,7 +166,7 @@ int DosFiles::CreateRecords(const Text& name, Handle& handle) {
     int result = CreateNew(name, handle);
     if (result == 0) {
       for (int i = 0; i < kNames; ++i) {
-        if (SameName(created_[i], name)) records_[i] = true;
+        if (created_[i].SameIgnoringCase(name)) records_[i] = true;
       }
     }
     return result;
@@ -183,12 +175,7 @@ int DosFiles::CreateRecords(const Text& name, Handle& handle) {
   Asciiz n(name, kPatternLimit);
   Regs r = NameCall(0x3C00, n);
   r.CX() = 0;
-  Raise(kDos, r);
-  int result = DosResult(r);
-  if (result != 0) return result;
-  handle = r.AX();
-  Opened(handle);
-  return 0;
+  return TakeHandle(r, handle);
 }
 
 int DosFiles::Seek(Handle handle, int64_t position) {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/regs.h"
 #include "platform/text.h"
 #include "platform/types.h"
 
@@ -38,6 +39,7 @@ class DosFiles {
   static constexpr int kOpen = 8;
 
   int CreateNew(const Text& name, Handle& handle);
+  int TakeHandle(Regs& regs, Handle& handle);
   int Open(const Text& name, uint8_t mode, Handle& handle);
   int Close(Handle handle);
   bool Created(const Text& name) const;

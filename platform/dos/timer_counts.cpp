@@ -1,0 +1,28 @@
+#include "platform/dos/timer_counts.h"
+
+namespace korvo::dos {
+
+Stamp CountsToStamp(uint32_t counts) {
+  Stamp s;
+  s.Seconds = counts / kCountsPerSecond;
+  uint32_t rest = counts % kCountsPerSecond;
+  s.Nanoseconds = static_cast<uint32_t>((rest * kNanosPerCountQ22) >> 22);
+  if (s.Nanoseconds >= 1000000000u) {
+    s.Nanoseconds -= 1000000000u;
+    ++s.Seconds;
+  }
+  return s;
+}
+
+Stamp AddStamps(const Stamp& a, const Stamp& b) {
+  Stamp s;
+  s.Seconds = a.Seconds + b.Seconds;
+  s.Nanoseconds = a.Nanoseconds + b.Nanoseconds;
+  if (s.Nanoseconds >= 1000000000u) {
+    s.Nanoseconds -= 1000000000u;
+    ++s.Seconds;
+  }
+  return s;
+}
+
+}  // namespace korvo::dos
