@@ -39,6 +39,7 @@ struct Session {
   bool Redirect = false;   // standard output to E:\OUT.TXT
   bool ReadOnlyC = false;  // C: on a read-only bind mount
   std::string Keys;        // typed before the run starts; "^" is Ctrl-C, "~" Enter
+  std::string Program = "KORVO.EXE";
   int Seconds = kShortRunSeconds;
 
   std::string C() const { return scratch / "c"; }
@@ -67,7 +68,7 @@ struct Session {
     std::ostringstream bat;
     bat << "@echo off\r\nc:\r\n";
     if (!Keys.empty()) bat << "E:\\KEYSTUFF.EXE " << Keys << "\r\n";
-    bat << "E:\\KORVO.EXE" << (Keyboard ? "" : " < E:\\INPUT.TXT") << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
+    bat << "E:\\" << Program << (Keyboard ? "" : " < E:\\INPUT.TXT") << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
     for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
     bat << ":dump\r\ne:\r\nSCRDUMP.EXE\r\nexit\r\n";
@@ -81,6 +82,7 @@ struct Session {
     std::filesystem::copy_file(KORVO_DOS_EXE, E() + "/KORVO.EXE");
     std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
     std::filesystem::copy_file(KORVO_KEY_STUFFER, E() + "/KEYSTUFF.EXE");
+    std::filesystem::copy_file(KORVO_INTERRUPT_CHECK, E() + "/REGCHECK.EXE");
     WriteFile(E() + "/INPUT.TXT", Input);
     WriteFile(scratch / "dosbox.conf", Config());
     WriteFile(E() + "/RUN.BAT", Batch());
@@ -247,6 +249,15 @@ class DosboxTest : public ::testing::Test {
     if (!HaveProgram("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
   }
 };
+
+// The interrupt primitive loads and stores all ten fields: what a handler changes comes back
+// changed, the carry flag included, and what it leaves comes back as it was.
+TEST_F(DosboxTest, InterruptCallStoresEveryRegisterBack) {
+  Session s;
+  s.Program = "REGCHECK.EXE";
+  EXPECT_EQ(s.Run().Exit, 0) << "1 to 9: AX, BX, CX, DX, BP, SI, DI, DS, ES wrong after a changing handler; "
+                                "10: carry lost; 21 to 29: changed by a handler that changes nothing";
+}
 
 TEST_F(DosboxTest, SampleDiscLogAndScreen) {
   Session s;
