@@ -100,7 +100,6 @@ void DosConsole::Start() {
   InstallHandlers();
   uint16_t info = DeviceInfo(1);
   screen_ = (info & kIsDevice) != 0 && (info & kConsoleOutput) != 0;
-  started_ = true;
   ClearRow();
   if (!screen_) {
     CheckBreak();
@@ -156,13 +155,11 @@ void DosConsole::SetColour(uint8_t colour) {
 void DosConsole::Write(const Text& text) {
   CheckBreak();
   for (uint16_t i = 0; i < text.Length(); ++i) Put(text[i]);
-  PlaceCursor();
 }
 
 void DosConsole::WriteChar(uint8_t c) {
   CheckBreak();
   Put(c);
-  PlaceCursor();
 }
 
 void DosConsole::EndRow() {

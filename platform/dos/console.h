@@ -45,7 +45,6 @@ class DosConsole {
   void RestoreHandlers();
 
   bool screen_ = true;
-  bool started_ = false;
   uint8_t rows_ = 25;
   uint8_t column_ = 1;
   uint8_t row_ = 1;

@@ -87,5 +87,6 @@ if(KORVO_TESTS)
     KORVO_INTERRUPT_CHECK="${CMAKE_BINARY_DIR}/REGCHECK.EXE"
     KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_dosbox_tests korvo_dos korvo)
-  gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+  gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

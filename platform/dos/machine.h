@@ -51,11 +51,6 @@ inline uint32_t PeekLong(uint16_t segment, uint16_t offset) {
   return v;
 }
 
-inline void PokeByte(uint16_t segment, uint16_t offset, uint8_t v) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%w1)" : : "r"(segment), "b"(offset), "q"(v)
-               : "memory");
-}
-
 inline void OutByte(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port)); }
 
 inline uint8_t InByte(uint16_t port) {
