@@ -66,13 +66,6 @@ int ReadHandle(uint8_t& c) {
   return r.AX() == 1 ? 1 : 0;
 }
 
-// Code page 437 shows every byte; on the BIOS screen only the bytes that move the cursor
-// must not pass as they are.
-uint8_t Shown(uint8_t c) {
-  if (c == 7 || c == 8 || c == 9 || c == 10 || c == 13) return '?';
-  return c;
-}
-
 // Redirected output is read as text: control bytes become "?".
 uint8_t Plain(uint8_t c) { return c < 32 ? '?' : c; }
 
@@ -267,7 +260,8 @@ void DosConsole::Break() {
 void DosConsole::Put(uint8_t c) {
   if (screen_) {
     Regs r;
-    r.AX() = static_cast<uint16_t>(0x0900 | Shown(c));
+    // Written as a cell: every byte shows its code page 437 glyph, none moves the cursor.
+    r.AX() = static_cast<uint16_t>(0x0900 | c);
     r.BX() = attribute_;
     r.CX() = 1;
     Raise(kBios, r);

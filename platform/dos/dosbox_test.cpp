@@ -40,6 +40,7 @@ struct Session {
   bool ReadOnlyC = false;  // C: on a read-only bind mount
   std::string Keys;        // typed before the run starts; "^" is Ctrl-C, "~" Enter
   std::string Program = "KORVO.EXE";
+  std::string Before;      // a program of E: and its arguments, run first
   int Seconds = kShortRunSeconds;
 
   std::string C() const { return scratch / "c"; }
@@ -68,6 +69,7 @@ struct Session {
     std::ostringstream bat;
     bat << "@echo off\r\nc:\r\n";
     if (!Keys.empty()) bat << "E:\\KEYSTUFF.EXE " << Keys << "\r\n";
+    if (!Before.empty()) bat << "E:\\" << Before << "\r\n";
     bat << "E:\\" << Program << (Keyboard ? "" : " < E:\\INPUT.TXT") << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
     for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
@@ -83,6 +85,7 @@ struct Session {
     std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
     std::filesystem::copy_file(KORVO_KEY_STUFFER, E() + "/KEYSTUFF.EXE");
     std::filesystem::copy_file(KORVO_INTERRUPT_CHECK, E() + "/REGCHECK.EXE");
+    std::filesystem::copy_file(KORVO_BREAK_TIMER, E() + "/BRKTIMER.EXE");
     WriteFile(E() + "/INPUT.TXT", Input);
     WriteFile(scratch / "dosbox.conf", Config());
     WriteFile(E() + "/RUN.BAT", Batch());
@@ -388,6 +391,33 @@ TEST_F(DosboxTest, CtrlCEndsWithExitCode255) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO001.TXT"));
     }
+  }
+}
+
+// A break in the middle of the benchmarks, by Ctrl-Break (the BIOS's INT 1Bh) or by a Ctrl-C
+// key: "^C" on a row of its own, exit code 255, the log closed with what was written so far,
+// no scratch file left, and the machine fit to run the next program.
+TEST_F(DosboxTest, BreakDuringTheBenchmarks) {
+  for (const char* mode : {"b", "c"}) {
+    SCOPED_TRACE(mode);
+    Session s;
+    s.Seconds = kFullRunSeconds;
+    Disc disc;
+    ASSERT_TRUE(MakeSmallDisc(s.scratch, disc));
+    s.Image = disc.Image;
+    s.Before = std::string("BRKTIMER.EXE ") + mode + " 150";  // about 8 s in
+    Session::Result r = s.Run();
+    EXPECT_EQ(r.Exit, 255);
+    std::string log = s.Log();
+    EXPECT_NE(log.find("\r\nDetection taken "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Run taken "), std::string::npos) << "the break came after the end:\n" << log;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO"));
+    std::vector<ScreenRow> rows = Rows(r.Screen);
+    ASSERT_EQ(rows.size(), 25u) << "the screen dump after the run failed";
+    bool caret = false;
+    for (const ScreenRow& row : rows) caret = caret || row.Text.find("^C") != std::string::npos;
+    EXPECT_TRUE(caret);
   }
 }
 
