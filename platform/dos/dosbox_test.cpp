@@ -243,6 +243,14 @@ bool MakeWideDisc(const ScratchDir& scratch, Disc& disc) {
   return RunQuiet({"genisoimage", "-quiet", "-J", "-r", "-V", "WIDE", "-o", disc.Image, tree}) == 0;
 }
 
+// A whole run, benchmarks included, on a disc that make puts in the session's folder.
+bool OnDisc(Session& s, bool (*make)(const ScratchDir&, Disc&), Disc& disc) {
+  s.Seconds = kFullRunSeconds;
+  if (!make(s.scratch, disc)) return false;
+  s.Image = disc.Image;
+  return true;
+}
+
 // --- The tests.
 
 class DosboxTest : public ::testing::Test {
@@ -281,10 +289,8 @@ TEST_F(DosboxTest, SampleDiscLogAndScreen) {
 TEST_F(DosboxTest, SameLogAsTheLinuxProgram) {
   if (geteuid() != 0 || !HaveProgram("fuseiso")) GTEST_SKIP() << "the Linux run needs root and fuseiso";
   Session s;
-  s.Seconds = kFullRunSeconds;
   Disc disc;
-  ASSERT_TRUE(MakeMixedDisc(s.scratch, disc));
-  s.Image = disc.Image;
+  ASSERT_TRUE(OnDisc(s, MakeMixedDisc, disc));
   Session::Result r = s.Run();
   ASSERT_EQ(r.Exit, 0);
 
@@ -304,10 +310,8 @@ TEST_F(DosboxTest, SameLogAsTheLinuxProgram) {
 
 TEST_F(DosboxTest, ScratchFileOfSomebodyElseLeftAlone) {
   Session s;
-  s.Seconds = kFullRunSeconds;
   Disc disc;
-  ASSERT_TRUE(MakeSmallDisc(s.scratch, disc));
-  s.Image = disc.Image;
+  ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
   WriteFile(s.C() + "/KORVO", "not yours\r\n");
   Session::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
@@ -318,11 +322,9 @@ TEST_F(DosboxTest, ScratchFileOfSomebodyElseLeftAlone) {
 TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALog) {
   if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
   Session s;
-  s.Seconds = kFullRunSeconds;
   s.ReadOnlyC = true;
   Disc disc;
-  ASSERT_TRUE(MakeSmallDisc(s.scratch, disc));
-  s.Image = disc.Image;
+  ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
   Session::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   EXPECT_TRUE(std::filesystem::is_empty(s.C()));
@@ -332,10 +334,8 @@ TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALog) {
 
 TEST_F(DosboxTest, WideDiscWalkedWhole) {
   Session s;
-  s.Seconds = kFullRunSeconds;
   Disc disc;
-  ASSERT_TRUE(MakeWideDisc(s.scratch, disc));
-  s.Image = disc.Image;
+  ASSERT_TRUE(OnDisc(s, MakeWideDisc, disc));
   Session::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
@@ -401,10 +401,8 @@ TEST_F(DosboxTest, BreakDuringTheBenchmarks) {
   for (const char* mode : {"b", "c"}) {
     SCOPED_TRACE(mode);
     Session s;
-    s.Seconds = kFullRunSeconds;
     Disc disc;
-    ASSERT_TRUE(MakeSmallDisc(s.scratch, disc));
-    s.Image = disc.Image;
+    ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
     s.Before = std::string("BRKTIMER.EXE ") + mode + " 150";  // about 8 s in
     Session::Result r = s.Run();
     EXPECT_EQ(r.Exit, 255);
