@@ -22,7 +22,7 @@ cat > "$scratch/dosbox.conf" <<CONF
 output=surface
 [cpu]
 core=dynamic
-cycles=max
+cycles=fixed 1000000
 [autoexec]
 mount c "$scratch/c"
 mount e "$scratch/e"
@@ -31,7 +31,7 @@ c:
 E:\\KORVO.EXE$input
 exit
 CONF
-echo "Running KORVO.EXE under DOSBox on the sample disc (about a minute and a half)..."
+echo "Running KORVO.EXE under DOSBox on the sample disc (about 10 s)..."
 if [ -n "$window" ]; then
   HOME="$scratch" dosbox -conf "$scratch/dosbox.conf" >/dev/null 2>&1
 else

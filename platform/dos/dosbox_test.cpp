@@ -24,6 +24,10 @@ using namespace korvo::linux_pc::testing;  // NOLINT: the shared expectations
 
 constexpr int kFullRunSeconds = 600;
 constexpr int kShortRunSeconds = 60;
+// A fixed rate, not "max": the max governor leaves DOSBox idle most of a run. Emulated time
+// then follows the instructions run (and DOSBox's fixed delay per port access), not the host's
+// load, so a break timed in ticks lands at the same point of a run on any machine.
+constexpr const char* kCycles = "fixed 1000000";
 
 bool HaveDosbox() { return HaveProgram("dosbox"); }
 
@@ -55,8 +59,8 @@ struct Session {
 
   std::string Config() const {
     std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=max\n"
-         << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
+    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
+         << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
          << "mount c \"" << C() << "\"\nmount e \"" << E() << "\"\n";
     if (!Image.empty()) conf << "imgmount d \"" << Image << "\" -t iso\n";
     conf << "E:\\RUN.BAT\n";
@@ -403,7 +407,7 @@ TEST_F(DosboxTest, BreakDuringTheBenchmarks) {
     Session s;
     Disc disc;
     ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
-    s.Before = std::string("BRKTIMER.EXE ") + mode + " 150";  // about 8 s in
+    s.Before = std::string("BRKTIMER.EXE ") + mode + " 55";  // 3 s in: the random access
     Session::Result r = s.Run();
     EXPECT_EQ(r.Exit, 255);
     std::string log = s.Log();
