@@ -7,29 +7,6 @@ namespace korvo::dos {
 namespace {
 
 constexpr uint32_t kTicksPerDay = 0x1800B0;
-constexpr uint16_t kBiosData = 0x40;
-constexpr uint16_t kTickCount = 0x6C;
-constexpr uint16_t kTimerControl = 0x43;
-constexpr uint16_t kTimerChannel0 = 0x40;
-
-// Ticks since midnight and the count's progress through the current tick (0 to 65535).
-void ReadTimer(uint32_t& ticks, uint16_t& phase) {
-  for (;;) {
-    uint32_t before = PeekLong(kBiosData, kTickCount);
-    DisableInterrupts();
-    OutByte(kTimerControl, 0x00);  // latch channel 0
-    uint8_t low = InByte(kTimerChannel0);
-    uint8_t high = InByte(kTimerChannel0);
-    EnableInterrupts();
-    uint32_t after = PeekLong(kBiosData, kTickCount);
-    if (before == after) {
-      ticks = after;
-      uint16_t count = static_cast<uint16_t>(low | (high << 8));
-      phase = static_cast<uint16_t>(0 - count);  // a count of 0 stands for 65536
-      return;
-    }
-  }
-}
 
 }  // namespace
 
@@ -75,26 +52,23 @@ Date DosClock::ReadDate() {
   return d;
 }
 
-Stamp DosClock::ReadMonotonic() {
-  if (!started_) Start();
-  uint32_t ticks;
-  uint16_t phase;
-  ReadTimer(ticks, phase);
+Stamp DosClock::ReadLong(uint32_t ticks, uint16_t phase) {
   // The tick count starts again at midnight.
   uint32_t whole_ticks = ticks >= last_ticks_ ? ticks - last_ticks_ : ticks + kTicksPerDay - last_ticks_;
-  int32_t phase_step = static_cast<int32_t>(phase) - static_cast<int32_t>(last_phase_);
-  if (whole_ticks == 0 && phase_step <= 0) return now_;  // never backwards
   // Spans are added in pieces that fit in 32 bits of counts (an hour at a time).
   constexpr uint32_t kTicksAtOnce = 60000;
   while (whole_ticks > kTicksAtOnce) {
-    now_ = AddStamps(now_, CountsToStamp(kTicksAtOnce * 65536u));
+    now_.Add(kTicksAtOnce * 65536u);
     whole_ticks -= kTicksAtOnce;
   }
-  int64_t counts = static_cast<int64_t>(whole_ticks) * 65536 + phase_step;
-  if (counts > 0) now_ = AddStamps(now_, CountsToStamp(static_cast<uint32_t>(counts)));
+  int32_t phase_step = static_cast<int32_t>(phase) - static_cast<int32_t>(last_phase_);
+  if (whole_ticks == 0 && phase_step <= 0) return now_.Now();  // never backwards
+  // The sum is positive and within 32 bits, so the unsigned wrap of a negative step comes out
+  // right.
+  now_.Add(whole_ticks * 65536u + static_cast<uint32_t>(phase_step));
   last_ticks_ = ticks;
   last_phase_ = phase;
-  return now_;
+  return now_.Now();
 }
 
 }  // namespace korvo::dos

@@ -122,20 +122,26 @@ int DosFiles::TakeHandle(Regs& r, Handle& handle) {
   return 0;
 }
 
+// The transfer opens and closes its file every iteration: the text's own zero-terminated
+// bytes serve as the name, and the call goes without a register record.
 int DosFiles::Open(const Text& name, uint8_t mode, Handle& handle) {
   if (name.Length() > kPatternLimit) return kTooLong;
-  Asciiz n(name, kPatternLimit);
-  Regs r = NameCall(static_cast<uint16_t>(0x3D00 | mode), n);
-  return TakeHandle(r, handle);
+  uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
+  uint16_t dx = Near(name.CStr());
+  int result = DosShortCall(ax, 0, 0, dx);
+  if (result != 0) return result;
+  handle = ax;
+  Opened(handle);
+  return 0;
 }
 
 int DosFiles::Close(Handle handle) {
   if (handle == kNoHandle) return code::kInvalidHandle;
-  Regs r = DosCall(0x3E00);
-  r.BX() = static_cast<uint16_t>(handle);
-  Raise(kDos, r);
+  uint16_t ax = 0x3E00;
+  uint16_t dx = 0;
+  int result = DosShortCall(ax, static_cast<uint16_t>(handle), 0, dx);
   Closed(handle);
-  return DosResult(r);
+  return result;
 }
 
 int DosFiles::CreateText(const Text& name, Handle& handle) { return CreateNew(name, handle); }
@@ -178,71 +184,50 @@ int DosFiles::CreateRecords(const Text& name, Handle& handle) {
   return TakeHandle(r, handle);
 }
 
+// Move (42h), read (3Fh) and write (40h) are each iteration's calls.
 int DosFiles::Seek(Handle handle, int64_t position) {
   if (position < 0 || position > 0xFFFFFFFFll) return code::kAccessDenied;
-  Regs r = DosCall(0x4200);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = static_cast<uint16_t>(position >> 16);
-  r.DX() = static_cast<uint16_t>(position & 0xFFFF);
-  Raise(kDos, r);
-  return DosResult(r);
+  uint16_t ax = 0x4200;
+  uint16_t dx = static_cast<uint16_t>(position & 0xFFFF);
+  return DosShortCall(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(position >> 16), dx);
 }
 
 int DosFiles::FileSize(Handle handle, int64_t& size) {
   size = 0;
-  Regs r = DosCall(0x4201);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = 0;
-  r.DX() = 0;
-  Raise(kDos, r);
-  int result = DosResult(r);
+  uint16_t h = static_cast<uint16_t>(handle);
+  uint16_t here_low = 0x4201;
+  uint16_t here_high = 0;
+  int result = DosShortCall(here_low, h, 0, here_high);
   if (result != 0) return result;
-  uint16_t here_high = r.DX();
-  uint16_t here_low = r.AX();
-  r = DosCall(0x4202);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = 0;
-  r.DX() = 0;
-  Raise(kDos, r);
-  result = DosResult(r);
+  uint16_t end_low = 0x4202;
+  uint16_t end_high = 0;
+  result = DosShortCall(end_low, h, 0, end_high);
   if (result != 0) return result;
-  int64_t end = (static_cast<int64_t>(r.DX()) << 16) | r.AX();
-  r = DosCall(0x4200);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = here_high;
-  r.DX() = here_low;
-  Raise(kDos, r);
-  result = DosResult(r);
-  if (result == 0) size = end;
+  uint16_t ax = 0x4200;
+  uint16_t dx = here_low;
+  result = DosShortCall(ax, h, here_high, dx);
+  if (result == 0) size = (static_cast<int64_t>(end_high) << 16) | end_low;
   return result;
 }
 
 int DosFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
   got = 0;
-  Regs r = DosCall(0x3F00);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = count;
   FarAddress at = AddressOf(buffer);
-  r.DS = at.Segment;
-  r.DX() = at.Offset;
-  Raise(kDos, r);
-  int result = DosResult(r);
-  if (result == 0) got = r.AX();
+  uint16_t ax = 0x3F00;
+  uint16_t dx = at.Offset;
+  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  if (result == 0) got = ax;
   return result;
 }
 
 int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
   // A write of 0 bytes would cut the file at the position.
   if (count == 0) return 0;
-  Regs r = DosCall(0x4000);
-  r.BX() = static_cast<uint16_t>(handle);
-  r.CX() = count;
   FarAddress at = AddressOf(buffer);
-  r.DS = at.Segment;
-  r.DX() = at.Offset;
-  Raise(kDos, r);
-  int result = DosResult(r);
-  if (result == 0 && r.AX() != count) return code::kAccessDenied;  // disk full
+  uint16_t ax = 0x4000;
+  uint16_t dx = at.Offset;
+  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  if (result == 0 && ax != count) return code::kAccessDenied;  // disk full
   return result;
 }
 

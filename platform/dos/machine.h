@@ -65,6 +65,55 @@ inline void EnableInterrupts() { asm volatile("sti" ::: "memory"); }
 // DOS's answer as a code: 0, or the error in AX when carry is set. A call failed by our
 // critical-error handler comes back as 150 plus the device error number.
 int DosResult(const Regs& regs);
+// The same from the carry flag and AX; a failure, or a device error waiting to be taken, goes
+// the long way.
+int DosFailure(bool carry, uint16_t ax);
+inline int DosAnswer(bool carry, uint16_t ax) {
+  uint8_t device_failed;
+  asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
+  if (!carry && device_failed == 0) return 0;
+  return DosFailure(carry, ax);
+}
+
+// INT 21h for the services that take no more than AX, BX, CX, DX and one segment register
+// and answer in AX, DX and carry (the file and memory calls that the benchmarks repeat): no
+// register record to fill, load and store back. The 32-bit registers that korvo_raise keeps
+// are kept here too. DS and ES stay the data segment unless a segment is given for them.
+inline int DosShortCall(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
+  bool carry;
+  asm volatile(
+      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x21\n\t"
+      "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
+      :
+      : "memory");
+  return DosAnswer(carry, ax);
+}
+
+// The same with DS (a buffer's segment for DS:DX).
+inline int DosShortCallDs(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx, uint16_t ds) {
+  bool carry;
+  asm volatile(
+      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%ds\n\tmovw %w[seg], %%ds\n\t"
+      "int $0x21\n\tpopw %%ds\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
+      : [seg] "r"(ds)
+      : "memory");
+  return DosAnswer(carry, ax);
+}
+
+// The same with ES (a memory block's segment).
+inline int DosShortCallEs(uint16_t& ax, uint16_t es) {
+  bool carry;
+  uint16_t bx = 0, cx = 0, dx = 0;
+  asm volatile(
+      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\tmovw %w[seg], %%es\n\t"
+      "int $0x21\n\tpopw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
+      : [seg] "r"(es)
+      : "memory");
+  return DosAnswer(carry, ax);
+}
 
 // INT 21h with the given AX and the data segment in DS and ES.
 Regs DosCall(uint16_t ax);

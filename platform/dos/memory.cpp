@@ -25,11 +25,12 @@ void DosMemory::Release(void* block, uint16_t) { pool_.Release(block); }
 
 void* DosMemory::ObtainReadBlock(uint16_t size) {
   if (size == 0) return nullptr;
-  Regs r = DosCall(0x4800);
-  r.BX() = static_cast<uint16_t>((static_cast<uint32_t>(size) + 15) >> 4);
-  Raise(0x21, r);
-  if ((r.Flags & kCarryFlag) != 0) return pool_.Obtain(size);  // DOS has none left
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r.AX()) << 16));
+  // The random read's every iteration: 48h and 49h go without a register record.
+  uint16_t ax = 0x4800;
+  uint16_t dx = 0;
+  if (DosShortCall(ax, static_cast<uint16_t>((static_cast<uint32_t>(size) + 15) >> 4), 0, dx) != 0)
+    return pool_.Obtain(size);  // DOS has none left
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(ax) << 16));
 }
 
 void DosMemory::ReleaseReadBlock(void* block, uint16_t) {
@@ -39,9 +40,8 @@ void DosMemory::ReleaseReadBlock(void* block, uint16_t) {
     pool_.Release(block);
     return;
   }
-  Regs r = DosCall(0x4900);
-  r.ES = static_cast<uint16_t>(p >> 16);
-  Raise(0x21, r);
+  uint16_t ax = 0x4900;
+  DosShortCallEs(ax, static_cast<uint16_t>(p >> 16));
 }
 
 }  // namespace korvo::dos

@@ -128,5 +128,7 @@ korvo_take_device_error:
 // Code-segment variables: the handlers run with somebody else's DS.
 psp_segment:    .word 0
 break_seen:     .byte 0
+        .globl  korvo_device_failed
+korvo_device_failed:
 device_failed:  .byte 0
 device_error:   .byte 0

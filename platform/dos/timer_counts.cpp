@@ -25,4 +25,13 @@ Stamp AddStamps(const Stamp& a, const Stamp& b) {
   return s;
 }
 
+void CountStamp::AddLong(uint32_t counts) { now_ = AddStamps(now_, CountsToStamp(counts)); }
+
+void CountStamp::CarrySeconds(uint32_t& nanos) {
+  while (nanos >= 1000000000u) {
+    nanos -= 1000000000u;
+    ++now_.Seconds;
+  }
+}
+
 }  // namespace korvo::dos

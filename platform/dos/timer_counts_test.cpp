@@ -87,6 +87,33 @@ TEST(TimerCountsTest, StepsAddUpToADayWithoutDrift) {
   EXPECT_LE(got > exact ? got - exact : exact - got, static_cast<unsigned __int128>(steps));
 }
 
+// Spans as a run's readings give them, small and large mixed, on both sides of the quick
+// path's bound: the running stamp stays within a nanosecond of the exact conversion of their
+// sum, never goes back, and carries into seconds.
+TEST(TimerCountsTest, CountStampAddsSpansWithoutDrift) {
+  const uint32_t spans[] = {0, 1, 7, 65535, 65536, CountStamp::kQuickSpan - 1, CountStamp::kQuickSpan,
+                            CountStamp::kQuickSpan + 1, 1193182, 60000u * 65536u};
+  CountStamp stamp;
+  unsigned __int128 counts = 0;
+  uint64_t previous = 0;
+  uint32_t state = 1;
+  for (int i = 0; i < 3000000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    // Mostly the few hundred counts of one iteration, now and then one of the fixed spans.
+    uint32_t span = i % 1000 == 999 ? spans[(i / 1000) % 10] : (state >> 22);
+    stamp.Add(span);
+    counts += span;
+    uint64_t now = TotalNanos(stamp.Now());
+    ASSERT_GE(now, previous) << i;
+    ASSERT_LT(stamp.Now().Nanoseconds, kBillion) << i;
+    previous = now;
+  }
+  auto exact = static_cast<uint64_t>(counts * kBillion / kRate);
+  uint64_t got = TotalNanos(stamp.Now());
+  // One nanosecond for each conversion the long spans take by division.
+  EXPECT_LE(got > exact ? got - exact : exact - got, 3000u) << got << " ns, not " << exact;
+}
+
 TEST(TimerCountsTest, AddStampsCarriesIntoSeconds) {
   struct Case {
     Stamp a, b, sum;
