@@ -70,6 +70,7 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
+constexpr int kOutOfMemory = 8;
 constexpr int kInvalidFormat = 11;
 constexpr int kInvalidDrive = 15;
 constexpr int kNoMoreFiles = 18;

@@ -17,6 +17,7 @@ struct UnitCounts {
   int32_t Documents = 0;
   int32_t Hidden = 0;
   int32_t System = 0;
+  bool OutOfMemory = false;  // reported once per unit
 };
 
 struct FailureRow {
@@ -27,38 +28,41 @@ struct FailureRow {
 constexpr FailureRow kFailures[] = {
     {code::kFileNotFound, "no file found"},   {code::kPathNotFound, "no path found"},
     {code::kAccessDenied, "access denied"},   {code::kInvalidHandle, "wrong file descriptor"},
-    {code::kInvalidFormat, "unknown format"}, {code::kDiskReadError, "read error"},
-    {code::kDriveNotReady, "unit not ready"}, {code::kSeekError, "wrong structure"},
-    {code::kUnknownMedium, "wrong medium"},   {code::kReadFault, "read error"},
-    {code::kGeneralFailure, "hardware error"},
+    {code::kOutOfMemory, "out of memory"},    {code::kInvalidFormat, "unknown format"},
+    {code::kDiskReadError, "read error"},     {code::kDriveNotReady, "unit not ready"},
+    {code::kSeekError, "wrong structure"},    {code::kUnknownMedium, "wrong medium"},
+    {code::kReadFault, "read error"},         {code::kGeneralFailure, "hardware error"},
 };
 
-// A queue of folders whose nodes come from the memory service.
+// A queue of folders whose nodes come from the memory service. Every path starts with the
+// unit's root, which the nodes leave out.
 class FolderQueue {
  public:
-  explicit FolderQueue(Platform& pc) : pc_(pc) {}
+  FolderQueue(Platform& pc, const Text& root) : pc_(pc), root_(root) {}
   ~FolderQueue() {
     while (!Empty()) Pop();
   }
 
   bool Empty() const { return head_ == nullptr; }
-  Text Front() const { return Text().Append(PathOf(head_), head_->Length); }
+  Text Front() const { return Text(root_).Append(PathOf(head_), head_->Length); }
 
   // check: whether to ask the memory service first; the root is queued without asking.
-  void Push(const Text& path, bool check) {
+  // False when there was no memory for the node.
+  bool Push(const Text& path, bool check) {
     uint16_t size = FolderNodeSize(path);
-    if (check && pc_.LargestFreeBlock() < size) return;
+    if (check && pc_.LargestFreeBlock() < size) return false;
     auto* node = static_cast<FolderNode*>(pc_.Obtain(size));
-    if (node == nullptr) return;
+    if (node == nullptr) return false;
     node->Next = nullptr;
-    node->Length = path.Length();
-    for (uint16_t i = 0; i < path.Length(); ++i) PathOf(node)[i] = static_cast<char>(path[i]);
+    node->Length = static_cast<uint8_t>(size - sizeof(FolderNode));
+    for (uint16_t i = 0; i < node->Length; ++i) PathOf(node)[i] = static_cast<char>(path[kRootLength + i]);
     if (tail_ == nullptr) {
       head_ = node;
     } else {
       tail_->Next = node;
     }
     tail_ = node;
+    return true;
   }
 
   void Pop() {
@@ -72,6 +76,7 @@ class FolderQueue {
   static char* PathOf(FolderNode* node) { return reinterpret_cast<char*>(node + 1); }
 
   Platform& pc_;
+  const Text& root_;
   FolderNode* head_ = nullptr;
   FolderNode* tail_ = nullptr;
 };
@@ -111,7 +116,12 @@ void TakeEntry(RunState& run, const Text& folder, const SearchEntry& e, UnitCoun
     // Cut at 255, a subfolder's path can come out as the folder's own, whose search then
     // finds that subfolder again: queued once more, the walk would never end.
     Text path = Text(folder).Append(e.Name).AppendChar('\\');
-    if (!(path == folder)) queue.Push(path, true);
+    // A folder that finds no memory stays counted but unwalked; the first of a unit is
+    // reported, so that a count short of the medium's is never silent.
+    if (!(path == folder) && !queue.Push(path, true) && !counts.OutOfMemory) {
+      counts.OutOfMemory = true;
+      ReportFailure(run, code::kOutOfMemory);
+    }
   }
 }
 
@@ -157,7 +167,7 @@ void SurveyUnit(RunState& run) {
   Text root = UnitRoot(run.CurUnit);
   SearchEntry ignored;
   run.Pc.FindFirst(Text(root).Append("*.*"), attr::kAll, ignored);
-  FolderQueue queue(run.Pc);
+  FolderQueue queue(run.Pc, root);
   queue.Push(root, false);
   while (!queue.Empty()) {
     SearchFolder(run, queue.Front(), counts, queue);

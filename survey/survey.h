@@ -8,24 +8,30 @@
 
 namespace korvo {
 
-// One folder still to be searched, in a first-in, first-out queue. Its path ("D:\" then each
-// folder on the way followed by a backslash) follows the node in the same block, only as long
-// as it is, so that a machine with little memory can queue many folders.
-struct FolderNode {
+// One folder still to be searched, in a first-in, first-out queue. Its path below the unit's
+// root ("D:\" is the same for every node of a unit and is not kept) follows the node in the
+// same block, only as long as it is, so that a machine with little memory can queue many
+// folders.
+struct __attribute__((packed)) FolderNode {
   FolderNode* Next;
-  uint16_t Length;
+  uint8_t Length;
 };
 
-// The size of the block of a node that holds path.
+// The characters of the unit's root ("D:\") that every path starts with.
+constexpr uint16_t kRootLength = 3;
+
+// The size of the block of a node that holds path, a whole path from the unit's root on.
 inline uint16_t FolderNodeSize(const Text& path) {
-  return static_cast<uint16_t>(sizeof(FolderNode) + path.Length());
+  uint16_t below = path.Length() > kRootLength ? static_cast<uint16_t>(path.Length() - kRootLength) : 0;
+  return static_cast<uint16_t>(sizeof(FolderNode) + below);
 }
 
 // "searching media structure", BestSize cleared, SurveyMedia; the status line stays open.
 void SurveyStep(RunState& run);
 void SurveyMedia(RunState& run);
 
-// The message for a folder search that kept failing with this code; empty for an unknown code.
+// The message for a folder search that kept failing with this code, or for a folder that
+// found no memory for its node (code::kOutOfMemory); empty for an unknown code.
 const char* FailureText(int code);
 
 }  // namespace korvo

@@ -168,7 +168,7 @@ TEST(SurveyTest, FailureTexts) {
     int code;
     const char* text;
   } cases[] = {{2, "no file found"}, {3, "no path found"}, {5, "access denied"}, {6, "wrong file descriptor"},
-               {11, "unknown format"}, {100, "read error"}, {152, "unit not ready"}, {156, "wrong structure"},
+               {8, "out of memory"}, {11, "unknown format"}, {100, "read error"}, {152, "unit not ready"}, {156, "wrong structure"},
                {157, "wrong medium"}, {161, "read error"}, {162, "hardware error"}, {18, ""}, {1, ""}};
   for (const Case& c : cases) EXPECT_STREQ(FailureText(c.code), c.text) << c.code;
 }
@@ -208,8 +208,9 @@ TEST(SurveyTest, CutPathThatNamesItsOwnFolderEndsTheWalk) {
 }
 
 TEST(SurveyTest, MemoryShortThenFreed) {
-  // Room for two nodes: A and B are queued; C, D and E (children of A) are counted but only
-  // those found after A's and B's nodes were released can be queued.
+  // Room for two nodes: A and B are queued; C, and AA (a child of A), are counted but only
+  // AA, found after the root's node was released, can be queued. C's shortage is reported,
+  // once, before the unit's report.
   Survey s(1, [](SimPc& pc) {
     Node& d = pc.Drive('D');
     Node& a = d.AddFolder("A");
@@ -220,9 +221,43 @@ TEST(SurveyTest, MemoryShortThenFreed) {
     pc.FreeMemory = FolderNodeSize("D:\\") + FolderNodeSize("D:\\A\\") + FolderNodeSize("D:\\B\\") +
                     FolderNodeSize("D:\\C\\") - 1;
   });
-  EXPECT_EQ(s.log, (Lines{"Search medium D:\\", "4 folders", "1 documents",
-                          "Found file suitable for benchmarking: D:\\A\\AA\\LATER.TXT, 50 bytes"}));
+  EXPECT_EQ(s.log, (Lines{"Search medium D:\\  : failed out of memory", "Search medium D:\\", "4 folders",
+                          "1 documents", "Found file suitable for benchmarking: D:\\A\\AA\\LATER.TXT, 50 bytes"}));
+  EXPECT_EQ(s.status, (Lines{"searching media structure|7", "unit D:\\ (out of memory)|4"}));
   EXPECT_EQ(s.pc.BlocksOut, 0);
+}
+
+// Every folder short of memory stays counted; each unit reports its own shortage once, and a
+// unit with room enough reports none.
+TEST(SurveyTest, MemoryShortageReportedOncePerUnit) {
+  Survey s(3, [](SimPc& pc) {
+    for (char drive : {'D', 'F'}) {
+      Node& root = pc.Drive(drive);
+      for (int i = 0; i < 5; ++i) root.AddFolder("F" + std::to_string(i)).AddFile("X.TXT", 1);
+    }
+    pc.Drive('E').AddFolder("ONLY").AddFile("Y.TXT", 2);
+    // The root's node and two of D's or F's, or E's one.
+    pc.FreeMemory = FolderNodeSize("D:\\") + 2 * FolderNodeSize("D:\\F0\\");
+  });
+  EXPECT_EQ(s.log, (Lines{"Search medium D:\\  : failed out of memory", "Search medium D:\\", "5 folders",
+                          "2 documents", "Found file suitable for benchmarking: D:\\F0\\X.TXT, 1 bytes",
+                          "Search medium E:\\", "1 folders", "1 documents",
+                          "Found file suitable for benchmarking: E:\\ONLY\\Y.TXT, 2 bytes",
+                          "Search medium F:\\  : failed out of memory", "Search medium F:\\", "5 folders",
+                          "2 documents", "Found file suitable for benchmarking: F:\\F0\\X.TXT, 1 bytes"}));
+  EXPECT_EQ(s.status, (Lines{"searching media structure|7", "unit D:\\ (out of memory)|4",
+                             "unit F:\\ (out of memory)|4"}));
+  EXPECT_EQ(s.pc.BlocksOut, 0);
+}
+
+// A node keeps only the path below the unit's root: a deep folder costs its own characters.
+TEST(SurveyTest, NodeHoldsThePathBelowTheRoot) {
+  EXPECT_EQ(FolderNodeSize("D:\\"), sizeof(FolderNode));
+  EXPECT_EQ(FolderNodeSize("D:\\DIR01\\SUB001\\"), sizeof(FolderNode) + 13);
+  EXPECT_EQ(sizeof(FolderNode), sizeof(FolderNode*) + 1);
+  Survey s(1, [](SimPc& pc) { pc.Drive('D').AddFolder("DIR01").AddFolder("SUB001").AddFile("Z.TXT", 4); });
+  EXPECT_EQ(s.pc.LargestObtained, FolderNodeSize("D:\\DIR01\\SUB001\\"));
+  EXPECT_EQ(s.Best(3), "D:\\DIR01\\SUB001\\Z.TXT 4");
 }
 
 TEST(SurveyTest, SeveralUnitsInDriveOrder) {

@@ -345,6 +345,32 @@ TEST_F(DosboxTest, WideDiscWalkedWhole) {
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
 }
 
+// 4,000 folders side by side in the root wait in the queue at once, more than DOS's 64 KiB
+// leaves room for: the folders that find no memory are counted but not walked, and the
+// shortage is the unit's failure "out of memory", in red on the screen and in the log.
+TEST_F(DosboxTest, FolderQueueShortOfMemoryIsReported) {
+  Session s;
+  std::string tree = s.scratch / "crowded";
+  for (int i = 0; i < 4000; ++i) std::filesystem::create_directories(tree + "/FOLD" + std::to_string(1000 + i));
+  s.Image = s.scratch / "crowded.iso";
+  ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-V", "CROWDED", "-o", s.Image, tree}), 0);
+  Session::Result r = s.Run();
+  EXPECT_EQ(r.Exit, 0);
+  std::string log = s.Log();
+  // The volume label is the one document; with no file to time, the benchmarks are skipped.
+  EXPECT_NE(log.find("\r\nSearch medium D:\\  : failed out of memory\r\nSearch medium D:\\\r\n4000 folders\r\n"
+                     "1 documents\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("failed out of memory"), log.rfind("failed out of memory")) << "reported once";
+  bool red = false;
+  for (const ScreenRow& row : Rows(r.Screen)) {
+    size_t at = row.Text.find("unit D:\\ (out of memory)");
+    red = red || (at != std::string::npos && row.Attributes[at] == 0x04);
+  }
+  EXPECT_TRUE(red) << "no red status line \"unit D:\\ (out of memory)\"";
+}
+
 // No disc: the no-device ending; output redirected to a file gives plain CR LF lines; the wait
 // for Enter returns at the end of its input.
 TEST_F(DosboxTest, NoDiscRedirectedAtEndOfInput) {
