@@ -19,6 +19,7 @@ constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kDos = 0x21;
 constexpr uint16_t kBiosData = 0x40;
 constexpr uint16_t kBiosRows = 0x84;  // rows minus one, EGA and later
+constexpr uint16_t kBiosPageStart = 0x4E;
 
 void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
   Regs r = DosCall(static_cast<uint16_t>(0x2500 | number));
@@ -105,7 +106,10 @@ void DosConsole::Start() {
   if (mode != 2 && mode != 3 && mode != 7) {
     r.AX() = 0x0003;
     Raise(kBios, r);
+    mode = 3;
   }
+  video_segment_ = mode == 7 ? 0xB000 : 0xB800;
+  page_start_ = PeekWord(kBiosData, kBiosPageStart);
   uint8_t rows = static_cast<uint8_t>(PeekByte(kBiosData, kBiosRows) + 1);
   rows_ = rows >= 25 && rows <= 60 ? rows : 25;
   r.AX() = 0x0300;
@@ -148,11 +152,13 @@ void DosConsole::SetColour(uint8_t colour) {
 void DosConsole::Write(const Text& text) {
   CheckBreak();
   for (uint16_t i = 0; i < text.Length(); ++i) Put(text[i]);
+  PlaceCursor();
 }
 
 void DosConsole::WriteChar(uint8_t c) {
   CheckBreak();
   Put(c);
+  PlaceCursor();
 }
 
 void DosConsole::EndRow() {
@@ -257,22 +263,16 @@ void DosConsole::Break() {
   }
 }
 
+// The cursor is left where it was; the caller places it when its text is out.
 void DosConsole::Put(uint8_t c) {
   if (screen_) {
-    Regs r;
-    // Written as a cell: every byte shows its code page 437 glyph, none moves the cursor.
-    r.AX() = static_cast<uint16_t>(0x0900 | c);
-    r.BX() = attribute_;
-    r.CX() = 1;
-    Raise(kBios, r);
+    // Written as a cell: every byte shows its code page 437 glyph.
+    uint16_t cell = static_cast<uint16_t>(((row_ - 1) * kColumns + (column_ - 1)) * 2);
+    PokeWord(video_segment_, static_cast<uint16_t>(page_start_ + cell), static_cast<uint16_t>((attribute_ << 8) | c));
   } else {
     cells_[column_ - 1] = c == kBlock ? kBlock : Plain(c);
   }
-  if (++column_ > kColumns) {
-    NextRow();
-  } else if (screen_) {
-    PlaceCursor();
-  }
+  if (++column_ > kColumns) NextRow();
 }
 
 // The next row; at the bottom the screen scrolls with the colours found at start.

@@ -49,6 +49,10 @@ class DosConsole {
   uint8_t column_ = 1;
   uint8_t row_ = 1;
   uint8_t found_attribute_ = 7;
+  // The text page's cells, written directly; the BIOS places the cursor once per write, since
+  // each placement costs four port writes.
+  uint16_t video_segment_ = 0xB800;
+  uint16_t page_start_ = 0;
   uint8_t attribute_ = 7;
   // The vectors found at start: Ctrl-Break (1Bh), Ctrl-C (23h), critical error (24h).
   uint32_t old_vectors_[3] = {};

@@ -51,6 +51,16 @@ inline uint32_t PeekLong(uint16_t segment, uint16_t offset) {
   return v;
 }
 
+inline void PokeWord(uint16_t segment, uint16_t offset, uint16_t v) {
+  asm volatile("movw %w0, %%fs\n\tmovw %w1, %%fs:(%w2)" : : "r"(segment), "r"(v), "b"(offset) : "memory");
+}
+
+inline uint16_t PeekWord(uint16_t segment, uint16_t offset) {
+  uint16_t v;
+  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%w2), %0" : "=r"(v) : "r"(segment), "b"(offset));
+  return v;
+}
+
 inline void OutByte(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port)); }
 
 inline uint8_t InByte(uint16_t port) {
