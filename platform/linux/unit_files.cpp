@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/linux/beneath.h"
@@ -15,6 +16,21 @@
 #include "platform/linux/volume.h"
 
 namespace korvo::linux_pc {
+
+namespace {
+
+// glibc's fstat asks newfstatat with an empty path, which the kernel copies in and looks up;
+// the transfer benchmark times this call 6000 times a unit. x86-64's own fstat fills the same
+// struct stat.
+int StatOpen(int fd, struct stat& st) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, &st));
+#else
+  return fstat(fd, &st);
+#endif
+}
+
+}  // namespace
 
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out) {
@@ -52,7 +68,7 @@ int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64
   int result = OpenJoinedBeneath(root_fd, below, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd);
   if (result != code::kOk) return result;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (StatOpen(fd, st) != 0) {
     int error = errno;
     close(fd);
     return CodeOfErrno(error);
