@@ -10,7 +10,7 @@ reps=${1:-9}
 [ $# -gt 0 ] && shift
 dir=build-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target korvo_overhead_bench >/dev/null
+cmake --build "$dir" -j6 --target korvo_overhead_bench >/dev/null
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/korvo_overhead_bench" --benchmark_repetitions="$reps" \
   --benchmark_enable_random_interleaving=true "$@"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ libbenchmark-dev strace
 dir=build-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target korvo_overhead_bench >/dev/null
+cmake --build "$dir" -j6 --target korvo_overhead_bench >/dev/null
 bin=$(pwd)/$dir/korvo_overhead_bench
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/korvo-syscalls.XXXXXX")

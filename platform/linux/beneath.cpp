@@ -47,14 +47,17 @@ bool SameDevice(int a, int b) {
 
 // Each part opened with O_NOFOLLOW, so a link anywhere fails with ELOOP or ENOTDIR; a part
 // on another device is a mount inside the medium and counts as missing, as RESOLVE_NO_XDEV.
-int Stepwise(int root_fd, const std::vector<std::string>& parts, int flags, int& fd) {
+int Stepwise(int root_fd, const std::string& path, int flags, int& fd) {
+  std::string parts = path;  // each '/' becomes the end of its part's name
   int at = root_fd;
   auto fail = [&](int error) {
     if (at != root_fd) close(at);
     return -error;
   };
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    int next = openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  size_t start = 0;
+  for (size_t end; (end = parts.find('/', start)) != std::string::npos; start = end + 1) {
+    parts[end] = '\0';
+    int next = openat(at, parts.c_str() + start, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return fail(errno);
     if (!SameDevice(root_fd, next)) {
       close(next);
@@ -63,7 +66,7 @@ int Stepwise(int root_fd, const std::vector<std::string>& parts, int flags, int&
     if (at != root_fd) close(at);
     at = next;
   }
-  const char* last = parts.empty() ? "." : parts.back().c_str();
+  const char* last = parts.empty() ? "." : parts.c_str() + start;
   int got = openat(at, last, flags | O_NOFOLLOW | O_CLOEXEC);
   if (got < 0) return fail(errno);
   if (!SameDevice(root_fd, got)) {
@@ -97,20 +100,30 @@ int CodeOfErrno(int error) {
   }
 }
 
-int OpenBeneath(int root_fd, const std::vector<std::string>& parts, int flags, int& fd,
-                BeneathMode mode) {
-  std::string path;
+bool JoinBeneath(const std::vector<std::string>& parts, std::string& path) {
+  path.clear();
   for (const std::string& part : parts) {
-    if (!ValidPart(part)) return code::kPathNotFound;
+    if (!ValidPart(part)) return false;
     if (!path.empty()) path += '/';
     path += part;
   }
+  return true;
+}
+
+int OpenBeneath(int root_fd, const std::vector<std::string>& parts, int flags, int& fd,
+                BeneathMode mode) {
+  std::string path;
+  if (!JoinBeneath(parts, path)) return code::kPathNotFound;
+  return OpenJoinedBeneath(root_fd, path, flags, fd, mode);
+}
+
+int OpenJoinedBeneath(int root_fd, const std::string& path, int flags, int& fd, BeneathMode mode) {
   int result = -ENOSYS;
   if (mode == BeneathMode::kAuto && !openat2_missing) {
     result = WithOpenat2(root_fd, path.empty() ? "." : path.c_str(), flags, fd);
     if (result == -ENOSYS) openat2_missing = true;
   }
-  if (result == -ENOSYS) result = Stepwise(root_fd, parts, flags, fd);
+  if (result == -ENOSYS) result = Stepwise(root_fd, path, flags, fd);
   return result == code::kOk ? code::kOk : CodeOfErrno(-result);
 }
 

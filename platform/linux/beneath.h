@@ -18,6 +18,13 @@ enum class BeneathMode {
 int OpenBeneath(int root_fd, const std::vector<std::string>& parts, int flags, int& fd,
                 BeneathMode mode = BeneathMode::kAuto);
 
+// The parts joined by '/' as OpenJoinedBeneath takes them; false if a part names nothing.
+bool JoinBeneath(const std::vector<std::string>& parts, std::string& path);
+// OpenBeneath for parts that JoinBeneath has joined and checked ("" opens the root), so that
+// a path opened over and over is taken apart once.
+int OpenJoinedBeneath(int root_fd, const std::string& path, int flags, int& fd,
+                      BeneathMode mode = BeneathMode::kAuto);
+
 // The search's failure code for an errno of a resolution, open or read.
 int CodeOfErrno(int error);
 

@@ -10,12 +10,12 @@
 
 namespace korvo::linux_pc {
 
-// "D:\A\B\NAME" gives drive 3, folders {"A", "B"} and last "NAME". The names stay bytes as
-// they stand; empty ones are kept so that the resolver refuses them. False unless the path
-// starts with a letter, ":" and "\".
 // The drive of "D:\...": false unless the path starts with a letter, ":" and "\".
 bool DosDrive(const Text& path, uint8_t& drive);
 
+// "D:\A\B\NAME" gives drive 3, folders {"A", "B"} and last "NAME". The names stay bytes as
+// they stand; empty ones are kept so that the resolver refuses them. False unless the path
+// starts with a letter, ":" and "\".
 bool SplitDosPath(const Text& path, uint8_t& drive, std::vector<std::string>& folders,
                   std::string& last);
 

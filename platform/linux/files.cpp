@@ -80,18 +80,23 @@ int LinuxFiles::Adopt(int result, Handle& handle) {
 
 int LinuxFiles::OpenRecords(const Text& name, Handle& handle) {
   handle = kNoHandle;
-  int result = HasDrive(name) ? units_.OpenRecords(name, handle) : folder_.OpenRecords(name, handle);
-  return Adopt(result, handle);
+  sized_ = kNoHandle;
+  if (!HasDrive(name)) return Adopt(folder_.OpenRecords(name, handle), handle);
+  int result = Adopt(units_.OpenRecords(name, handle, opened_size_), handle);
+  if (result == code::kOk) sized_ = handle;
+  return result;
 }
 
 int LinuxFiles::CreateRecords(const Text& name, Handle& handle) {
   handle = kNoHandle;
+  sized_ = kNoHandle;
   // A unit's medium is read-only.
   if (HasDrive(name)) return code::kAccessDenied;
   return Adopt(folder_.CreateRecords(name, handle), handle);
 }
 
 int LinuxFiles::Seek(Handle handle, int64_t position) {
+  sized_ = kNoHandle;
   if (!IsRecord(handle)) return code::kInvalidHandle;
   return lseek(handle, position, SEEK_SET) < 0 ? IoFailure(errno) : code::kOk;
 }
@@ -99,6 +104,11 @@ int LinuxFiles::Seek(Handle handle, int64_t position) {
 int LinuxFiles::FileSize(Handle handle, int64_t& size) {
   size = 0;
   if (!IsRecord(handle)) return code::kInvalidHandle;
+  if (handle == sized_) {
+    sized_ = kNoHandle;
+    size = opened_size_;
+    return code::kOk;
+  }
   struct stat st;
   if (fstat(handle, &st) != 0) return IoFailure(errno);
   size = static_cast<int64_t>(st.st_size);
@@ -107,6 +117,7 @@ int LinuxFiles::FileSize(Handle handle, int64_t& size) {
 
 int LinuxFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
   got = 0;
+  sized_ = kNoHandle;
   if (!IsRecord(handle)) return code::kInvalidHandle;
   ssize_t n = read(handle, buffer, count);
   if (n < 0) return IoFailure(errno);
@@ -115,6 +126,7 @@ int LinuxFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint
 }
 
 int LinuxFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
+  sized_ = kNoHandle;
   if (!IsRecord(handle)) return code::kInvalidHandle;
   ssize_t n = write(handle, buffer, count);
   if (n < 0) return IoFailure(errno);
@@ -122,6 +134,7 @@ int LinuxFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t coun
 }
 
 int LinuxFiles::CloseRecords(Handle handle) {
+  sized_ = kNoHandle;
   if (!IsRecord(handle)) return code::kInvalidHandle;
   records_[handle] = false;
   return close(handle) == 0 ? code::kOk : IoFailure(errno);

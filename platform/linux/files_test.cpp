@@ -6,6 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -91,6 +94,85 @@ TEST_F(RecordFilesTest, HandlesNotOpenedAsRecordsAreRefused) {
   Handle h = 7;
   EXPECT_NE(files_.CreateRecords("D:\\KORVO", h), code::kOk);  // a unit's medium is read-only
   EXPECT_EQ(h, kNoHandle);
+}
+
+// A folder of the current one staged as unit D's mounted disc.
+class UnitRecordFilesTest : public FreshFolder {
+ protected:
+  void SetUp() override {
+    FreshFolder::SetUp();
+    std::string here = std::filesystem::current_path().string();
+    std::filesystem::create_directories("medium");
+    std::filesystem::create_directories("proc/self");
+    std::filesystem::create_directories("sys");
+    std::filesystem::create_directories("dev");
+    Put("proc/self/mountinfo", "36 25 0:99 / " + here + "/medium ro,relatime - iso9660 korvo-image ro\n");
+    units_ = std::make_unique<UnitTable>(here + "/proc", here + "/sys", here + "/dev");
+    files_ = std::make_unique<LinuxFiles>(*units_);
+  }
+  std::unique_ptr<UnitTable> units_;
+  std::unique_ptr<LinuxFiles> files_;
+};
+
+// The size an open of a unit's file found answers the size query right after that open, and
+// no other: not a later query, nor one on a descriptor that is reused for another file.
+TEST_F(UnitRecordFilesTest, SizeIsTakenAnewAfterTheOpen) {
+  Put("medium/DATA", "0123456789");
+  Put("local", "abc");
+  LinuxFiles& files = *files_;
+  Handle h = kNoHandle;
+  int64_t size = -1;
+  ASSERT_EQ(files.OpenRecords("D:\\DATA", h), code::kOk);
+  ASSERT_EQ(files.FileSize(h, size), code::kOk);
+  EXPECT_EQ(size, 10);
+  Put("medium/DATA", "0123456789ABCDE");
+  ASSERT_EQ(files.FileSize(h, size), code::kOk);
+  EXPECT_EQ(size, 15);
+  ASSERT_EQ(files.CloseRecords(h), code::kOk);
+
+  struct Between {
+    const char* what;
+    std::function<void(Handle unit)> call;
+  } betweens[] = {
+      {"nothing", [](Handle) {}},
+      {"a seek", [&](Handle unit) { files.Seek(unit, 2); }},
+      {"a read", [&](Handle unit) {
+         uint8_t byte = 0;
+         uint16_t got = 0;
+         files.ReadRecords(unit, &byte, 1, got);
+       }},
+  };
+  for (const Between& b : betweens) {
+    SCOPED_TRACE(b.what);
+    ASSERT_EQ(files.OpenRecords("D:\\DATA", h), code::kOk);
+    b.call(h);
+    Put("medium/DATA", "0123456789ABCDEFGHIJ");
+    ASSERT_EQ(files.FileSize(h, size), code::kOk);
+    EXPECT_EQ(size, std::string(b.what) == "nothing" ? 15 : 20);
+    ASSERT_EQ(files.CloseRecords(h), code::kOk);
+    Put("medium/DATA", "0123456789ABCDE");
+  }
+
+  // Opened and closed unasked; the next file gets the same descriptor.
+  ASSERT_EQ(files.OpenRecords("D:\\DATA", h), code::kOk);
+  Handle first = h;
+  ASSERT_EQ(files.CloseRecords(h), code::kOk);
+  Handle scratch = kNoHandle;
+  ASSERT_EQ(files.CreateRecords("scratch", scratch), code::kOk);
+  EXPECT_EQ(scratch, first);
+  ASSERT_EQ(files.FileSize(scratch, size), code::kOk);
+  EXPECT_EQ(size, 0);
+  ASSERT_EQ(files.CloseRecords(scratch), code::kOk);
+
+  ASSERT_EQ(files.OpenRecords("D:\\DATA", h), code::kOk);
+  Handle other = kNoHandle;
+  ASSERT_EQ(files.OpenRecords("local", other), code::kOk);
+  ASSERT_EQ(files.FileSize(other, size), code::kOk);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(files.FileSize(h, size), code::kOk);
+  EXPECT_EQ(size, 15);
+  files.CloseRecords(other);
+  files.CloseRecords(h);
 }
 
 class ProgramLogTest : public FreshFolder {

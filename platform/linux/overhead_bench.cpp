@@ -1,7 +1,9 @@
 // Linux: what the benchmark phase costs beyond the operations it times. Each benchmark runs
 // through the real harness and LinuxPlatform on a staged CD unit, against a plain loop that makes
-// the same system calls and takes the same two clock readings per sample. --probe=NAME instead
-// runs one benchmark once and nothing else, for counting its system calls under strace.
+// the same system calls and takes the same two clock readings per sample; so does the whole
+// phase, on the staged folder and on the same file in an ISO image mounted through fuseiso.
+// --probe=NAME instead runs one benchmark once and nothing else, for counting its system calls
+// under strace.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -58,6 +61,33 @@ double Seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The status lines' pauses as they were slept, counted by the nanosleep below.
+struct Pauses {
+  double Seconds = 0;
+  int Count = 0;
+};
+Pauses slept;
+
+// Runs a program with its arguments, output silenced; true when it exits with 0.
+bool RunQuiet(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
@@ -66,22 +96,27 @@ bool WriteFile(const std::string& path, const std::string& content) {
 
 // A temporary folder holding the medium (a plain folder that a staged mountinfo calls an
 // iso9660 mount), two staged machines that see it as D:, and the current folder for the
-// scratch files.
+// scratch files; where FUSE works, also an ISO image of the medium mounted through fuseiso
+// and a third staged machine that sees that mount as D:.
 class Bed {
  public:
   Bed() = default;
   ~Bed() {
     if (medium_fd_ >= 0) close(medium_fd_);
+    if (fuse_fd_ >= 0) close(fuse_fd_);
     if (base_.empty()) return;
     if (chdir("/") != 0) return;
+    std::string mount = base_ + "/fuse";
+    if (fuse_mounted_ && !RunQuiet({"fusermount", "-u", mount}) && !RunQuiet({"fusermount", "-u", "-z", mount}))
+      return;  // never remove what may still be mounted
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
   }
   Bed(const Bed&) = delete;
   Bed& operator=(const Bed&) = delete;
 
-  // Empty on success, else what went wrong.
-  std::string Make() {
+  // Empty on success, else what went wrong. The fuseiso mount is tried only with_fuse.
+  std::string Make(bool with_fuse) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvo-overhead-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return "no temporary folder";
     base_ = pattern;
@@ -108,6 +143,32 @@ class Bed {
     medium_fd_ = open(medium.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (medium_fd_ < 0) return "cannot open " + medium;
     if (chdir((base_ + "/work").c_str()) != 0) return "cannot enter " + base_ + "/work";
+    if (with_fuse) fuse_why_ = MakeFuse();
+    return "";
+  }
+
+  // Empty once the image is mounted, else why not.
+  std::string MakeFuse() {
+    std::string image = base_ + "/medium.iso";
+    std::string mount = base_ + "/fuse";
+    std::error_code error;
+    for (const char* sub : {"/fuse", "/fuseroots/proc/self", "/fuseroots/sys", "/fuseroots/dev"})
+      std::filesystem::create_directories(base_ + sub, error);
+    if (!RunQuiet({"genisoimage", "-quiet", "-R", "-o", image, base_ + "/medium"}))
+      return "genisoimage is missing or failed";
+    if (!RunQuiet({"fuseiso", "-n", image, mount, "-o", "fsname=" + image + ",subtype=fuseiso"}))
+      return "fuseiso is missing or could not mount the image";
+    fuse_mounted_ = true;
+    struct stat inside {}, outside {};
+    if (stat(mount.c_str(), &inside) != 0 || stat(base_.c_str(), &outside) != 0 ||
+        inside.st_dev == outside.st_dev)
+      return "fuseiso reported a mount that is not there";
+    if (!WriteFile(base_ + "/fuseroots/proc/self/mountinfo", "36 25 0:98 / " + mount +
+                                                                " ro,relatime - fuse.fuseiso " + image +
+                                                                " ro,user_id=0,group_id=0\n"))
+      return "cannot stage the fuseiso unit";
+    fuse_fd_ = open(mount.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fuse_fd_ < 0) return "cannot open " + mount;
     return "";
   }
 
@@ -119,10 +180,15 @@ class Bed {
     return roots;
   }
   int MediumFd() const { return medium_fd_; }
+  int FuseFd() const { return fuse_fd_; }
+  const std::string& FuseWhy() const { return fuse_why_; }
 
  private:
   std::string base_;
   int medium_fd_ = -1;
+  int fuse_fd_ = -1;
+  bool fuse_mounted_ = false;
+  std::string fuse_why_ = "not tried";
 };
 
 // The platform and the run-wide values as the survey leaves them: one CD unit, D:, whose
@@ -169,6 +235,17 @@ class Machine {
     return Seconds() - start - pause_seconds;
   }
 
+  // The whole phase from its first status line to its last, in seconds; paused = the seconds
+  // of it that the status lines slept.
+  double TimePhase(double& paused) {
+    Pauses before = slept;
+    double start = Seconds();
+    RunBenchmarks(*run_);
+    double spent = Seconds() - start;
+    paused = slept.Seconds - before.Seconds;
+    return spent;
+  }
+
   Platform& Pc() { return *pc_; }
 
  private:
@@ -181,6 +258,7 @@ class Machine {
 
 struct Bare {
   int MediumFd;
+  bool Beneath = false;  // opens as the unit layer does: openat2 with its resolve flags
   uint32_t State = kStartValue;
   int64_t Tally = 0;
   int64_t Moved = 0;
@@ -193,7 +271,13 @@ struct Bare {
   void Sample(const timespec& a, const timespec& b) {
     Tally += ((b.tv_sec - a.tv_sec) * 1000000000LL + (b.tv_nsec - a.tv_nsec)) / 10000000;
   }
-  int OpenFile() { return openat(MediumFd, kFileName, O_RDONLY | O_CLOEXEC); }
+  int OpenFile() {
+    if (!Beneath) return openat(MediumFd, kFileName, O_RDONLY | O_CLOEXEC);
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    return static_cast<int>(syscall(SYS_openat2, MediumFd, kFileName, &how, sizeof how));
+  }
   static int64_t Position(int64_t size, uint16_t r) {
     return static_cast<int64_t>(nearbyint(static_cast<double>(size) * (r / 100.0)));
   }
@@ -273,8 +357,8 @@ void BareTransfer(Bare& bare, uint32_t total) {
 using BareLoop = void (*)(Bare& bare, uint32_t total);
 const BareLoop kBareLoops[] = {BareRawRead, BareRandomRead, BareRandomAccess, BareTransfer};
 
-double TimeBare(int medium_fd, size_t which) {
-  Bare bare{medium_fd};
+double TimeBare(int medium_fd, size_t which, bool beneath = false) {
+  Bare bare{medium_fd, beneath};
   bare.Draw(8);  // the pause draw of the harness's opening line
   double start = Seconds();
   kBareLoops[which](bare, kPhases[which].Total);
@@ -287,13 +371,16 @@ double TimeBare(int medium_fd, size_t which) {
 // --- Both loops back to back, in turn first, so that whatever else the machine does weighs on
 // both alike; the ratio of each pair is korvo's time over the plain loop's.
 
+enum class Unit { kImage, kDrive, kFuse };
+
 struct Bench {
   Bed bed;
   std::unique_ptr<Machine> image;
   std::unique_ptr<Machine> drive;
+  std::unique_ptr<Machine> fuse;  // null where the image could not be mounted
 
-  std::string Make() {
-    std::string why = bed.Make();
+  std::string Make(bool with_fuse) {
+    std::string why = bed.Make(with_fuse);
     if (!why.empty()) return why;
     image = std::make_unique<Machine>(bed.Roots("image"));
     drive = std::make_unique<Machine>(bed.Roots("drive"));
@@ -301,46 +388,91 @@ struct Bench {
     if (!why.empty()) return "image unit: " + why;
     why = drive->Check();
     if (!why.empty()) return "drive unit: " + why;
+    if (bed.FuseWhy().empty()) {
+      fuse = std::make_unique<Machine>(bed.Roots("fuseroots"));
+      why = fuse->Check();
+      if (!why.empty()) return "fuseiso unit: " + why;
+    }
     return "";
   }
+  Machine* Of(Unit unit) {
+    return unit == Unit::kImage ? image.get() : unit == Unit::kDrive ? drive.get() : fuse.get();
+  }
+  int MediumFd(Unit unit) const { return unit == Unit::kFuse ? bed.FuseFd() : bed.MediumFd(); }
 };
 
-void TimePairs(benchmark::State& state, Machine& machine, int medium_fd, size_t which) {
-  const Phase& phase = kPhases[which];
+constexpr size_t kWholePhase = std::size(kPhases);  // a pair's Phase: all four in turn
+
+struct Pair {
+  const char* Name;
+  size_t Phase;
+  Unit On;
+  bool Beneath = false;  // the plain loop opens with openat2 as the unit layer does
+};
+
+// Only the transfer opens a file in its loop, where an optical drive's status is asked.
+const Pair kPairs[] = {
+    {"pair/raw_read", 0, Unit::kImage},
+    {"pair/random_read", 1, Unit::kImage},
+    {"pair/random_access", 2, Unit::kImage},
+    {"pair/transfer", 3, Unit::kImage},
+    {"pair/transfer_drive", 3, Unit::kDrive},
+    {"pair/transfer_beneath", 3, Unit::kImage, true},
+    {"pair/phase", kWholePhase, Unit::kImage},
+    {"fuse/raw_read", 0, Unit::kFuse},
+    {"fuse/random_read", 1, Unit::kFuse},
+    {"fuse/random_access", 2, Unit::kFuse},
+    {"fuse/transfer", 3, Unit::kFuse},
+    {"fuse/phase", kWholePhase, Unit::kFuse},
+};
+
+// korvo's and the plain loop's seconds for one pair's work; paused = the seconds of korvo's that
+// its status lines slept (for a single benchmark the one pause is already taken off).
+double TimeKorvo(Machine& machine, size_t which, double& paused) {
+  paused = 0;
+  if (which < kWholePhase) return machine.Time(kPhases[which]);
+  return machine.TimePhase(paused);
+}
+
+double TimeBareOf(int medium_fd, size_t which, bool beneath) {
+  if (which < kWholePhase) return TimeBare(medium_fd, which, beneath);
+  double spent = 0;
+  for (size_t i = 0; i < kWholePhase; ++i) spent += TimeBare(medium_fd, i, beneath);
+  return spent;
+}
+
+void TimePairs(benchmark::State& state, Machine& machine, int medium_fd, const Pair& pair) {
+  uint64_t iterations = 0;
+  if (pair.Phase < kWholePhase) {
+    iterations = kPhases[pair.Phase].Total;
+  } else {
+    for (const Phase& p : kPhases) iterations += p.Total;
+  }
   double korvo = 0;
   double bare = 0;
+  double paused = 0;
   bool korvo_first = true;
   for (auto _ : state) {
     double k = 0;
     double b = 0;
-    if (korvo_first) k = machine.Time(phase);
-    b = TimeBare(medium_fd, which);
-    if (!korvo_first) k = machine.Time(phase);
+    double p = 0;
+    if (korvo_first) k = TimeKorvo(machine, pair.Phase, p);
+    b = TimeBareOf(medium_fd, pair.Phase, pair.Beneath);
+    if (!korvo_first) k = TimeKorvo(machine, pair.Phase, p);
     korvo_first = !korvo_first;
     korvo += k;
     bare += b;
+    paused += p;
     state.SetIterationTime(k + b);
   }
   double n = static_cast<double>(state.iterations());
   state.counters["korvo_ms"] = korvo * 1e3 / n;
   state.counters["bare_ms"] = bare * 1e3 / n;
-  state.counters["korvo_ns_per_iteration"] = korvo * 1e9 / n / phase.Total;
-  state.counters["bare_ns_per_iteration"] = bare * 1e9 / n / phase.Total;
+  state.counters["paused_ms"] = paused * 1e3 / n;
+  state.counters["korvo_ns_per_iteration"] = korvo * 1e9 / n / static_cast<double>(iterations);
+  state.counters["bare_ns_per_iteration"] = bare * 1e9 / n / static_cast<double>(iterations);
   state.counters["ratio"] = bare > 0 ? korvo / bare : 0;
 }
-
-struct Pair {
-  const char* Name;
-  size_t Phase;
-  bool Drive;
-};
-
-// Only the transfer opens a file in its loop, where an optical drive's status is asked.
-const Pair kPairs[] = {
-    {"pair/raw_read", 0, false},      {"pair/random_read", 1, false},
-    {"pair/random_access", 2, false}, {"pair/transfer", 3, false},
-    {"pair/transfer_drive", 3, true},
-};
 
 // The transfer's open and close alone, taken apart: through the platform on each kind of unit,
 // and the bare calls with and without what the unit layer adds (openat2's resolve flags and the
@@ -354,7 +486,7 @@ void OpenThroughPlatform(benchmark::State& state, Machine& machine) {
   }
 }
 
-enum class BareOpen { kOpenat, kOpenat2, kOpenat2Fstat };
+enum class BareOpen { kOpenat, kOpenatFstat, kOpenat2, kOpenat2Fstat };
 
 void OpenBare(benchmark::State& state, int medium_fd, BareOpen kind) {
   open_how how{};
@@ -362,25 +494,28 @@ void OpenBare(benchmark::State& state, int medium_fd, BareOpen kind) {
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
   struct stat st {};
   for (auto _ : state) {
-    int fd = kind == BareOpen::kOpenat
+    int fd = kind == BareOpen::kOpenat || kind == BareOpen::kOpenatFstat
                  ? openat(medium_fd, kFileName, O_RDONLY | O_CLOEXEC)
                  : static_cast<int>(syscall(SYS_openat2, medium_fd, kFileName, &how, sizeof how));
-    if (kind == BareOpen::kOpenat2Fstat) fstat(fd, &st);
+    if (kind == BareOpen::kOpenat2Fstat || kind == BareOpen::kOpenatFstat) fstat(fd, &st);
     close(fd);
   }
 }
 
 void Register(Bench& bench) {
-  for (const Pair& pair : kPairs)
+  for (const Pair& pair : kPairs) {
+    if (bench.Of(pair.On) == nullptr) continue;
     benchmark::RegisterBenchmark(pair.Name, [&bench, &pair](benchmark::State& state) {
-      TimePairs(state, pair.Drive ? *bench.drive : *bench.image, bench.bed.MediumFd(), pair.Phase);
+      TimePairs(state, *bench.Of(pair.On), bench.MediumFd(pair.On), pair);
     })->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("open/korvo_image_unit",
                                [&bench](benchmark::State& s) { OpenThroughPlatform(s, *bench.image); });
   benchmark::RegisterBenchmark("open/korvo_drive_unit",
                                [&bench](benchmark::State& s) { OpenThroughPlatform(s, *bench.drive); });
   const std::pair<const char*, BareOpen> bare[] = {{"open/bare_openat2_fstat", BareOpen::kOpenat2Fstat},
                                                     {"open/bare_openat2", BareOpen::kOpenat2},
+                                                    {"open/bare_openat_fstat", BareOpen::kOpenatFstat},
                                                     {"open/bare_openat", BareOpen::kOpenat}};
   for (const auto& [name, kind] : bare)
     benchmark::RegisterBenchmark(
@@ -410,35 +545,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (seen_.empty()) return;
     std::ostream& out = GetOutputStream();
     char line[200];
-    snprintf(line, sizeof line, "\n%-21s %5s %9s %9s %7s %9s %9s %7s\n", "ms per unit", "runs", "korvo",
+    snprintf(line, sizeof line, "\n%-23s %5s %9s %9s %7s %9s %9s %7s\n", "ms per unit", "runs", "korvo",
              "bare", "ratio", "korvo min", "bare min", "ratio");
     out << line;
-    Figures sum;
-    int whole = 0;
-    for (const Pair& pair : kPairs) {
-      auto found = seen_.find(pair.Name);
-      if (found == seen_.end()) continue;
-      Figures f = Of(found->second);
-      Print(out, pair.Name, f);
-      if (!pair.Drive) {
-        sum.Add(f);
-        ++whole;
+    for (Unit unit : {Unit::kImage, Unit::kFuse}) {
+      Figures sum;
+      int parts = 0;
+      for (const Pair& pair : kPairs) {
+        if (pair.On != unit && !(unit == Unit::kImage && pair.On == Unit::kDrive)) continue;
+        auto found = seen_.find(pair.Name);
+        if (found == seen_.end()) continue;
+        Figures f = Of(found->second, false);
+        Print(out, pair.Name, f);
+        if (pair.Phase == kWholePhase) {
+          Figures net = Of(found->second, true);
+          snprintf(line, sizeof line, "  net of %.0f ms pauses", net.Paused);
+          Print(out, line, net);
+        }
+        if (pair.On == unit && pair.Phase < kWholePhase && !pair.Beneath) {
+          sum.Add(f);
+          ++parts;
+        }
+      }
+      if (parts == 4) {
+        sum.Ratio = sum.Korvo / sum.Bare;
+        Print(out, "  the four pairs summed", sum);
       }
     }
-    if (whole == 4) {
-      sum.Ratio = sum.Korvo / sum.Bare;
-      Print(out, "phase (all four)", sum);
-    }
-    out << "ratio: the median of the paired ratios; the last column: fastest korvo over fastest bare.\n";
+    out << "ratio: the median of the paired ratios; the last column: fastest korvo over fastest bare.\n"
+           "A phase pair is RunBenchmarks against the four plain loops in turn; net of its pauses it\n"
+           "leaves out the time its status lines slept.\n";
   }
 
  private:
   struct Sample {
-    double Korvo, Bare, Ratio;
+    double Korvo, Bare, Ratio, Paused;
   };
   struct Figures {
     size_t Runs = 0;
-    double Korvo = 0, Bare = 0, Ratio = 0, KorvoMin = 0, BareMin = 0;
+    double Korvo = 0, Bare = 0, Ratio = 0, KorvoMin = 0, BareMin = 0, Paused = 0;
     void Add(const Figures& f) {
       Runs = f.Runs;
       Korvo += f.Korvo;
@@ -453,7 +598,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto c = r.counters.find(name);
       return c == r.counters.end() ? 0.0 : static_cast<double>(c->second.value);
     };
-    seen_[r.run_name.function_name].push_back({value("korvo_ms"), value("bare_ms"), value("ratio")});
+    seen_[r.run_name.function_name].push_back(
+        {value("korvo_ms"), value("bare_ms"), value("ratio"), value("paused_ms")});
   }
 
   static double Median(std::vector<double> v) {
@@ -463,18 +609,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
 
-  static Figures Of(const std::vector<Sample>& samples) {
-    std::vector<double> korvo, bare, ratio;
+  // net: korvo's time less what its status lines slept.
+  static Figures Of(const std::vector<Sample>& samples, bool net) {
+    std::vector<double> korvo, bare, ratio, paused;
     for (const Sample& s : samples) {
-      korvo.push_back(s.Korvo);
+      double k = net ? s.Korvo - s.Paused : s.Korvo;
+      korvo.push_back(k);
       bare.push_back(s.Bare);
-      ratio.push_back(s.Ratio);
+      ratio.push_back(s.Bare > 0 ? k / s.Bare : 0);
+      paused.push_back(s.Paused);
     }
     Figures f;
     f.Runs = samples.size();
     f.Korvo = Median(korvo);
     f.Bare = Median(bare);
     f.Ratio = Median(ratio);
+    f.Paused = Median(paused);
     f.KorvoMin = *std::min_element(korvo.begin(), korvo.end());
     f.BareMin = *std::min_element(bare.begin(), bare.end());
     return f;
@@ -484,7 +634,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     char line[200];
     double fastest = f.BareMin > 0 ? f.KorvoMin / f.BareMin : 0;
     bool over = f.Ratio > 1.05 && fastest > 1.05;
-    snprintf(line, sizeof line, "%-21s %5zu %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f%s\n", name, f.Runs, f.Korvo,
+    snprintf(line, sizeof line, "%-23s %5zu %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f%s\n", name, f.Runs, f.Korvo,
              f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 5 %" : "");
     out << line;
   }
@@ -496,7 +646,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // plain loop once ("bare_" + name), or nothing ("none", for the count of the setup alone).
 int Probe(const std::string& name) {
   Bench bench;
-  std::string why = bench.Make();
+  std::string why = bench.Make(false);  // strace -f would count the mounter's calls too
   if (!why.empty()) {
     fprintf(stderr, "overhead_bench: %s\n", why.c_str());
     return 1;
@@ -525,6 +675,16 @@ int Probe(const std::string& name) {
 }  // namespace
 }  // namespace korvo::linux_pc
 
+// The console's pause is the only nanosleep of the phase: timed here, so that the whole phase
+// can be taken net of its status lines' pauses.
+extern "C" int nanosleep(const struct timespec* wait, struct timespec* left) noexcept {
+  double start = korvo::linux_pc::Seconds();
+  int result = static_cast<int>(syscall(SYS_nanosleep, wait, left));
+  korvo::linux_pc::slept.Seconds += korvo::linux_pc::Seconds() - start;
+  ++korvo::linux_pc::slept.Count;
+  return result;
+}
+
 int main(int argc, char** argv) {
   const std::string probe = "--probe=";
   for (int i = 1; i < argc; ++i)
@@ -533,11 +693,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   korvo::linux_pc::Bench bench;
-  std::string why = bench.Make();
+  std::string why = bench.Make(true);
   if (!why.empty()) {
     fprintf(stderr, "overhead_bench: %s\n", why.c_str());
     return 1;
   }
+  if (!bench.bed.FuseWhy().empty())
+    fprintf(stderr, "overhead_bench: no fuseiso pairs: %s\n", bench.bed.FuseWhy().c_str());
   korvo::linux_pc::Register(bench);
   korvo::linux_pc::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

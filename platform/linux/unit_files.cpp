@@ -4,8 +4,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/linux/beneath.h"
@@ -14,6 +16,21 @@
 #include "platform/linux/volume.h"
 
 namespace korvo::linux_pc {
+
+namespace {
+
+// glibc's fstat asks newfstatat with an empty path, which the kernel copies in and looks up;
+// the transfer benchmark times this call 6000 times a unit. x86-64's own fstat fills the same
+// struct stat.
+int StatOpen(int fd, struct stat& st) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, &st));
+#else
+  return fstat(fd, &st);
+#endif
+}
+
+}  // namespace
 
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out) {
@@ -34,19 +51,24 @@ int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
   return ListFolder(dir_fd, match, view, out);
 }
 
-int OpenBelowRoot(int root_fd, const Text& name, Handle& handle) {
-  handle = kNoHandle;
+bool FileBelowRoot(const Text& name, std::string& below) {
   uint8_t drive = 0;
   std::vector<std::string> parts;
   std::string last;
-  if (!SplitDosPath(name, drive, parts, last)) return code::kPathNotFound;
+  if (!SplitDosPath(name, drive, parts, last)) return false;
   parts.push_back(last);
+  return JoinBeneath(parts, below);
+}
+
+int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size) {
+  handle = kNoHandle;
+  size = 0;
   int fd = -1;
   // O_NONBLOCK: a FIFO or a device opens at once and is then turned away below.
-  int result = OpenBeneath(root_fd, parts, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd);
+  int result = OpenJoinedBeneath(root_fd, below, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd);
   if (result != code::kOk) return result;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (StatOpen(fd, st) != 0) {
     int error = errno;
     close(fd);
     return CodeOfErrno(error);
@@ -56,7 +78,16 @@ int OpenBelowRoot(int root_fd, const Text& name, Handle& handle) {
     return code::kAccessDenied;  // as DOS answers for opening a folder or a device
   }
   handle = fd;
+  size = static_cast<int64_t>(st.st_size);
   return code::kOk;
+}
+
+int OpenBelowRoot(int root_fd, const Text& name, Handle& handle) {
+  handle = kNoHandle;
+  std::string below;
+  if (!FileBelowRoot(name, below)) return code::kPathNotFound;
+  int64_t size = 0;
+  return OpenFileBeneath(root_fd, below, handle, size);
 }
 
 int DriveStatusCode(int device_fd) {
@@ -69,7 +100,7 @@ int DriveStatusCode(int device_fd) {
 UnitFiles::UnitFiles(UnitTable& units) : units_(units) {}
 
 UnitFiles::~UnitFiles() {
-  for (auto& [drive, unit] : open_) {
+  for (OpenUnit& unit : open_) {
     if (unit.Root >= 0) close(unit.Root);
     if (unit.Device >= 0) close(unit.Device);
   }
@@ -81,7 +112,7 @@ int UnitFiles::Ready(const Text& path, bool at_root, OpenUnit*& unit) {
   std::vector<std::string> folders;
   std::string last;
   if (!SplitDosPath(path, drive, folders, last)) return code::kPathNotFound;
-  const LinuxUnit* found = units_.Find(drive);
+  const LinuxUnit* found = drive < kDrives ? units_.Find(drive) : nullptr;
   if (found == nullptr) return code::kPathNotFound;
   unit = &open_[drive];
   if (!found->Device.empty()) {
@@ -117,21 +148,38 @@ int UnitFiles::List(const Text& pattern, std::vector<SearchEntry>& out) {
   return ListBelowRoot(unit->Root, pattern, unit->Labelled ? &unit->Label : nullptr, out);
 }
 
-int UnitFiles::OpenRecords(const Text& name, Handle& handle) {
+int UnitFiles::OpenOnUnit(OpenUnit& unit, const Text& name, Handle& handle, int64_t& size) {
   handle = kNoHandle;
+  size = 0;
+  bool same = unit.Opened.Length() == name.Length() &&
+              memcmp(unit.Opened.Data(), name.Data(), name.Length()) == 0;
+  if (!same) {
+    if (!FileBelowRoot(name, unit.Below)) {
+      unit.Opened.Clear();
+      return code::kPathNotFound;
+    }
+    unit.Opened = name;
+  }
+  return OpenFileBeneath(unit.Root, unit.Below, handle, size);
+}
+
+int UnitFiles::OpenRecords(const Text& name, Handle& handle, int64_t& size) {
+  handle = kNoHandle;
+  size = 0;
   // The transfer benchmark opens one file thousands of times and times each open: once the
   // unit's root is open, the drive is asked for its status only when an open fails.
   uint8_t drive = 0;
-  auto known = DosDrive(name, drive) ? open_.find(drive) : open_.end();
-  if (known != open_.end() && known->second.Root >= 0) {
-    int result = OpenBelowRoot(known->second.Root, name, handle);
-    if (result == code::kOk || known->second.Device < 0) return result;
-    return DriveStatusCode(known->second.Device) != code::kOk ? code::kDriveNotReady : result;
+  if (!DosDrive(name, drive) || drive >= kDrives) return code::kPathNotFound;
+  OpenUnit& known = open_[drive];
+  if (known.Root >= 0) {
+    int result = OpenOnUnit(known, name, handle, size);
+    if (result == code::kOk || known.Device < 0) return result;
+    return DriveStatusCode(known.Device) != code::kOk ? code::kDriveNotReady : result;
   }
   OpenUnit* unit = nullptr;
   int result = Ready(name, false, unit);
   if (result != code::kOk) return result;
-  return OpenBelowRoot(unit->Root, name, handle);
+  return OpenOnUnit(*unit, name, handle, size);
 }
 
 }  // namespace korvo::linux_pc

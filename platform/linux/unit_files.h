@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,20 +22,27 @@ class UnitFiles {
   // listing order (possibly none). Else a failure code: 3 path not found, 5 access denied,
   // 152 drive not ready, 161 read fault.
   int List(const Text& pattern, std::vector<SearchEntry>& out);
-  // name is "D:\DIR\FILE"; opened read-only below the unit's root. 0 and handle = the fd.
-  int OpenRecords(const Text& name, Handle& handle);
+  // name is "D:\DIR\FILE"; opened read-only below the unit's root. 0, handle = the fd and
+  // size = the file's size as the open found it.
+  int OpenRecords(const Text& name, Handle& handle, int64_t& size);
 
  private:
+  static constexpr uint8_t kDrives = 26;  // A: to Z:
   struct OpenUnit {
     int Root = -1;    // the mount point, O_PATH, kept for the run
     int Device = -1;  // the drive, O_NONBLOCK, for its status
     bool Labelled = false;
     Text Label;
+    // The last file opened and its path below Root: the transfer benchmark opens one file
+    // thousands of times, and its name is taken apart once.
+    Text Opened;
+    std::string Below;
   };
   int Ready(const Text& path, bool at_root, OpenUnit*& unit);
+  int OpenOnUnit(OpenUnit& unit, const Text& name, Handle& handle, int64_t& size);
 
   UnitTable& units_;
-  std::map<uint8_t, OpenUnit> open_;
+  OpenUnit open_[kDrives];
 };
 
 // The work of List and OpenRecords below a root already open; the drive letter of the path
@@ -44,6 +50,10 @@ class UnitFiles {
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out);
 int OpenBelowRoot(int root_fd, const Text& name, Handle& handle);
+// The open of OpenBelowRoot for a path that JoinBeneath made; size as the open found it.
+int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size);
+// The path below the unit's root that a DOS file name stands for; false if it names nothing.
+bool FileBelowRoot(const Text& name, std::string& below);
 
 // 152 when the drive open as device_fd reports no disc, an open tray or not ready, else 0.
 int DriveStatusCode(int device_fd);

@@ -315,6 +315,20 @@ class FuseIsoTest : public ::testing::Test {
   }
   static void Skip(const char* reason) { skip_ = reason; }
 
+  // The file opens read-only with its size and content, and seeks.
+  void ExpectOpens(const char* name, const std::string& content) {
+    Handle h = kNoHandle;
+    int64_t size = -1;
+    ASSERT_EQ(files_->OpenRecords(name, h, size), code::kOk) << name;
+    EXPECT_EQ(size, static_cast<int64_t>(content.size())) << name;
+    EXPECT_EQ(fcntl(h, F_GETFL) & O_ACCMODE, O_RDONLY) << name;
+    char buffer[16] = {};
+    EXPECT_EQ(read(h, buffer, sizeof buffer), static_cast<ssize_t>(content.size())) << name;
+    EXPECT_EQ(std::string(buffer), content) << name;
+    EXPECT_EQ(lseek(h, 1, SEEK_SET), 1) << name;
+    close(h);
+  }
+
   void SetUp() override {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
     std::string base = staged_->Base();
@@ -365,22 +379,26 @@ TEST_F(FuseIsoTest, RefusesWhatLeavesTheImage) {
     EXPECT_EQ(files_->List(r.path, out), r.expected) << r.path;
     EXPECT_TRUE(out.empty()) << r.path;
   }
+  // Each refusal comes between two opens of a good file, so that the path worked out for one
+  // name never serves another.
   for (const Refused& r : kRefusedOpens) {
+    ExpectOpens("D:\\BOOT\\readme.txt", "hello");
     Handle h = 9;
-    EXPECT_EQ(files_->OpenRecords(r.path, h), r.expected) << r.path;
+    int64_t size = 7;
+    EXPECT_EQ(files_->OpenRecords(r.path, h, size), r.expected) << r.path;
     EXPECT_EQ(h, kNoHandle) << r.path;
+    EXPECT_EQ(size, 0) << r.path;
     if (h >= 0 && h != 9) close(h);
+    ExpectOpens("D:\\BOOT\\readme.txt", "hello");
   }
 }
 
-TEST_F(FuseIsoTest, OpensAFileForTheBenchmarks) {
-  Handle h = kNoHandle;
-  ASSERT_EQ(files_->OpenRecords("D:\\BOOT\\readme.txt", h), code::kOk);
-  char buffer[16] = {};
-  EXPECT_EQ(read(h, buffer, sizeof buffer), 5);
-  EXPECT_EQ(std::string(buffer), "hello");
-  EXPECT_EQ(lseek(h, 1, SEEK_SET), 1);
-  close(h);
+TEST_F(FuseIsoTest, OpensFilesForTheBenchmarksOverAndOver) {
+  const std::pair<const char*, const char*> files[] = {
+      {"D:\\BOOT\\readme.txt", "hello"}, {"D:\\BOOT\\readme.txt", "hello"}, {"D:\\a\\b\\ab_file", "ab"},
+      {"d:\\with blank", "blank"},       {"D:\\with blank", "blank"},       {"D:\\BOOT\\readme.txt", "hello"},
+  };
+  for (const auto& [name, content] : files) ExpectOpens(name, content);
 }
 
 TEST_F(FuseIsoTest, ListsTwentyThousandFilesInSeconds) {
@@ -413,7 +431,8 @@ TEST(UnitFilesTest, AnUnmountedDiscHasNoPath) {
   std::vector<SearchEntry> out;
   EXPECT_EQ(files.List("D:\\*.*", out), code::kPathNotFound);
   Handle h = kNoHandle;
-  EXPECT_EQ(files.OpenRecords("D:\\FILE", h), code::kPathNotFound);
+  int64_t size = 0;
+  EXPECT_EQ(files.OpenRecords("D:\\FILE", h, size), code::kPathNotFound);
 }
 
 }  // namespace
