@@ -242,7 +242,7 @@ int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count)
   r.DX() = at.Offset;
   Raise(kDos, r);
   int result = DosResult(r);
-  if (result == 0 && r.AX() != count) return code::kAccessDenied;  // disk full
+  if (result == 0 && r.AX() != count) return code::kDiskFull;  // DOS writes what fits and says nothing
   return result;
 }
 

@@ -36,6 +36,28 @@ int OpenFailure(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
       return code::kPathNotFound;
+    case EEXIST:
+      return code::kFileExists;
+    case EROFS:
+      return code::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+      return code::kDiskFull;
+    default:
+      return code::kAccessDenied;
+  }
+}
+
+int WriteFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return code::kDiskFull;
+    case EROFS:
+      return code::kWriteProtected;
+    case EIO:
+      return code::kWriteFault;
     default:
       return code::kAccessDenied;
   }
@@ -48,15 +70,17 @@ uint8_t AttributeOf(const char* name, const struct stat& st) {
 }
 
 // Writes all of it; async-signal-safe. Each turn either moves on or gives up, so it ends.
-bool WriteAll(int fd, const char* bytes, uint32_t count) {
+// 0, else the errno of the write that failed (what it wrote before stays written).
+int WriteAll(int fd, const char* bytes, uint32_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
     bytes += n;
     count -= static_cast<uint32_t>(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -215,9 +239,12 @@ int CurrentFolder::AppendText(const Text& name, Handle& handle) {
 int CurrentFolder::Flush(TextSlot& slot) {
   uint32_t held = slot.Held;
   slot.Held = 0;
-  return WriteAll(slot.Fd, slot.Buffer, held) ? code::kOk : code::kAccessDenied;
+  int error = WriteAll(slot.Fd, slot.Buffer, held);
+  return error == 0 ? code::kOk : WriteFailure(error);
 }
 
+// A line leaves in one write when its end comes, so that a crash or a kill loses no more than
+// the line being written.
 int CurrentFolder::WriteText(Handle handle, const Text& text) {
   TextSlot* slot = FindText(handle);
   if (slot == nullptr) return code::kInvalidHandle;
@@ -225,6 +252,7 @@ int CurrentFolder::WriteText(Handle handle, const Text& text) {
   if (slot->Held + text.Length() > kTextBuffer) result = Flush(*slot);
   memcpy(slot->Buffer + slot->Held, text.Data(), text.Length());
   slot->Held += text.Length();
+  if (result == code::kOk && text.Length() > 0 && text[text.Length() - 1] == '\n') result = Flush(*slot);
   return result;
 }
 

@@ -284,15 +284,29 @@ TEST_F(CurrentFolderTest, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
   EXPECT_EQ(files_.DeleteFile("korvo"), code::kOk);
 }
 
-TEST_F(CurrentFolderTest, EmergencyFlushesTheLogAndRemovesOnlyTheScratchFile) {
+// A line is on disk once its end is written; a line begun stays held until then, or until a
+// Ctrl-C flushes it.
+TEST_F(CurrentFolderTest, EachLineReachesTheFileAndEmergencyFlushesTheRest) {
   Handle log = kNoHandle, scratch = kNoHandle;
   ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
-  ASSERT_EQ(files_.WriteText(log, "Found 0 devices\r\n"), code::kOk);
-  EXPECT_EQ(Bytes("korvo001.txt"), "");  // still in the buffer
+  ASSERT_EQ(files_.WriteText(log, "Found "), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "");
+  ASSERT_EQ(files_.WriteText(log, "0 devices\r\n"), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\n");
+  ASSERT_EQ(files_.WriteText(log, "Available"), code::kOk);
   ASSERT_EQ(files_.CreateRecords("korvo", scratch), code::kOk);
   files_.Emergency();
-  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\n");
+  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\nAvailable");
   EXPECT_FALSE(Exists("korvo"));
+}
+
+// Creation never takes an existing name, and says so with its own code.
+TEST_F(CurrentFolderTest, CreationOfATakenNameSaysFileExists) {
+  Put("korvo001.txt", "old");
+  Handle log = kNoHandle;
+  EXPECT_EQ(files_.CreateText("korvo001.txt", log), code::kFileExists);
+  EXPECT_EQ(log, kNoHandle);
+  EXPECT_EQ(Bytes("korvo001.txt"), "old");
 }
 
 }  // namespace
