@@ -15,8 +15,6 @@ namespace {
 
 // DOS uses no more of a search pattern than this.
 constexpr uint16_t kPatternUsed = 79;
-// No DOS directory holds more; it also bounds what a huge folder can cost.
-constexpr size_t kMaxListed = 65535;
 
 using HostName = char[Text::kMax + 1];
 
@@ -63,12 +61,6 @@ int WriteFailure(int error) {
   }
 }
 
-uint8_t AttributeOf(const char* name, const struct stat& st) {
-  uint8_t attribute = S_ISDIR(st.st_mode) ? attr::kFolder : attr::kArchive;
-  if (name[0] == '.') attribute |= attr::kHidden;
-  return attribute;
-}
-
 // Writes all of it; async-signal-safe. Each turn either moves on or gives up, so it ends.
 // 0, else the errno of the write that failed (what it wrote before stays written).
 int WriteAll(int fd, const char* bytes, uint32_t count) {
@@ -91,8 +83,8 @@ CurrentFolder::~CurrentFolder() {
   for (Made& made : made_) Forget(made);
 }
 
-int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out) {
-  out.clear();
+int CurrentFolder::List(const Text& pattern, uint8_t mask, FolderStream& out) {
+  out.Close();
   uint16_t length = pattern.Length() < kPatternUsed ? pattern.Length() : kPatternUsed;
   const char* p = pattern.Data();
   int32_t last = -1;
@@ -106,36 +98,18 @@ int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEnt
   } else {
     ToHost(p, static_cast<uint16_t>(last), folder);
   }
-  const char* mask_text = p + last + 1;
-  uint16_t mask_length = static_cast<uint16_t>(length - (last + 1));
+  Text mask_text;
+  mask_text.Append(p + last + 1, static_cast<uint16_t>(length - (last + 1)));
 
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES || errno == EPERM ? code::kAccessDenied : code::kPathNotFound;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return code::kPathNotFound;
-  }
-  // Folders, hidden and system entries only come when the mask asks for them, as on DOS.
-  const uint8_t asked_only = attr::kFolder | attr::kHidden | attr::kSystem;
-  while (out.size() < kMaxListed) {
-    const dirent* d = readdir(dir);
-    if (d == nullptr) break;
-    const char* name = d->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    size_t name_length = strnlen(name, Text::kMax);
-    if (!MatchesPattern(mask_text, mask_length, name, static_cast<uint16_t>(name_length))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
-    SearchEntry entry;
-    entry.Attribute = AttributeOf(name, st);
-    if (entry.Attribute & asked_only & ~mask) continue;
-    entry.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-    entry.Name = Text().Append(name, static_cast<uint16_t>(name_length));
-    out.push_back(entry);
-  }
-  closedir(dir);
-  return code::kOk;
+  FolderView view;
+  view.Mask = mask;
+  // The user's own folder: a cut listing could make a taken log name look free.
+  view.MostEntries = UINT32_MAX;
+  view.FolderSizes = false;
+  int result = out.Open(fd, mask_text, view);
+  return result == code::kOk ? result : code::kPathNotFound;
 }
 
 CurrentFolder::Made* CurrentFolder::FindMade(const char* name) {

@@ -4,8 +4,6 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include "platform/types.h"
 #include "platform/linux/current_folder.h"
 #include "platform/linux/unit_files.h"
@@ -47,8 +45,8 @@ class LinuxFiles {
 
   CurrentFolder folder_;
   UnitFiles units_;
-  std::vector<SearchEntry> listing_;
-  size_t next_ = 0;
+  // The search in progress: one folder read as it goes.
+  FolderStream search_;
   bool records_[kMaxRecordFd] = {};
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/linux/folder_listing.h"
 #include "platform/linux/units.h"
 
 namespace korvo::linux_pc {
@@ -23,6 +24,8 @@ class UnitFiles {
   // listing order (possibly none). Else a failure code: 3 path not found, 5 access denied,
   // 152 drive not ready, 161 read fault.
   int List(const Text& pattern, std::vector<SearchEntry>& out);
+  // The same listing as a stream, read as the search goes on.
+  int List(const Text& pattern, FolderStream& out);
   // name is "D:\DIR\FILE"; opened read-only below the unit's root. 0 and handle = the fd.
   int OpenRecords(const Text& name, Handle& handle);
 
@@ -43,6 +46,7 @@ class UnitFiles {
 // is not looked at. label is the 8.3 volume label listed first at the root, or null.
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out);
+int ListBelowRoot(int root_fd, const Text& pattern, const Text* label, FolderStream& out);
 int OpenBelowRoot(int root_fd, const Text& name, Handle& handle);
 
 // 152 when the drive open as device_fd reports no disc, an open tray or not ready, else 0.
