@@ -1,5 +1,6 @@
 // Linux: the current folder's search, the log's text files and the scratch file, against the
 // real file system in a fresh folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,22 @@ TEST_F(CurrentFolderTest, SearchMatchesTheFolderAsDosWould) {
     ASSERT_EQ(chdir(here.c_str()), 0);
     std::filesystem::remove_all("row");
   }
+}
+
+// No cap on the listing: past 65,535 entries a log would otherwise look free.
+TEST_F(CurrentFolderTest, HugeFolderIsListedWhole) {
+  constexpr int kEntries = 70000;
+  for (int i = 0; i < kEntries; ++i) {
+    int fd = open(("korvo" + std::to_string(100000 + i) + ".txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  SearchEntry entry;
+  int found = 0;
+  for (int result = files_.FindFirst("korvo*.txt", attr::kAll, entry); result == code::kOk;
+       result = files_.FindNext(entry))
+    ++found;
+  EXPECT_EQ(found, kEntries);
 }
 
 TEST_F(CurrentFolderTest, UnreadableFolderIsAccessDenied) {
