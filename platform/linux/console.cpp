@@ -110,10 +110,12 @@ void LinuxConsole::TakeWidth() {
   width_ = size.ws_col < kColumns ? static_cast<uint8_t>(size.ws_col) : kColumns;
 }
 
-// The terminal's own echo of a typed Ctrl-C would stand beside the "^C" that the run shows.
-// Only from the foreground: a change of settings from the background would stop the run.
+// The terminal's own echo of a typed Ctrl-C would stand beside the "^C" that the run shows
+// there; with the screen elsewhere, the echo is all the keyboard's terminal shows. Only from the
+// foreground: a change of settings from the background would stop the run.
 void LinuxConsole::KeepEchoQuiet() {
-  if (isatty(in_) != 1 || tcgetpgrp(in_) != getpgrp() || tcgetattr(in_, &saved_) != 0) return;
+  if (isatty(in_) != 1 || isatty(out_) != 1 || tcgetpgrp(in_) != getpgrp() || tcgetattr(in_, &saved_) != 0)
+    return;
   struct termios quiet = saved_;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   if (tcsetattr(in_, TCSANOW, &quiet) == 0) saved_terminal_ = true;
