@@ -153,8 +153,17 @@ int DosFiles::AppendText(const Text& name, Handle& handle) {
   return DosResult(r);
 }
 
+// DOS keeps written data and the file's size in its buffers until the file is closed: an ended
+// line is committed at once (function 68h, DOS 3.3 on), so that a reset or a crash loses no
+// more than the line being written. Older versions refuse the call, and nothing changes.
 int DosFiles::WriteText(Handle handle, const Text& text) {
-  return WriteRecords(handle, reinterpret_cast<const uint8_t*>(text.Data()), text.Length());
+  int result = WriteRecords(handle, reinterpret_cast<const uint8_t*>(text.Data()), text.Length());
+  if (result == 0 && text.Length() > 0 && text[text.Length() - 1] == '\n') {
+    Regs r = DosCall(0x6800);
+    r.BX() = static_cast<uint16_t>(handle);
+    Raise(kDos, r);
+  }
+  return result;
 }
 
 int DosFiles::CloseText(Handle handle) { return Close(handle); }

@@ -1,6 +1,7 @@
-// Linux: what the survey's walk costs against a bare breadth-first walker, in time and in peak
-// memory. Both walk the same trees on the local file system, warm, each in a process of its own
-// (this program run again with --walk), interleaved, and the medians are compared.
+// Linux: what the survey's walk costs against a bare breadth-first walker, in processor time and
+// in peak memory. Both walk the same trees on the local file system, warm, each in a process of
+// its own (this program run again with --walk, which walks five times and keeps the fastest),
+// interleaved, and the medians are compared.
 //   korvo_survey_bench [REPETITIONS]
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,10 +29,15 @@ namespace korvo::linux_pc {
 namespace {
 
 constexpr uint8_t kDrive = 3;  // D:
+// Walks in each process; the fastest counts, the others being the ones some other process of
+// the machine got in the way of.
+constexpr int kWalksEach = 5;
 
+// The walk's own processor time, user and system: what other processes of a busy machine do
+// meanwhile stays out of it.
 double Seconds() {
   struct timespec t {};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -71,18 +77,20 @@ int KorvoWalk(const std::string& at) {
   RunState run(pc);
   run.FirstUnit = kDrive;
   run.UnitCount = 1;
-  double start = Seconds();
-  SurveyMedia(run);
-  double took = Seconds() - start;
-  printf("%.6f %lld\n", took, static_cast<long long>(run.BestSize[kDrive]));
+  double fastest = 1e9;
+  for (int i = 0; i < kWalksEach; ++i) {
+    double start = Seconds();
+    SurveyMedia(run);
+    fastest = std::min(fastest, Seconds() - start);
+  }
+  printf("%.6f %lld\n", fastest, static_cast<long long>(run.BestSize[kDrive]));
   return 0;
 }
 
 // The bare reference: a queue of paths, readdir and one fstatat per entry, the largest file.
-int BareWalk(const std::string& at) {
+long long BareWalkOnce(const std::string& at) {
   std::deque<std::string> queue{at + "/medium"};
   long long best = 0;
-  double start = Seconds();
   while (!queue.empty()) {
     std::string folder = queue.front();
     queue.pop_front();
@@ -101,8 +109,18 @@ int BareWalk(const std::string& at) {
     }
     closedir(dir);
   }
-  double took = Seconds() - start;
-  printf("%.6f %lld\n", took, best);
+  return best;
+}
+
+int BareWalk(const std::string& at) {
+  double fastest = 1e9;
+  long long best = 0;
+  for (int i = 0; i < kWalksEach; ++i) {
+    double start = Seconds();
+    best = BareWalkOnce(at);
+    fastest = std::min(fastest, Seconds() - start);
+  }
+  printf("%.6f %lld\n", fastest, best);
   return 0;
 }
 
@@ -160,7 +178,7 @@ int Compare(const char* self, const char* name, const std::string& at, int reps)
     korvo_kib.push_back(k.PeakKib);
     bare_kib.push_back(b.PeakKib);
   }
-  printf("%-28s walk %7.1f ms, bare %7.1f ms, ratio %.3f (pairs %.3f..%.3f); peak memory %.2f MiB, bare %.2f MiB\n",
+  printf("%-28s walk %7.1f ms cpu, bare %7.1f ms, ratio %.3f (pairs %.3f..%.3f); peak memory %.2f MiB, bare %.2f MiB\n",
          name, Median(korvo_s) * 1e3, Median(bare_s) * 1e3, Median(ratios),
          *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
          static_cast<double>(*std::max_element(korvo_kib.begin(), korvo_kib.end())) / 1024,
