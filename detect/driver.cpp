@@ -14,6 +14,7 @@ uint16_t UnitEnd(const RunState& run) {
 uint16_t DetectDevices(RunState& run) {
   ShowStep(run, "starting detection", colour::kLightGrey);
   run.DetectStart = run.Pc.ReadTime();
+  run.DetectStartStamp = run.Pc.ReadMonotonic();
   EndStep(run);
 
   ShowStep(run, "detecting devices", colour::kLightGrey);

@@ -7,8 +7,10 @@ namespace korvo {
 
 namespace {
 
-// Past this number the name is taken as it is; a clash costs only this run's log.
-constexpr int32_t kLastLogNumber = 99999;
+// Numbers tried after the chosen one when its name was taken in the meantime.
+constexpr int32_t kCreateAttempts = 16;
+// The numbers one listing can mark: a block of the memory service holds one bit each.
+constexpr int32_t kMarkableNumbers = 65535 * 8;
 
 int32_t CountLogs(RunState& run) {
   int32_t count = 0;
@@ -21,30 +23,97 @@ int32_t CountLogs(RunState& run) {
   return count;
 }
 
-enum class NameState { kFree, kTaken, kCut };
+bool SameLetter(uint8_t a, char lower) { return (a | 0x20) == static_cast<uint8_t>(lower); }
 
-// kCut: the file system found another name, having cut this one to 8.3 (korvo1000.txt to
-// KORVO100.TXT); no later number can have a name of its own either.
-NameState LookUp(RunState& run, const Text& name) {
-  SearchEntry entry;
-  if (run.Pc.FindFirst(name, attr::kAll, entry) != code::kOk) return NameState::kFree;
-  return entry.Name.SameIgnoringCase(name) ? NameState::kTaken : NameState::kCut;
+// The number whose log has this name, without regard to case; 0 when it is no log's name
+// ("korvo.txt", "korvo01.txt", "korvo0001.txt").
+int32_t NumberOfName(const Text& name) {
+  const char kHead[] = "korvo";
+  const char kTail[] = ".txt";
+  uint16_t length = name.Length();
+  if (length < 5 + 3 + 4 || length > 5 + 9 + 4) return 0;
+  for (uint16_t i = 0; i < 5; ++i)
+    if (!SameLetter(name[i], kHead[i])) return 0;
+  if (name[length - 4] != '.') return 0;
+  for (uint16_t i = 1; i < 4; ++i)
+    if (!SameLetter(name[length - 4 + i], kTail[i])) return 0;
+  int32_t number = 0;
+  Text digits;
+  for (uint16_t i = 5; i < length - 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    number = number * 10 + (name[i] - '0');
+    digits.AppendChar(name[i]);
+  }
+  return number > 0 && MakeLogNumber(number) == digits ? number : 0;
 }
 
 Text Quoted(const char* before, const Text& inside, const char* after) {
   return Text(before).AppendChar('"').Append(inside).AppendChar('"').Append(after);
 }
 
-// When every number is taken the last one tried stays: its creation fails, since the
-// platforms never create over an existing file, and the run goes on without a log.
-void ChooseLogNumber(RunState& run) {
-  int32_t number = 0;
-  for (;;) {
-    ++number;
-    run.LogNumber = MakeLogNumber(number);
-    NameState state = LookUp(run, LogFileName(run.LogNumber));
-    if (state != NameState::kTaken || number >= kLastLogNumber) return;
+// The lowest number whose name no entry of the folder has, from one listing of it. With count
+// names that look like logs, that number is at most count + 1, so one bit for each number up to
+// there is enough; a name that was not listed is caught when the log is created.
+int32_t ChooseLogNumber(RunState& run, int32_t count) {
+  int32_t limit = count < kMarkableNumbers ? count + 1 : kMarkableNumbers;
+  uint16_t bytes = static_cast<uint16_t>((limit + 7) / 8);
+  auto* taken = static_cast<uint8_t*>(run.Pc.Obtain(bytes));
+  if (taken == nullptr) return 1;
+  for (uint16_t i = 0; i < bytes; ++i) taken[i] = 0;
+  SearchEntry entry;
+  int result = run.Pc.FindFirst("korvo*.txt", attr::kAll, entry);
+  while (result == code::kOk) {
+    int32_t number = NumberOfName(entry.Name);
+    if (number > 0 && number <= limit) taken[(number - 1) / 8] |= static_cast<uint8_t>(1 << ((number - 1) % 8));
+    result = run.Pc.FindNext(entry);
   }
+  int32_t number = 1;
+  while (number <= limit && (taken[(number - 1) / 8] & (1 << ((number - 1) % 8))) != 0) ++number;
+  run.Pc.Release(taken, bytes);
+  return number;
+}
+
+// Exclusive creation: a name that was taken since the search moves on to the next number,
+// so that two runs started together never share a log.
+int CreateLog(RunState& run, int32_t number) {
+  int result = code::kOk;
+  for (int32_t attempt = 0; attempt < kCreateAttempts; ++attempt, ++number) {
+    run.LogNumber = MakeLogNumber(number);
+    run.LogFile.Name = LogFileName(run.LogNumber);
+    result = run.Pc.CreateText(run.LogFile.Name, run.LogFile.File);
+    if (result != code::kFileExists) break;
+  }
+  if (result != code::kOk) run.LogFile.File = kNoHandle;
+  return result;
+}
+
+struct ReasonRow {
+  int Code;
+  const char* Text;
+};
+
+constexpr ReasonRow kReasons[] = {
+    {code::kFileNotFound, "no file found"},   {code::kPathNotFound, "no path found"},
+    {code::kAccessDenied, "access denied"},   {code::kInvalidHandle, "wrong file descriptor"},
+    {code::kOutOfMemory, "out of memory"},    {code::kDiskFull, "disk full"},
+    {code::kFileExists, "file exists"},       {code::kWriteProtected, "write protected"},
+    {code::kDriveNotReady, "unit not ready"}, {code::kWriteFault, "write fault"},
+    {code::kReadFault, "read fault"},         {code::kGeneralFailure, "hardware error"},
+};
+
+// What the system said, as the failure line names it.
+Text Reason(int failure) {
+  for (const ReasonRow& row : kReasons)
+    if (row.Code == failure) return row.Text;
+  return Text("error ").AppendSigned(failure);
+}
+
+Text FailureLine(const char* before, const Text& name, int failure) {
+  return Quoted(before, name, " (").Append(Reason(failure)).AppendChar(')');
+}
+
+void NoteFailure(RunState& run, int result) {
+  if (result != code::kOk && run.LogFile.Failure == code::kOk) run.LogFile.Failure = result;
 }
 
 }  // namespace
@@ -70,7 +139,8 @@ void OpenLog(RunState& run) {
   }
 
   ShowStep(run, "preparing new log file", colour::kLightGrey);
-  ChooseLogNumber(run);
+  int32_t number = ChooseLogNumber(run, count);
+  run.LogNumber = MakeLogNumber(number);
   EndStep(run);
   Text name = LogFileName(run.LogNumber);
   ShowDone(run, Quoted("log could be called ", name, ""), colour::kWhite);
@@ -81,22 +151,27 @@ void OpenLog(RunState& run) {
 
   ShowStep(run, "creating log file", colour::kLightGrey);
   run.LogFile.File = kNoHandle;
-  pc.CreateText(run.LogFile.Name, run.LogFile.File);
+  run.LogFile.Failure = CreateLog(run, number);
   EndStep(run);
 
   ShowStep(run, "starting timers", colour::kLightGrey);
   run.LogCreated.Day = pc.ReadDate();
   run.LogCreated.Time = pc.ReadTime();
   EndStep(run);
-  ShowDone(run, Quoted("created ", name, ""), colour::kLightGreen);
+  if (run.LogFile.Failure == code::kOk) {
+    ShowDone(run, Quoted("created ", run.LogFile.Name, ""), colour::kLightGreen);
+  } else {
+    ShowDone(run, FailureLine("not created ", run.LogFile.Name, run.LogFile.Failure), colour::kRed);
+  }
 
   ShowStep(run, "begin logging", colour::kLightGrey);
-  if (run.LogFile.File != kNoHandle) pc.CloseText(run.LogFile.File);
+  if (run.LogFile.File != kNoHandle) NoteFailure(run, pc.CloseText(run.LogFile.File));
   run.LogFile.File = kNoHandle;
   EndStep(run);
 
   ShowStep(run, "initing log", colour::kLightGrey);
-  pc.AppendText(run.LogFile.Name, run.LogFile.File);
+  if (run.LogFile.Failure == code::kOk) NoteFailure(run, pc.AppendText(run.LogFile.Name, run.LogFile.File));
+  if (run.LogFile.Failure != code::kOk) run.LogFile.File = kNoHandle;
   EndStep(run);
 
   ShowDone(run, "log ready", colour::kLightGrey);
@@ -104,14 +179,20 @@ void OpenLog(RunState& run) {
 
 void CloseLog(RunState& run) {
   ShowStep(run, "closing log file", colour::kLightGrey);
-  if (run.LogFile.File != kNoHandle) run.Pc.CloseText(run.LogFile.File);
+  if (run.LogFile.File != kNoHandle) NoteFailure(run, run.Pc.CloseText(run.LogFile.File));
   run.LogFile.File = kNoHandle;
   EndStep(run);
-  ShowDone(run, Quoted("log saved to ", run.LogFile.Name, ""), colour::kLightGreen);
+  if (run.LogFile.Failure == code::kOk) {
+    ShowDone(run, Quoted("log saved to ", run.LogFile.Name, ""), colour::kLightGreen);
+  } else {
+    ShowDone(run, FailureLine("log not saved to ", run.LogFile.Name, run.LogFile.Failure), colour::kRed);
+  }
 }
 
+// After a failed write the log stops where it failed, so that what it holds is whole.
 void WriteLog(RunState& run, const Text& text) {
-  if (run.LogFile.File != kNoHandle) run.Pc.WriteText(run.LogFile.File, text);
+  if (run.LogFile.File == kNoHandle || run.LogFile.Failure != code::kOk) return;
+  NoteFailure(run, run.Pc.WriteText(run.LogFile.File, text));
 }
 
 void EndLogLine(RunState& run) { WriteLog(run, "\r\n"); }

@@ -7,16 +7,6 @@
 
 namespace korvo {
 
-namespace {
-
-constexpr uint32_t kHundredthsPerDay = 24ul * 60 * 60 * 100;
-
-uint32_t HundredthsOfDay(const TimeOfDay& t) {
-  return ((static_cast<uint32_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths;
-}
-
-}  // namespace
-
 Text CreationLine(const LogCreatedState& created) {
   Text t("Log created ");
   t.AppendNumber(created.Day.Year).AppendChar('/').AppendTwoDigits(created.Day.Month);
@@ -49,14 +39,21 @@ void WriteLogHeader(RunState& run) {
   ShowDone(run, "log started correctly", colour::kDarkGrey);
 }
 
-uint32_t ElapsedHundredths(const TimeOfDay& start, const TimeOfDay& end) {
-  uint32_t from = HundredthsOfDay(start);
-  uint32_t to = HundredthsOfDay(end);
-  return to >= from ? to - from : to + kHundredthsPerDay - from;
+uint32_t ElapsedHundredths(const Stamp& start, const Stamp& end) {
+  if (end.Seconds < start.Seconds) return 0;
+  uint32_t seconds = end.Seconds - start.Seconds;
+  uint32_t from = start.Nanoseconds / 10000000;
+  uint32_t to = end.Nanoseconds / 10000000;
+  if (to < from) {
+    if (seconds == 0) return 0;
+    --seconds;
+    to += 100;
+  }
+  return seconds * 100 + (to - from);
 }
 
-void WriteElapsed(RunState& run, const Text& label, const TimeOfDay& start) {
-  uint32_t elapsed = ElapsedHundredths(start, run.Pc.ReadTime());
+void WriteElapsed(RunState& run, const Text& label, const Stamp& start) {
+  uint32_t elapsed = ElapsedHundredths(start, run.Pc.ReadMonotonic());
   Text line(label);
   line.AppendNumber(elapsed / 100).Append("s, ").AppendNumber(elapsed % 100).Append("ms");
   WriteLogLine(run, line);

@@ -12,9 +12,10 @@ void WriteLogHeader(RunState& run);
 // "Log created 2009/05/22 9:05:07".
 Text CreationLine(const LogCreatedState& created);
 
-// Hundredths of a second from start to end, counting a run over midnight as going on.
-uint32_t ElapsedHundredths(const TimeOfDay& start, const TimeOfDay& end);
-// Reads the time and logs label + seconds + "s, " + hundredths + "ms".
-void WriteElapsed(RunState& run, const Text& label, const TimeOfDay& start);
+// Whole hundredths of a second from start to end on the clock that never goes back, so that
+// a wall clock set back or forward (summer time, a time server) changes nothing.
+uint32_t ElapsedHundredths(const Stamp& start, const Stamp& end);
+// Reads that clock and logs label + seconds + "s, " + hundredths + "ms".
+void WriteElapsed(RunState& run, const Text& label, const Stamp& start);
 
 }  // namespace korvo

@@ -81,8 +81,27 @@ TEST(OpenLogTest, CountsOldLogsAndTakesLowestFreeNumber) {
   }
 }
 
-// Where names are cut to 8.3, korvo1000.txt is found as korvo100.txt: the search must end
-// there instead of trying every number up to the last, and no old log may be touched.
+size_t Searches(const SimPc& pc) {
+  size_t searches = 0;
+  for (const std::string& call : pc.Calls) searches += call.rfind("find ", 0) == 0 ? 1 : 0;
+  return searches;
+}
+
+// One listing counts, one more finds the number, however many logs there are.
+TEST(OpenLogTest, ThreeThousandLogsTakeTwoListings) {
+  SimPc pc;
+  pc.RecordCalls = true;
+  for (int i = 1; i <= 3000; ++i)
+    if (i != 2718) pc.CurrentFolder.AddFile("korvo" + S(MakeLogNumber(i)) + ".txt", 0);
+  pc.CurrentFolder.AddFile("korvo02718.txt", 0);  // not that number's name
+  RunState run(pc);
+  OpenLog(run);
+  EXPECT_EQ(S(run.LogFile.Name), "korvo2718.txt");
+  EXPECT_EQ(Searches(pc), 2u);
+}
+
+// Where names are cut to 8.3, korvo1000.txt is created as korvo100.txt, which exists: a few
+// more numbers are tried, no old log is touched, and the screen says the log was not made.
 TEST(OpenLogTest, EndsWhenEveryNumberIsTakenOnShortNames) {
   SimPc pc;
   pc.ShortNames = true;
@@ -93,15 +112,37 @@ TEST(OpenLogTest, EndsWhenEveryNumberIsTakenOnShortNames) {
   auto lines = sim::StatusTexts(pc.Screen);
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[3], "log could be called \"korvo1000.txt\"|15");
-  size_t searches = 0;
-  for (const std::string& call : pc.Calls) searches += call.rfind("find ", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(searches, 1u + 1000u);  // the count, then the numbers 1 to 1000
+  EXPECT_EQ(lines[7], "not created \"korvo1015.txt\" (file exists)|4");
+  EXPECT_EQ(Searches(pc), 2u);
+  EXPECT_EQ(pc.Counts.Creates, 16);
   EXPECT_EQ(pc.FileText("korvo100.txt"), "old");
+  EXPECT_EQ(run.LogFile.File, kNoHandle);
+}
+
+// A name taken between the search and the creation (another run, or a folder that cannot be
+// listed) is never written over: the next free number is created, and the screen names it.
+TEST(OpenLogTest, NameTakenSinceTheSearchMovesOn) {
+  SimPc pc;
+  pc.CurrentFolder.AddFileWithBytes("korvo001.txt", "other run");
+  pc.CurrentFolder.AddFileWithBytes("korvo002.txt", "other run");
+  pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
+  pc.CurrentFolder.SearchFailTimes = Node::kAlways;
+  RunState run(pc);
+  OpenLog(run);
+  WriteLogHeader(run);
+  CloseLog(run);
+  auto lines = sim::StatusTexts(pc.Screen);
+  EXPECT_EQ(lines[3], "log could be called \"korvo001.txt\"|15");
+  EXPECT_EQ(lines[7], "created \"korvo003.txt\"|10");
+  EXPECT_EQ(lines.back(), "log saved to \"korvo003.txt\"|10");
+  EXPECT_EQ(pc.FileText("korvo001.txt"), "other run");
+  EXPECT_EQ(pc.FileText("korvo002.txt"), "other run");
+  EXPECT_EQ(pc.FileText("korvo003.txt").rfind("Korvo v0.39", 0), 0u);
+  EXPECT_EQ(run.LogFile.Failure, code::kOk);
 }
 
 TEST(OpenLogTest, FailedSearchCountsAsNoMatch) {
   SimPc pc;
-  pc.CurrentFolder.AddFile("korvo001.txt", 0);
   pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
   pc.CurrentFolder.SearchFailTimes = Node::kAlways;
   RunState run(pc);
@@ -111,22 +152,40 @@ TEST(OpenLogTest, FailedSearchCountsAsNoMatch) {
   EXPECT_EQ(S(run.LogFile.Name), "korvo001.txt");
 }
 
-TEST(OpenLogTest, FailedCreationShowsTheSameLinesAndLosesOnlyTheLog) {
-  SimPc ok_pc;
-  RunState ok_run(ok_pc);
-  OpenLog(ok_run);
-  WriteLogHeader(ok_run);
-  CloseLog(ok_run);
-
-  SimPc pc;
-  pc.FailCreate = true;
-  RunState run(pc);
-  OpenLog(run);
-  WriteLogHeader(run);
-  CloseLog(run);
-  EXPECT_EQ(sim::StatusTexts(pc.Screen), sim::StatusTexts(ok_pc.Screen));
-  EXPECT_FALSE(pc.Exists("korvo001.txt"));
-  EXPECT_EQ(pc.Counts.Writes, 0);
+// The screen never claims a log that is not there: the created and saved lines become
+// failure lines naming the system's reason, and the failure stays for the exit code.
+TEST(OpenLogTest, FailedLogIsNamedAsFailed) {
+  struct Case {
+    const char* name;
+    std::function<void(SimPc&)> fault;
+    const char* created;
+    const char* saved;
+    std::string kept;  // what the log holds afterwards
+  } cases[] = {
+      {"not created", [](SimPc& pc) { pc.FailCreate = true; }, "not created \"korvo001.txt\" (access denied)|4",
+       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"not reopened", [](SimPc& pc) { pc.FailAppend = true; }, "created \"korvo001.txt\"|10",
+       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"disk full in the header", [](SimPc& pc) { pc.TextRoom = 60; }, "created \"korvo001.txt\"|10",
+       "log not saved to \"korvo001.txt\" (disk full)|4",
+       "Korvo v0.39, released 22nd May 2009  by the Korvo team\r\nkorv"},
+      {"close fails", [](SimPc& pc) { pc.FailClose = true; }, "created \"korvo001.txt\"|10",
+       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+  };
+  for (const Case& c : cases) {
+    SimPc pc;
+    c.fault(pc);
+    RunState run(pc);
+    OpenLog(run);
+    WriteLogHeader(run);
+    WriteLogLine(run, "a line after the fault");
+    CloseLog(run);
+    auto lines = sim::StatusTexts(pc.Screen);
+    EXPECT_EQ(lines[7], c.created) << c.name;
+    EXPECT_EQ(lines.back(), c.saved) << c.name;
+    EXPECT_NE(run.LogFile.Failure, code::kOk) << c.name;
+    EXPECT_EQ(pc.FileText("korvo001.txt"), c.kept) << c.name;
+  }
 }
 
 TEST(LogHeaderTest, HeaderByteForByte) {
@@ -162,26 +221,44 @@ TEST(LogHeaderTest, CreationLine) {
 }
 
 TEST(WriteElapsedTest, StatesTheTrueElapsedTime) {
+  constexpr uint64_t kMs = 1000000;
   struct Case {
-    TimeOfDay start, end;
+    uint64_t start_ms, end_ms;  // on the clock that never goes back
     const char* line;
   } cases[] = {
-      {{10, 0, 30, 50}, {10, 0, 45, 20}, "Run taken 14s, 70ms"},
-      {{10, 0, 30, 50}, {10, 1, 0, 20}, "Run taken 29s, 70ms"},  // borrow from a second of 0
-      {{10, 0, 12, 99}, {10, 0, 13, 0}, "Run taken 0s, 1ms"},
-      {{10, 0, 12, 5}, {10, 0, 12, 5}, "Run taken 0s, 0ms"},
-      {{10, 0, 0, 0}, {10, 1, 15, 5}, "Run taken 75s, 5ms"},     // minutes fold into seconds
-      {{10, 0, 0, 0}, {11, 2, 0, 0}, "Run taken 3720s, 0ms"},    // 1 h 2 min
-      {{23, 59, 59, 50}, {0, 0, 1, 0}, "Run taken 1s, 50ms"},    // across midnight
+      {30500, 45200, "Run taken 14s, 70ms"},
+      {30500, 60200, "Run taken 29s, 70ms"},   // a borrow from the hundredths
+      {12990, 13000, "Run taken 0s, 1ms"},
+      {12059, 12051 + 8, "Run taken 0s, 0ms"},  // equal
+      {0, 75050, "Run taken 75s, 5ms"},        // minutes fold into seconds
+      {0, 3720000, "Run taken 3720s, 0ms"},    // 1 h 2 min
+      {12345, 12349, "Run taken 0s, 0ms"},     // within one hundredth
   };
   for (const Case& c : cases) {
     SimPc pc;
-    pc.StartTime = c.end;
     RunState run(pc);
     pc.CreateText("log", run.LogFile.File);
-    WriteElapsed(run, "Run taken ", c.start);
+    pc.ElapsedNanoseconds = c.start_ms * kMs;
+    Stamp start = pc.ReadMonotonic();
+    pc.MonotonicSteps.push_back((c.end_ms - c.start_ms) * kMs);
+    WriteElapsed(run, "Run taken ", start);
     EXPECT_EQ(pc.FileText("log"), std::string(c.line) + "\r\n");
   }
+}
+
+// A wall clock set back an hour in the middle of the run (summer time ends) changes the time
+// stamps only: the elapsed time is still the time that passed.
+TEST(WriteElapsedTest, WallClockSetBackChangesNothing) {
+  SimPc pc;
+  RunState run(pc);
+  pc.CreateText("log", run.LogFile.File);
+  pc.WallTimes = {{3, 0, 0, 0}, {2, 0, 1, 0}};
+  run.RunStart = pc.ReadTime();
+  run.RunStartStamp = pc.ReadMonotonic();
+  pc.MonotonicSteps.push_back(1500000000);
+  EXPECT_EQ(pc.ReadTime().Hour, 2);
+  WriteElapsed(run, "Run taken ", run.RunStartStamp);
+  EXPECT_EQ(pc.FileText("log"), "Run taken 1s, 50ms\r\n");
 }
 
 }  // namespace

@@ -53,11 +53,13 @@ class Platform {
 
   // --- Text files, lines ended by carriage return and line feed.
 
-  /// Creates name empty and opens it for writing. 0 and a handle, else a failure code.
+  /// Creates name, which must not exist yet, and opens it for writing. 0 and a handle;
+  /// 80 when a file of that name exists; else a failure code (5, 39 disk full, 150...).
   virtual int CreateText(const Text& name, Handle& handle) = 0;
   /// Opens an existing file for appending. 0 and a handle, else a failure code.
   virtual int AppendText(const Text& name, Handle& handle) = 0;
-  /// 0 when the text was taken, else a failure code.
+  /// 0 when the text was taken, else a failure code (39 disk full...). A line reaches the
+  /// file when its line end is written.
   virtual int WriteText(Handle handle, const Text& text) = 0;
   /// Closes; buffered text reaches the file. 0, else a failure code.
   virtual int CloseText(Handle handle) = 0;

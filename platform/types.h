@@ -74,11 +74,15 @@ constexpr int kOutOfMemory = 8;
 constexpr int kInvalidFormat = 11;
 constexpr int kInvalidDrive = 15;
 constexpr int kNoMoreFiles = 18;
+constexpr int kDiskFull = 39;
+constexpr int kFileExists = 80;
 constexpr int kDiskReadError = 100;
 // Device failures are 150 plus the device error number.
+constexpr int kWriteProtected = 150;
 constexpr int kDriveNotReady = 152;
 constexpr int kSeekError = 156;
 constexpr int kUnknownMedium = 157;
+constexpr int kWriteFault = 160;
 constexpr int kReadFault = 161;
 constexpr int kGeneralFailure = 162;
 }  // namespace code

@@ -22,6 +22,7 @@ void StartUp(RunState& run) {
   Platform& pc = run.Pc;
   pc.StartConsole();
   run.RunStart = pc.ReadTime();
+  run.RunStartStamp = pc.ReadMonotonic();
   pc.ClearScreen();
   WriteRow(pc, VersionText());
   WriteRow(pc, Text("by ").Append(kMakerName));
@@ -33,20 +34,21 @@ void StartUp(RunState& run) {
   WriteRow(pc, kDistributorDownloadAddress);
 }
 
-// Colour 7, two empty rows, the wait for Enter, exit code 0.
+// Colour 7, two empty rows, the wait for Enter, then the exit code that says whether the
+// log holds the whole run.
 void WaitAndExit(RunState& run) {
   run.Pc.SetColour(colour::kLightGrey);
   run.Pc.EndRow();
   run.Pc.EndRow();
   run.Pc.ReadLine();
-  run.Pc.Exit(0);
+  run.Pc.Exit(run.LogFile.Failure == code::kOk ? 0 : kExitLogLost);
 }
 
 void NoDeviceEnding(RunState& run) {
   EndStep(run);
   ShowDone(run, "no device found", colour::kRed);
   ShowStep(run, "finishing log", colour::kLightGrey);
-  WriteElapsed(run, "Run taken ", run.RunStart);
+  WriteElapsed(run, "Run taken ", run.RunStartStamp);
   EndStep(run);
   CloseLog(run);
   ShowDone(run, "press enter", colour::kLightGrey);
@@ -69,7 +71,7 @@ void Closing(RunState& run) {
   EndStep(run);
   ShowDone(run, "saving results", colour::kLightGrey);
   ShowStep(run, "finishing log", colour::kLightGrey);
-  WriteElapsed(run, "Run taken ", run.RunStart);
+  WriteElapsed(run, "Run taken ", run.RunStartStamp);
   WriteLogLine(run, "");
   EndStep(run);
   CloseLog(run);
@@ -94,7 +96,7 @@ void RunSequence(RunState& run) {
   }
   Detection(run);
   ShowStep(run, "saving results", colour::kLightGrey);
-  WriteElapsed(run, "Detection taken ", run.DetectStart);
+  WriteElapsed(run, "Detection taken ", run.DetectStartStamp);
   WriteLogLine(run, "");
   RunBenchmarks(run);
   Closing(run);

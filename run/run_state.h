@@ -18,6 +18,8 @@ constexpr uint16_t kLabelBufferSize = 64;
 struct LogFileState {
   Text Name;
   Handle File = kNoHandle;
+  // The first failure of its creation or of a write, 0 while every line reached it.
+  int Failure = 0;
 };
 
 struct LogCreatedState {
@@ -36,6 +38,9 @@ struct RunState {
 
   TimeOfDay RunStart;
   TimeOfDay DetectStart;
+  // The same moments on the clock that never goes back, which the elapsed times count from.
+  Stamp RunStartStamp;
+  Stamp DetectStartStamp;
 
   LogFileState LogFile;
   Text LogNumber;

@@ -71,6 +71,21 @@ TEST(RunTest, NoDeviceEnding) {
   EXPECT_EQ(pc.FileText("korvo001.txt").substr(pc.FileText("korvo001.txt").size() - 2), "\r\n");
 }
 
+// A log that could not be written ends the run with its own exit code, the rest of the
+// run unchanged.
+TEST(RunTest, LostLogEndsWithItsExitCode) {
+  for (bool full : {false, true}) {
+    SimPc pc;
+    pc.FailCreate = !full;
+    if (full) pc.TextRoom = 100;
+    RunState run(pc);
+    RunSequence(run);
+    EXPECT_EQ(pc.ExitCode, kExitLogLost) << full;
+    EXPECT_EQ(pc.LinesRead, 1) << full;
+    EXPECT_EQ(sim::StatusTexts(pc.Screen).back(), "press enter|7") << full;
+  }
+}
+
 // The detection and benchmark lines of one unit D: with a 1000-byte file.
 Lines DetectionLines(bool driver) {
   Lines lines{"loading device labels|7", "searching device driver|7"};

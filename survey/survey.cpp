@@ -137,7 +137,9 @@ void SearchFolder(RunState& run, const Text& folder, UnitCounts& counts, FolderQ
   }
   do {
     TakeEntry(run, folder, entry, counts, queue);
-  } while (run.Pc.FindNext(entry) == code::kOk);
+  } while ((result = run.Pc.FindNext(entry)) == code::kOk);
+  // A folder that cannot be read to its end keeps what was read, and says so once.
+  if (result != code::kNoMoreFiles) ReportFailure(run, result);
 }
 
 void WriteReport(RunState& run, const UnitCounts& counts) {

@@ -129,6 +129,7 @@ TEST(SurveyTest, ReportsAndPicks) {
        {"Search medium D:\\  : failed hardware error", "Search medium D:\\  : failed ", "Search medium D:\\",
         "2 folders", ""},
        " 0"},
+      // The entries before the error are kept; one failure line, and no search again.
       {"listing ended by an error code",
        [](SimPc& pc) {
          Node& d = pc.Drive('D');
@@ -137,7 +138,8 @@ TEST(SurveyTest, ReportsAndPicks) {
          d.NextFailCode = code::kReadFault;
          d.NextFailAfter = 1;
        },
-       {"Search medium D:\\", "1 documents", "Found file suitable for benchmarking: D:\\A.TXT, 1 bytes"},
+       {"Search medium D:\\  : failed read error", "Search medium D:\\", "1 documents",
+        "Found file suitable for benchmarking: D:\\A.TXT, 1 bytes"},
        "D:\\A.TXT 1"},
   };
   for (const Case& c : cases) {

@@ -323,17 +323,24 @@ TEST_F(DosboxTest, ScratchFileOfSomebodyElseLeftAlone) {
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
 }
 
-TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALog) {
+// The run goes on to its end, but the screen says that the log was not made, and why, and the
+// exit code says so too.
+TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALogAndSaysSo) {
   if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
   Session s;
   s.ReadOnlyC = true;
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
   Session::Result r = s.Run();
-  EXPECT_EQ(r.Exit, 0);
+  EXPECT_EQ(r.Exit, 1);
   EXPECT_TRUE(std::filesystem::is_empty(s.C()));
-  // The same status lines as a run with a log.
-  ExpectScreenEnd(r.Screen, FinalSteps(FullRun(1, "2.23")));
+  // DOSBox answers a creation on a read-only host folder with "file not found".
+  std::vector<Step> steps = FinalSteps(FullRun(1, "2.23"));
+  for (Step& step : steps) {
+    if (step.Message == "created \"korvo001.txt\"") step = {"not created \"korvo001.txt\" (no file found)", 4};
+    if (step.Message == "log saved to \"korvo001.txt\"") step = {"log not saved to \"korvo001.txt\" (no file found)", 4};
+  }
+  ExpectScreenEnd(r.Screen, steps);
 }
 
 TEST_F(DosboxTest, WideDiscWalkedWhole) {
@@ -459,8 +466,8 @@ TEST_F(DosboxTest, KeyboardWaitEndsAtEnter) {
   EXPECT_NE(s.Log().find("\r\nRun taken "), std::string::npos);
 }
 
-// korvo001.txt to korvo999.txt there: korvo1000.txt would be cut to KORVO100.TXT, so the
-// run goes on without a log and every old one stays as it was.
+// korvo001.txt to korvo999.txt there: korvo1000.txt and the numbers after it would be cut
+// to KORVO100.TXT, so the run goes on without a log, says so, and every old one stays as it was.
 TEST_F(DosboxTest, EveryNumberTakenOverwritesNothing) {
   Session s;
   for (int i = 1; i <= 999; ++i) {
@@ -469,7 +476,7 @@ TEST_F(DosboxTest, EveryNumberTakenOverwritesNothing) {
     WriteFile(s.C() + "/" + name, std::string("old ") + name);
   }
   Session::Result r = s.Run();
-  EXPECT_EQ(r.Exit, 0);
+  EXPECT_EQ(r.Exit, 1);
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(s.C())) {
     ++files;
@@ -481,6 +488,9 @@ TEST_F(DosboxTest, EveryNumberTakenOverwritesNothing) {
   bool named = false;
   for (const ScreenRow& row : rows) named = named || row.Text.find("log could be called \"korvo1000.txt\"") != std::string::npos;
   EXPECT_TRUE(named);
+  bool failed = false;
+  for (const ScreenRow& row : rows) failed = failed || row.Text.find("log not saved to \"korvo1015.txt\" (file exists)") != std::string::npos;
+  EXPECT_TRUE(failed);
 }
 
 }  // namespace

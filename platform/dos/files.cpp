@@ -159,8 +159,17 @@ int DosFiles::AppendText(const Text& name, Handle& handle) {
   return DosResult(r);
 }
 
+// DOS keeps written data and the file's size in its buffers until the file is closed: an ended
+// line is committed at once (function 68h, DOS 3.3 on), so that a reset or a crash loses no
+// more than the line being written. Older versions refuse the call, and nothing changes.
 int DosFiles::WriteText(Handle handle, const Text& text) {
-  return WriteRecords(handle, reinterpret_cast<const uint8_t*>(text.Data()), text.Length());
+  int result = WriteRecords(handle, reinterpret_cast<const uint8_t*>(text.Data()), text.Length());
+  if (result == 0 && text.Length() > 0 && text[text.Length() - 1] == '\n') {
+    Regs r = DosCall(0x6800);
+    r.BX() = static_cast<uint16_t>(handle);
+    Raise(kDos, r);
+  }
+  return result;
 }
 
 int DosFiles::CloseText(Handle handle) { return Close(handle); }
@@ -227,7 +236,7 @@ int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count)
   uint16_t ax = 0x4000;
   uint16_t dx = at.Offset;
   int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
-  if (result == 0 && ax != count) return code::kAccessDenied;  // disk full
+  if (result == 0 && ax != count) return code::kDiskFull;  // DOS writes what fits and says nothing
   return result;
 }
 

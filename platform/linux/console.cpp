@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,9 +15,32 @@ namespace korvo::linux_pc {
 
 namespace {
 
+// The signal that asked the run to end, 0 while none did; looked at by every console call.
 volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_resized = 0;
 
-void NoteBreak(int) { g_break = 1; }
+void NoteBreak(int signal_number) { g_break = signal_number; }
+void NoteResize(int) { g_resized = 1; }
+
+void Catch(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+bool DumbTerminal() {
+  const char* term = getenv("TERM");
+  return term != nullptr && strcmp(term, "dumb") == 0;
+}
+
+// NO_COLOR set to anything but the empty text asks for no colour codes.
+bool ColoursWanted() {
+  const char* no_colour = getenv("NO_COLOR");
+  return (no_colour == nullptr || no_colour[0] == '\0') && !DumbTerminal();
+}
 
 // SGR foreground codes in DOS colour order: DOS counts blue as 1, ANSI as 4.
 constexpr int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -49,27 +73,58 @@ void AppendCsi(std::string& out, unsigned n, char final_byte) {
 }  // namespace
 
 LinuxConsole::LinuxConsole(int input_fd, int output_fd)
-    : LinuxConsole(input_fd, output_fd, isatty(output_fd) == 1) {}
+    : LinuxConsole(input_fd, output_fd, isatty(output_fd) == 1 && !DumbTerminal(), ColoursWanted()) {}
 
-LinuxConsole::LinuxConsole(int input_fd, int output_fd, bool terminal)
-    : in_(input_fd), out_(output_fd), terminal_(terminal) {
+LinuxConsole::LinuxConsole(int input_fd, int output_fd, bool terminal, bool colours)
+    : in_(input_fd), out_(output_fd), terminal_(terminal), colours_(terminal && colours) {
   ClearRow();
 }
 
-LinuxConsole::~LinuxConsole() { Flush(); }
+LinuxConsole::~LinuxConsole() {
+  Flush();
+  RestoreTerminal();
+}
+
+uint8_t LinuxConsole::BreakExitCode(int signal_number) {
+  return signal_number == SIGINT ? 255 : static_cast<uint8_t>(128 + signal_number);
+}
 
 void LinuxConsole::Start() {
   CheckBreak();
   HoldPlace(in_);
   HoldPlace(out_);
-  // No SA_RESTART: a Ctrl-C must wake the wait for Enter and the pause.
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = NoteBreak;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  // No SA_RESTART: a Ctrl-C must wake the wait for Enter and the pause. A closed terminal
+  // and a request to terminate end the run the same way, with the log closed.
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM}) Catch(signal_number, NoteBreak, 0);
+  Catch(SIGWINCH, NoteResize, SA_RESTART);
   // A screen that went away must not end the run before the log is closed.
   signal(SIGPIPE, SIG_IGN);
+  if (terminal_) TakeWidth();
+  KeepEchoQuiet();
+}
+
+void LinuxConsole::TakeWidth() {
+  g_resized = 0;
+  struct winsize size {};
+  if (ioctl(out_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;
+  width_ = size.ws_col < kColumns ? static_cast<uint8_t>(size.ws_col) : kColumns;
+}
+
+// The terminal's own echo of a typed Ctrl-C would stand beside the "^C" that the run shows
+// there; with the screen elsewhere, the echo is all the keyboard's terminal shows. Only from the
+// foreground: a change of settings from the background would stop the run.
+void LinuxConsole::KeepEchoQuiet() {
+  if (isatty(in_) != 1 || isatty(out_) != 1 || tcgetpgrp(in_) != getpgrp() || tcgetattr(in_, &saved_) != 0)
+    return;
+  struct termios quiet = saved_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  if (tcsetattr(in_, TCSANOW, &quiet) == 0) saved_terminal_ = true;
+}
+
+void LinuxConsole::RestoreTerminal() {
+  if (!saved_terminal_) return;
+  saved_terminal_ = false;
+  tcsetattr(in_, TCSANOW, &saved_);
 }
 
 void LinuxConsole::Clear() {
@@ -156,38 +211,45 @@ void LinuxConsole::ReadLine() {
 void LinuxConsole::Exit(uint8_t code) {
   CheckBreak();
   if (!terminal_ && !RowEmpty()) EmitRow();
-  if (terminal_) pending_ += "\x1b[0m";
+  if (colours_) pending_ += "\x1b[0m";
   Flush();
+  RestoreTerminal();
   exit(code);
 }
 
 void LinuxConsole::CheckBreak() {
-  if (g_break != 0) Break();
+  if (g_break != 0) Break(g_break);
+  if (g_resized != 0 && terminal_) TakeWidth();
 }
 
-void LinuxConsole::Break() {
+void LinuxConsole::Break(int signal_number) {
   g_break = 0;
-  Put('^');
-  Put('C');
+  if (signal_number == SIGINT) {
+    Put('^');
+    Put('C');
+  }
   NextRow();
-  if (terminal_) pending_ += "\x1b[0m";
+  if (colours_) pending_ += "\x1b[0m";
   Flush();
+  RestoreTerminal();
   if (before_exit_) before_exit_();
-  _exit(255);
+  _exit(BreakExitCode(signal_number));
 }
 
 void LinuxConsole::Put(uint8_t c) {
-  if (terminal_) {
-    if (colour_ != shown_colour_ && colour_ != kFoundColour) {
+  if (terminal_ && column_ <= width_) {
+    if (colours_ && colour_ != shown_colour_ && colour_ != kFoundColour) {
       AppendCsi(pending_, static_cast<unsigned>(kSgr[colour_]), 'm');
       shown_colour_ = colour_;
     }
-    if (c == kBlock) {
+    if (c == kBlock && !colours_ && colour_ == colour::kBlack) {
+      pending_ += ' ';  // an ended step's black block, which colours would show as empty
+    } else if (c == kBlock) {
       pending_ += kFullBlock;
     } else {
       pending_ += Printable(c);
     }
-  } else {
+  } else if (!terminal_) {
     cells_[column_ - 1] = c == kBlock ? kBlock : static_cast<uint8_t>(Printable(c));
   }
   if (++column_ > kColumns) NextRow();

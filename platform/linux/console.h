@@ -1,8 +1,10 @@
-// Linux: the console on a terminal (ANSI colours, the block as U+2588, relative cursor moves)
-// or, when output is not a terminal, as plain lines; the keyboard; Ctrl-C as Ctrl-Break.
+// Linux: the console on a terminal (ANSI colours, the block as U+2588, relative cursor moves,
+// kept within the terminal's width) or, when output is not a terminal or TERM is dumb, as plain
+// lines; the keyboard; Ctrl-C as Ctrl-Break, and a hang-up or a termination like it.
 #pragma once
 
 #include <stdint.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -16,11 +18,16 @@ class LinuxConsole {
   static constexpr uint8_t kColumns = 80;
   static constexpr uint8_t kRows = 25;
 
-  // Draws for a terminal when output_fd is one, else writes plain lines.
+  // Draws for a terminal when output_fd is one (without colours when NO_COLOR is set), else
+  // writes plain lines.
   LinuxConsole(int input_fd, int output_fd);
   // terminal chooses the drawing explicitly, so that a test can count the writes on a socket.
-  LinuxConsole(int input_fd, int output_fd, bool terminal);
+  LinuxConsole(int input_fd, int output_fd, bool terminal, bool colours = true);
   ~LinuxConsole();
+
+  // The exit code after a signal: 255 for Ctrl-C, as on DOS; 128 plus the signal's number for
+  // a hang-up or a termination, as a shell reports a program that they ended.
+  static uint8_t BreakExitCode(int signal_number);
 
   // Runs before the process ends on Ctrl-C, after the terminal has been restored.
   void OnBreak(std::function<void()> before_exit) { before_exit_ = std::move(before_exit); }
@@ -41,7 +48,10 @@ class LinuxConsole {
   static constexpr int kFoundColour = -1;
 
   void CheckBreak();
-  [[noreturn]] void Break();
+  [[noreturn]] void Break(int signal_number);
+  void TakeWidth();
+  void KeepEchoQuiet();
+  void RestoreTerminal();
   void Put(uint8_t c);
   void NextRow();
   void EmitRow();
@@ -52,6 +62,13 @@ class LinuxConsole {
   int in_;
   int out_;
   bool terminal_;
+  bool colours_;
+  // The terminal's columns, up to 80: what lies beyond is not drawn, so that a rewrite never
+  // wraps onto a new row.
+  uint8_t width_ = kColumns;
+  // The keyboard's terminal settings before the run, put back on every way out.
+  bool saved_terminal_ = false;
+  struct termios saved_ {};
   uint8_t column_ = 1;
   uint8_t row_ = 1;
   int colour_ = kFoundColour;

@@ -15,8 +15,6 @@ namespace {
 
 // DOS uses no more of a search pattern than this.
 constexpr uint16_t kPatternUsed = 79;
-// No DOS directory holds more; it also bounds what a huge folder can cost.
-constexpr size_t kMaxListed = 65535;
 
 using HostName = char[Text::kMax + 1];
 
@@ -36,27 +34,45 @@ int OpenFailure(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
       return code::kPathNotFound;
+    case EEXIST:
+      return code::kFileExists;
+    case EROFS:
+      return code::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+      return code::kDiskFull;
     default:
       return code::kAccessDenied;
   }
 }
 
-uint8_t AttributeOf(const char* name, const struct stat& st) {
-  uint8_t attribute = S_ISDIR(st.st_mode) ? attr::kFolder : attr::kArchive;
-  if (name[0] == '.') attribute |= attr::kHidden;
-  return attribute;
+int WriteFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return code::kDiskFull;
+    case EROFS:
+      return code::kWriteProtected;
+    case EIO:
+      return code::kWriteFault;
+    default:
+      return code::kAccessDenied;
+  }
 }
 
 // Writes all of it; async-signal-safe. Each turn either moves on or gives up, so it ends.
-bool WriteAll(int fd, const char* bytes, uint32_t count) {
+// 0, else the errno of the write that failed (what it wrote before stays written).
+int WriteAll(int fd, const char* bytes, uint32_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
     bytes += n;
     count -= static_cast<uint32_t>(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -67,8 +83,8 @@ CurrentFolder::~CurrentFolder() {
   for (Made& made : made_) Forget(made);
 }
 
-int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out) {
-  out.clear();
+int CurrentFolder::List(const Text& pattern, uint8_t mask, FolderStream& out) {
+  out.Close();
   uint16_t length = pattern.Length() < kPatternUsed ? pattern.Length() : kPatternUsed;
   const char* p = pattern.Data();
   int32_t last = -1;
@@ -82,36 +98,18 @@ int CurrentFolder::List(const Text& pattern, uint8_t mask, std::vector<SearchEnt
   } else {
     ToHost(p, static_cast<uint16_t>(last), folder);
   }
-  const char* mask_text = p + last + 1;
-  uint16_t mask_length = static_cast<uint16_t>(length - (last + 1));
+  Text mask_text;
+  mask_text.Append(p + last + 1, static_cast<uint16_t>(length - (last + 1)));
 
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES || errno == EPERM ? code::kAccessDenied : code::kPathNotFound;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return code::kPathNotFound;
-  }
-  // Folders, hidden and system entries only come when the mask asks for them, as on DOS.
-  const uint8_t asked_only = attr::kFolder | attr::kHidden | attr::kSystem;
-  while (out.size() < kMaxListed) {
-    const dirent* d = readdir(dir);
-    if (d == nullptr) break;
-    const char* name = d->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    size_t name_length = strnlen(name, Text::kMax);
-    if (!MatchesPattern(mask_text, mask_length, name, static_cast<uint16_t>(name_length))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
-    SearchEntry entry;
-    entry.Attribute = AttributeOf(name, st);
-    if (entry.Attribute & asked_only & ~mask) continue;
-    entry.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-    entry.Name = Text().Append(name, static_cast<uint16_t>(name_length));
-    out.push_back(entry);
-  }
-  closedir(dir);
-  return code::kOk;
+  FolderView view;
+  view.Mask = mask;
+  // The user's own folder: a cut listing could make a taken log name look free.
+  view.MostEntries = UINT32_MAX;
+  view.FolderSizes = false;
+  int result = out.Open(fd, mask_text, view);
+  return result == code::kOk ? result : code::kPathNotFound;
 }
 
 CurrentFolder::Made* CurrentFolder::FindMade(const char* name) {
@@ -215,9 +213,12 @@ int CurrentFolder::AppendText(const Text& name, Handle& handle) {
 int CurrentFolder::Flush(TextSlot& slot) {
   uint32_t held = slot.Held;
   slot.Held = 0;
-  return WriteAll(slot.Fd, slot.Buffer, held) ? code::kOk : code::kAccessDenied;
+  int error = WriteAll(slot.Fd, slot.Buffer, held);
+  return error == 0 ? code::kOk : WriteFailure(error);
 }
 
+// A line leaves in one write when its end comes, so that a crash or a kill loses no more than
+// the line being written.
 int CurrentFolder::WriteText(Handle handle, const Text& text) {
   TextSlot* slot = FindText(handle);
   if (slot == nullptr) return code::kInvalidHandle;
@@ -225,6 +226,7 @@ int CurrentFolder::WriteText(Handle handle, const Text& text) {
   if (slot->Held + text.Length() > kTextBuffer) result = Flush(*slot);
   memcpy(slot->Buffer + slot->Held, text.Data(), text.Length());
   slot->Held += text.Length();
+  if (result == code::kOk && text.Length() > 0 && text[text.Length() - 1] == '\n') result = Flush(*slot);
   return result;
 }
 

@@ -5,9 +5,8 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include <vector>
-
 #include "platform/types.h"
+#include "platform/linux/folder_listing.h"
 
 namespace korvo::linux_pc {
 
@@ -18,9 +17,10 @@ class CurrentFolder {
   CurrentFolder(const CurrentFolder&) = delete;
   CurrentFolder& operator=(const CurrentFolder&) = delete;
 
-  // pattern may start with a relative folder ("SUB\*.*"). On 0, out holds the matches in
-  // listing order; else 3 path not found or 5 access denied.
-  int List(const Text& pattern, uint8_t mask, std::vector<SearchEntry>& out);
+  // pattern may start with a relative folder ("SUB\*.*"). On 0, out gives the matches in
+  // listing order, every one of them however many there are; else 3 path not found or 5
+  // access denied.
+  int List(const Text& pattern, uint8_t mask, FolderStream& out);
 
   int CreateText(const Text& name, Handle& handle);
   // Only a file this run created and that the name still names.

@@ -1,5 +1,6 @@
 // Linux: the current folder's search, the log's text files and the scratch file, against the
 // real file system in a fresh folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,22 @@ TEST_F(CurrentFolderTest, SearchMatchesTheFolderAsDosWould) {
     ASSERT_EQ(chdir(here.c_str()), 0);
     std::filesystem::remove_all("row");
   }
+}
+
+// No cap on the listing: past 65,535 entries a log would otherwise look free.
+TEST_F(CurrentFolderTest, HugeFolderIsListedWhole) {
+  constexpr int kEntries = 70000;
+  for (int i = 0; i < kEntries; ++i) {
+    int fd = open(("korvo" + std::to_string(100000 + i) + ".txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  SearchEntry entry;
+  int found = 0;
+  for (int result = files_.FindFirst("korvo*.txt", attr::kAll, entry); result == code::kOk;
+       result = files_.FindNext(entry))
+    ++found;
+  EXPECT_EQ(found, kEntries);
 }
 
 TEST_F(CurrentFolderTest, UnreadableFolderIsAccessDenied) {
@@ -284,15 +301,29 @@ TEST_F(CurrentFolderTest, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
   EXPECT_EQ(files_.DeleteFile("korvo"), code::kOk);
 }
 
-TEST_F(CurrentFolderTest, EmergencyFlushesTheLogAndRemovesOnlyTheScratchFile) {
+// A line is on disk once its end is written; a line begun stays held until then, or until a
+// Ctrl-C flushes it.
+TEST_F(CurrentFolderTest, EachLineReachesTheFileAndEmergencyFlushesTheRest) {
   Handle log = kNoHandle, scratch = kNoHandle;
   ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
-  ASSERT_EQ(files_.WriteText(log, "Found 0 devices\r\n"), code::kOk);
-  EXPECT_EQ(Bytes("korvo001.txt"), "");  // still in the buffer
+  ASSERT_EQ(files_.WriteText(log, "Found "), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "");
+  ASSERT_EQ(files_.WriteText(log, "0 devices\r\n"), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\n");
+  ASSERT_EQ(files_.WriteText(log, "Available"), code::kOk);
   ASSERT_EQ(files_.CreateRecords("korvo", scratch), code::kOk);
   files_.Emergency();
-  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\n");
+  EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\nAvailable");
   EXPECT_FALSE(Exists("korvo"));
+}
+
+// Creation never takes an existing name, and says so with its own code.
+TEST_F(CurrentFolderTest, CreationOfATakenNameSaysFileExists) {
+  Put("korvo001.txt", "old");
+  Handle log = kNoHandle;
+  EXPECT_EQ(files_.CreateText("korvo001.txt", log), code::kFileExists);
+  EXPECT_EQ(log, kNoHandle);
+  EXPECT_EQ(Bytes("korvo001.txt"), "old");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace korvo::linux_pc {
 
 namespace {
@@ -36,20 +38,20 @@ LinuxFiles::~LinuxFiles() {
 }
 
 int LinuxFiles::FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) {
-  next_ = 0;
-  int result = HasDrive(pattern) ? units_.List(pattern, listing_) : folder_.List(pattern, mask, listing_);
-  if (result != code::kOk) {
-    listing_.clear();
-    return result;
+  search_.Close();
+  int result = code::kOutOfMemory;
+  // The path's pieces are the only memory a search takes from the heap; without it the search
+  // fails like any other, and nothing is thrown past the platform.
+  try {
+    result = HasDrive(pattern) ? units_.List(pattern, search_) : folder_.List(pattern, mask, search_);
+  } catch (const std::bad_alloc&) {
+    search_.Close();
   }
+  if (result != code::kOk) return result;
   return FindNext(entry);
 }
 
-int LinuxFiles::FindNext(SearchEntry& entry) {
-  if (next_ >= listing_.size()) return code::kNoMoreFiles;
-  entry = listing_[next_++];
-  return code::kOk;
-}
+int LinuxFiles::FindNext(SearchEntry& entry) { return search_.Next(entry); }
 
 int LinuxFiles::CreateText(const Text& name, Handle& handle) {
   handle = kNoHandle;
@@ -81,9 +83,16 @@ int LinuxFiles::Adopt(int result, Handle& handle) {
 int LinuxFiles::OpenRecords(const Text& name, Handle& handle) {
   handle = kNoHandle;
   sized_ = kNoHandle;
-  if (!HasDrive(name)) return Adopt(folder_.OpenRecords(name, handle), handle);
-  int result = Adopt(units_.OpenRecords(name, handle, opened_size_), handle);
-  if (result == code::kOk) sized_ = handle;
+  bool on_unit = HasDrive(name);
+  int result = code::kOutOfMemory;
+  try {
+    result = on_unit ? units_.OpenRecords(name, handle, opened_size_) : folder_.OpenRecords(name, handle);
+  } catch (const std::bad_alloc&) {
+    if (handle >= 0) close(handle);
+    handle = kNoHandle;
+  }
+  result = Adopt(result, handle);
+  if (on_unit && result == code::kOk) sized_ = handle;
   return result;
 }
 

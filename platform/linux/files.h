@@ -4,8 +4,6 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include "platform/types.h"
 #include "platform/linux/current_folder.h"
 #include "platform/linux/unit_files.h"
@@ -49,10 +47,10 @@ class LinuxFiles {
 
   CurrentFolder folder_;
   UnitFiles units_;
-  std::vector<SearchEntry> listing_;
+  // The search in progress: one folder read as it goes.
+  FolderStream search_;
   Handle sized_ = kNoHandle;  // the unit file just opened, whose size is known
   int64_t opened_size_ = 0;
-  size_t next_ = 0;
   bool records_[kMaxRecordFd] = {};
 };
 

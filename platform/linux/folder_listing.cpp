@@ -14,10 +14,6 @@ namespace korvo::linux_pc {
 
 namespace {
 
-bool Matches(const Text& pattern, const Text& name) {
-  return MatchesPattern(pattern.Data(), pattern.Length(), name.Data(), name.Length());
-}
-
 uint8_t Hidden(const char* name) { return name[0] == '.' ? attr::kHidden : 0; }
 
 // Files are archive as on a CD under DOS; a link is an empty document, never followed;
@@ -45,15 +41,6 @@ void DescribeByType(const char* name, unsigned char type, SearchEntry& entry) {
   entry.Size = 0;
 }
 
-void AddDots(const Text& pattern, uint8_t attribute, std::vector<SearchEntry>& out) {
-  for (const char* dots : {".", ".."}) {
-    SearchEntry entry;
-    entry.Name = dots;
-    entry.Attribute = attribute;
-    if (Matches(pattern, entry.Name)) out.push_back(entry);
-  }
-}
-
 }  // namespace
 
 uint8_t FolderAttribute(const char* name) {
@@ -71,50 +58,103 @@ Text DosLabel(const std::string& volume_id) {
   return label;
 }
 
-int ListFolder(int dir_fd, const Text& pattern, const FolderView& view,
-               std::vector<SearchEntry>& out) {
-  out.clear();
-  DIR* dir = fdopendir(dir_fd);
-  if (dir == nullptr) {
+int FolderStream::Open(int dir_fd, const Text& pattern, const FolderView& view) {
+  Close();
+  dir_ = fdopendir(dir_fd);
+  if (dir_ == nullptr) {
     int error = errno;
     close(dir_fd);
-    return CodeOfErrno(error);
+    return error == ENOMEM ? code::kOutOfMemory : CodeOfErrno(error);
   }
-  if (view.Label != nullptr && !view.Label->Empty() && Matches(pattern, *view.Label)) {
-    SearchEntry label;
-    label.Attribute = attr::kVolume;
-    label.Name = *view.Label;
-    out.push_back(label);
-  }
-  if (!view.Root) AddDots(pattern, view.OwnAttribute, out);
-  int result = code::kOk;
-  for (uint32_t read = 0; read < kMaxFolderEntries; ++read) {
-    errno = 0;
-    const dirent* d = readdir(dir);
-    if (d == nullptr) {
-      if (errno != 0) result = CodeOfErrno(errno);
-      break;
+  pattern_ = pattern;
+  all_ = pattern == "*.*" || pattern == "*";
+  view_ = view;
+  label_.Clear();
+  if (view.Label != nullptr) label_ = *view.Label;
+  view_.Label = nullptr;
+  stage_ = Stage::kLabel;
+  read_ = 0;
+  return code::kOk;
+}
+
+void FolderStream::Close() {
+  if (dir_ != nullptr) closedir(dir_);
+  dir_ = nullptr;
+}
+
+bool FolderStream::Matches(const Text& name) const {
+  return all_ || MatchesPattern(pattern_.Data(), pattern_.Length(), name.Data(), name.Length());
+}
+
+int FolderStream::Next(SearchEntry& entry) {
+  if (dir_ == nullptr) return code::kNoMoreFiles;
+  const uint8_t asked_only = attr::kFolder | attr::kHidden | attr::kSystem;
+  for (;;) {
+    int result = code::kOk;
+    switch (stage_) {
+      case Stage::kLabel:
+        stage_ = view_.Root ? Stage::kEntries : Stage::kDot;
+        if (label_.Empty() || !Matches(label_)) continue;
+        entry.Attribute = attr::kVolume;
+        entry.Size = 0;
+        entry.Name = label_;
+        break;
+      case Stage::kDot:
+      case Stage::kDotDot:
+        entry.Name = stage_ == Stage::kDot ? "." : "..";
+        stage_ = stage_ == Stage::kDot ? Stage::kDotDot : Stage::kEntries;
+        entry.Attribute = view_.OwnAttribute;
+        entry.Size = 0;
+        if (!Matches(entry.Name)) continue;
+        break;
+      case Stage::kEntries:
+        result = ReadEntry(entry);
+        if (result != code::kOk) {
+          Close();
+          return result;
+        }
+        break;
     }
-    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    SearchEntry entry;
-    entry.Name = d->d_name;  // cut at 255 by Text
-    if (!Matches(pattern, entry.Name)) continue;
+    if ((entry.Attribute & asked_only & ~view_.Mask) == 0) return code::kOk;
+  }
+}
+
+// The next entry of the directory itself that matches.
+int FolderStream::ReadEntry(SearchEntry& entry) {
+  for (;;) {
+    if (read_ >= view_.MostEntries) return code::kNoMoreFiles;
+    ++read_;
+    errno = 0;
+    const dirent* d = readdir(dir_);
+    if (d == nullptr) return errno != 0 ? CodeOfErrno(errno) : code::kNoMoreFiles;
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    entry.Name.Clear();
+    entry.Name.Append(name, static_cast<uint16_t>(strnlen(name, Text::kMax)));
+    if (!Matches(entry.Name)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      Describe(d->d_name, st, entry);
+    if (fstatat(dirfd(dir_), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      Describe(name, st, entry);
     } else if (errno == ENOENT) {
       continue;  // gone since readdir named it
     } else if (errno == EIO || errno == ENOTCONN) {
-      result = CodeOfErrno(errno);
-      break;
+      return CodeOfErrno(errno);
     } else {
-      DescribeByType(d->d_name, d->d_type, entry);
+      DescribeByType(name, d->d_type, entry);
     }
-    out.push_back(entry);
+    if (!view_.FolderSizes && (entry.Attribute & attr::kFolder) != 0) entry.Size = 0;
+    return code::kOk;
   }
-  closedir(dir);
-  if (result != code::kOk) out.clear();
-  return result;
+}
+
+int ListFolder(int dir_fd, const Text& pattern, const FolderView& view,
+               std::vector<SearchEntry>& out) {
+  out.clear();
+  FolderStream stream;
+  int result = stream.Open(dir_fd, pattern, view);
+  SearchEntry entry;
+  while (result == code::kOk && (result = stream.Next(entry)) == code::kOk) out.push_back(entry);
+  return result == code::kNoMoreFiles ? code::kOk : result;
 }
 
 }  // namespace korvo::linux_pc

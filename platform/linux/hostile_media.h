@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -191,6 +192,8 @@ struct Launch {
   bool pty = false;                  // on a pseudo-terminal, which is also standard input
   bool trace = true;                 // under strace, for the list of opened paths
   long delay_openat2_us = 0;         // a slow drive: each lookup on the medium waits
+  unsigned short columns = 100;      // the pseudo-terminal's width
+  std::string strace_args;           // more for the tracer, e.g. a fault to inject (-P narrows the trace)
 };
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
@@ -227,6 +230,7 @@ class KorvoRun {
       outer << "export ASAN_OPTIONS=detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\n";
       outer << "strace -f --seccomp-bpf -qq -y -o " << Quote(TracePath()) << " -e trace=" << TracedCalls();
       if (launch.delay_openat2_us > 0) outer << " -e inject=openat2:delay_enter=" << launch.delay_openat2_us;
+      if (!launch.strace_args.empty()) outer << " " << launch.strace_args;
       outer << " -- ";
     }
     outer << "sh " << Quote(base + "/inner.sh") << " || status=$?\n";
@@ -236,7 +240,7 @@ class KorvoRun {
 
     std::string screen = base + "/screen.txt";
     if (launch.pty) {
-      struct winsize size {40, 100, 0, 0};
+      struct winsize size {40, launch.columns, 0, 0};
       top_ = forkpty(&master_, nullptr, nullptr, &size);
     } else {
       top_ = fork();
@@ -286,6 +290,15 @@ class KorvoRun {
       if (master_ < 0) SleepMs(10);
     }
     return true;
+  }
+
+  // On the pseudo-terminal: keys typed, and a change of its width (the kernel tells the run).
+  void Type(const std::string& keys) {
+    if (master_ >= 0 && write(master_, keys.data(), keys.size()) < 0) perror("write");
+  }
+  void Resize(unsigned short columns) {
+    struct winsize size {40, columns, 0, 0};
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
   }
 
   // The program's own process, once the inner script has named it.

@@ -370,17 +370,6 @@ const std::string kPrecious = "precious, not the run's\n";
 
 std::vector<FolderCase> FolderCases() {
   return {
-      {"ReadOnlyAsNobody", [](Stage&) {}, true, false, false,
-       [](const std::string& run, const std::string& screen) {
-         EXPECT_TRUE(std::filesystem::is_empty(run)) << "nobody could write there";
-         EXPECT_NE(screen.find("log saved to \"korvo001.txt\""), std::string::npos) << screen;
-       }},
-      {"Full", [](Stage&) {}, false, true, false,
-       [](const std::string& run, const std::string&) {
-         EXPECT_EQ(ReadWhole(run + "/filler"), std::string(8192, 'f'));
-         EXPECT_FALSE(testing::Present(run + "/korvo")) << "the scratch file stayed";
-         EXPECT_TRUE(ReadWhole(run + "/korvo001.txt").empty());
-       }},
       {"HoldsAKorvoFile",
        [](Stage& s) { std::ofstream(s.Run() + "/korvo", std::ios::binary) << kPrecious; }, false, false, false,
        [](const std::string& run, const std::string&) {

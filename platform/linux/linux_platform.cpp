@@ -14,6 +14,11 @@ LinuxPlatform::LinuxPlatform(const LinuxRoots& roots, int input_fd, int output_f
 
 void LinuxPlatform::Exit(uint8_t code) { console_.Exit(code); }
 
+void LinuxPlatform::Abandon(uint8_t code) {
+  files_.Emergency();
+  console_.Exit(code);
+}
+
 TimeOfDay LinuxPlatform::ReadTime() { return LocalTime(); }
 Date LinuxPlatform::ReadDate() { return LocalDate(); }
 Stamp LinuxPlatform::ReadMonotonic() { return Monotonic(); }

@@ -34,6 +34,9 @@ class LinuxPlatform final : public Platform {
   void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
   void ReadLine() override { console_.ReadLine(); }
   void Exit(uint8_t code) override;
+  // Ends a run that cannot go on: the log's held text written, the scratch file removed, the
+  // terminal restored.
+  [[noreturn]] void Abandon(uint8_t code);
 
   TimeOfDay ReadTime() override;
   Date ReadDate() override;

@@ -1,9 +1,17 @@
 // Linux: korvo's entry. It takes no arguments and reads no settings.
+#include <new>
+
 #include "platform/linux/linux_platform.h"
 #include "run/run.h"
 
 int main() {
   static korvo::linux_pc::LinuxPlatform pc;
-  korvo::RunKorvo(pc);
+  // The platform turns a shortage of memory into failure codes; should some piece of the host's
+  // library still throw, the run ends as after Ctrl-C, with what the log holds so far.
+  try {
+    korvo::RunKorvo(pc);
+  } catch (const std::exception&) {
+    pc.Abandon(korvo::kExitLogLost);
+  }
   return 0;
 }

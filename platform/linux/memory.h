@@ -8,7 +8,9 @@ namespace korvo::linux_pc {
 
 class LinuxMemory {
  public:
-  static constexpr uint32_t kBudget = 64u << 20;
+  // The folder queue of a walk and the random read's block live in this; a folder's listing
+  // is read as the walk goes and needs none of it.
+  static constexpr uint32_t kBudget = 4u << 20;
 
   explicit LinuxMemory(uint32_t budget = kBudget) : free_(budget) {}
 

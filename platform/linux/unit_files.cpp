@@ -35,6 +35,15 @@ int StatOpen(int fd, struct stat& st) {
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out) {
   out.clear();
+  FolderStream stream;
+  int result = ListBelowRoot(root_fd, pattern, label, stream);
+  SearchEntry entry;
+  while (result == code::kOk && (result = stream.Next(entry)) == code::kOk) out.push_back(entry);
+  return result == code::kNoMoreFiles ? code::kOk : result;
+}
+
+int ListBelowRoot(int root_fd, const Text& pattern, const Text* label, FolderStream& out) {
+  out.Close();
   uint8_t drive = 0;
   std::vector<std::string> folders;
   std::string last;
@@ -48,7 +57,7 @@ int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
   view.Label = view.Root ? label : nullptr;
   Text match;
   match.Append(last.data(), static_cast<uint16_t>(last.size()));
-  return ListFolder(dir_fd, match, view, out);
+  return out.Open(dir_fd, match, view);
 }
 
 bool FileBelowRoot(const Text& name, std::string& below) {
@@ -142,6 +151,14 @@ int UnitFiles::Ready(const Text& path, bool at_root, OpenUnit*& unit) {
 
 int UnitFiles::List(const Text& pattern, std::vector<SearchEntry>& out) {
   out.clear();
+  OpenUnit* unit = nullptr;
+  int result = Ready(pattern, true, unit);
+  if (result != code::kOk) return result;
+  return ListBelowRoot(unit->Root, pattern, unit->Labelled ? &unit->Label : nullptr, out);
+}
+
+int UnitFiles::List(const Text& pattern, FolderStream& out) {
+  out.Close();
   OpenUnit* unit = nullptr;
   int result = Ready(pattern, true, unit);
   if (result != code::kOk) return result;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/linux/folder_listing.h"
 #include "platform/linux/units.h"
 
 namespace korvo::linux_pc {
@@ -22,6 +23,8 @@ class UnitFiles {
   // listing order (possibly none). Else a failure code: 3 path not found, 5 access denied,
   // 152 drive not ready, 161 read fault.
   int List(const Text& pattern, std::vector<SearchEntry>& out);
+  // The same listing as a stream, read as the search goes on.
+  int List(const Text& pattern, FolderStream& out);
   // name is "D:\DIR\FILE"; opened read-only below the unit's root. 0, handle = the fd and
   // size = the file's size as the open found it.
   int OpenRecords(const Text& name, Handle& handle, int64_t& size);
@@ -49,6 +52,7 @@ class UnitFiles {
 // is not looked at. label is the 8.3 volume label listed first at the root, or null.
 int ListBelowRoot(int root_fd, const Text& pattern, const Text* label,
                   std::vector<SearchEntry>& out);
+int ListBelowRoot(int root_fd, const Text& pattern, const Text* label, FolderStream& out);
 int OpenBelowRoot(int root_fd, const Text& name, Handle& handle);
 // The open of OpenBelowRoot for a path that JoinBeneath made; size as the open found it.
 int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size);

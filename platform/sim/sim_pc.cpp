@@ -171,6 +171,11 @@ void SimPc::Exit(uint8_t code) { ExitCode = code; }
 TimeOfDay SimPc::ReadTime() {
   ++TimeReads;
   ElapsedNanoseconds += NanosecondsPerReading;
+  if (!WallTimes.empty()) {
+    TimeOfDay t = WallTimes.front();
+    WallTimes.pop_front();
+    return t;
+  }
   return AddNanoseconds(StartTime, ElapsedNanoseconds);
 }
 
@@ -277,11 +282,19 @@ int SimPc::Create(const Text& name, Handle& handle) {
   return code::kOk;
 }
 
+// As DOS's "create new file" and Linux's O_EXCL: never over an existing name, which short
+// names cut to 8.3 before looking.
 int SimPc::CreateText(const Text& name, Handle& handle) {
   Note("create " + ToString(name));
   ++Counts.Creates;
   if (FailCreate) return code::kAccessDenied;
-  return Create(name, handle);
+  std::string n = ToString(name);
+  if (ShortNames) {
+    size_t dot = n.find('.');
+    n = n.substr(0, std::min(dot, n.size())).substr(0, 8) + (dot == std::string::npos ? "" : n.substr(dot, 4));
+  }
+  if (Exists(n)) return code::kFileExists;
+  return Create(Text(n.c_str()), handle);
 }
 
 int SimPc::AppendText(const Text& name, Handle& handle) {
@@ -298,7 +311,15 @@ int SimPc::AppendText(const Text& name, Handle& handle) {
 }
 
 int SimPc::WriteText(Handle handle, const Text& text) {
-  return WriteRecords(handle, reinterpret_cast<const uint8_t*>(text.Data()), text.Length());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.Data());
+  if (TextRoom < 0 || TextRoom >= text.Length()) {
+    if (TextRoom >= 0) TextRoom -= text.Length();
+    return WriteRecords(handle, bytes, text.Length());
+  }
+  uint16_t fits = static_cast<uint16_t>(TextRoom);
+  TextRoom = 0;
+  int result = fits > 0 ? WriteRecords(handle, bytes, fits) : code::kOk;
+  return result != code::kOk ? result : code::kDiskFull;
 }
 
 int SimPc::CloseText(Handle handle) { return CloseRecords(handle); }

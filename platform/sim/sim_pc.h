@@ -106,6 +106,9 @@ class SimPc : public Platform {
   uint64_t NanosecondsPerReading = 0;
   // Each monotonic reading first moves the clock by the next of these, when there is one.
   std::deque<uint64_t> MonotonicSteps;
+  // Each time-of-day reading takes the next of these instead, when there is one: a wall
+  // clock that a test sets back or forward.
+  std::deque<TimeOfDay> WallTimes;
   std::vector<uint16_t> Pauses;
   int TimeReads = 0;
 
@@ -120,6 +123,9 @@ class SimPc : public Platform {
   // Faults of the text and record files, by the name the run gives.
   bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
   bool FailOpenRecords = false;
+  // Bytes that text writes can still add before the disk is full (-1: no end); a write that
+  // does not fit stores what fits and fails with 39.
+  int64_t TextRoom = -1;
   FileCounts Counts;
   // When set, every file call is written here ("open D:\X", "seek 5", ...).
   bool RecordCalls = false;

@@ -1,0 +1,352 @@
+// The real program against faults of its own record and of its process: a current folder that
+// is read-only or fills up, a log name taken behind its back, signals in the benchmarks, a kill,
+// a tight memory limit, a folder whose reading fails half-way, and terminals that are narrow,
+// colourless or dumb, or where Ctrl-C is typed. The screen must never claim a log that is not
+// there, the log must keep every line written before the fault, and the exit code must say how
+// the run ended.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/hostile_media.h"
+#include "platform/linux/staged_machine.h"
+
+namespace korvo::linux_pc {
+namespace {
+
+using testing::KorvoRun;
+using testing::Launch;
+using testing::Occurrences;
+using testing::Quote;
+using testing::ReadWhole;
+using testing::Stage;
+
+constexpr int kBoundMs = 90000;
+constexpr const char* kResults[] = {"Reading, unit D:\\ : ", "Random reading, unit D:\\ : ",
+                                    "Random access, unit D:\\ : ", "Transfer, unit D:\\ : "};
+
+// What a run left: its exit code, what it showed, and the current folder as it was at its end.
+struct Outcome {
+  int code = 0;
+  std::string screen;
+  std::string folder;
+  std::string base;
+  std::string Log(const std::string& name = "korvo001.txt") const { return ReadWhole(folder + "/" + name); }
+  bool Has(const std::string& name) const { return testing::Present(folder + "/" + name); }
+};
+
+struct FaultCase {
+  const char* name;
+  std::function<void(Stage&, Launch&)> prepare;  // the medium, the folder and how the run starts
+  std::function<void(KorvoRun&, Stage&)> during;  // while it runs, or nothing
+  int code;                                       // the exit code it must end with
+  std::function<void(const Outcome&)> check;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+void ExpectAllResults(const std::string& log) {
+  for (const char* prefix : kResults) EXPECT_EQ(Occurrences(log, prefix), 1u) << prefix << "\n" << log;
+  EXPECT_NE(log.find("Run taken "), std::string::npos) << log;
+}
+
+// The run's current folder becomes a tmpfs of its own, seen afterwards in base/after.
+void OwnTmpfs(Stage& s, Launch& l, const std::string& options) {
+  l.setup.push_back("mount -t tmpfs -o " + options + " tmpfs " + Quote(s.Run()) + " || exit 98");
+  l.after.push_back("cp -a " + Quote(s.Run() + "/.") + " " + Quote(s.Base() + "/after"));
+  std::filesystem::create_directories(s.Base() + "/after");
+}
+
+// A benchmark phase that lasts: each open of the medium's file waits 2 ms, 6,000 of them.
+void SlowTransfer(Stage&, Launch& l) {
+  l.pty = true;
+  l.delay_openat2_us = 2000;
+}
+
+// On a terminal the run ends by waiting for Enter.
+void PressEnter(KorvoRun& run, Stage&) {
+  ASSERT_TRUE(run.WaitScreen("press enter to exit", kBoundMs)) << run.Screen();
+  run.Type("\r");
+}
+
+void SignalInTransfer(KorvoRun& run, int signal_number) {
+  ASSERT_TRUE(run.WaitScreen("performing transfer benchmark 3%", kBoundMs)) << run.Screen();
+  testing::SleepMs(100);
+  kill(run.KorvoPid(), signal_number);
+}
+
+// Ended by a signal in the transfer benchmark: every line so far in the log, no scratch file,
+// the terminal's colours reset, and no "^C" that nobody typed.
+void ExpectEndedInTransfer(const Outcome& o) {
+  std::string log = o.Log();
+  EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
+  EXPECT_NE(log.find("Random access, unit D:\\ : "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Transfer, unit "), std::string::npos) << log;
+  EXPECT_FALSE(o.Has("korvo")) << "the scratch file stayed";
+  EXPECT_EQ(o.screen.find("^C"), std::string::npos) << o.screen;
+  ASSERT_GE(o.screen.size(), 4u);
+  EXPECT_EQ(o.screen.substr(o.screen.size() - 4), "\x1b[0m") << "the colours were not reset";
+}
+
+// The columns at which the terminal would draw each character of out: false at the first one
+// past width, which would wrap onto a new row.
+bool StaysWithin(const std::string& out, size_t from, int width, std::string& where) {
+  int column = 1;
+  for (size_t i = from; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < out.size() && !(out[end] >= '@' && out[end] <= '~')) ++end;
+      if (end >= out.size()) break;
+      int n = std::atoi(out.substr(i + 2, end - i - 2).c_str());
+      if (out[end] == 'C') column = std::min(width, column + std::max(n, 1));
+      if (out[end] == 'H') column = 1;
+      i = end;
+    } else if (c == '\r') {
+      column = 1;
+    } else if (c == '\n') {
+    } else if ((c & 0xC0) != 0x80) {  // one cell per character, UTF-8 continuations aside
+      if (column > width) {
+        where = out.substr(i > 60 ? i - 60 : 0, 80);
+        return false;
+      }
+      ++column;
+    }
+  }
+  return true;
+}
+
+std::vector<FaultCase> FaultCases() {
+  return {
+      // A write-protected current folder: the run goes on, the screen says the log was not
+      // made and why, and the exit code says so too.
+      {"ReadOnlyFolder",
+       [](Stage& s, Launch& l) { OwnTmpfs(s, l, "ro,size=64k"); }, nullptr, 1,
+       [](const Outcome& o) {
+         EXPECT_TRUE(std::filesystem::is_empty(o.folder));
+         EXPECT_EQ(Occurrences(o.screen, "not created \"korvo001.txt\" (write protected)"), 1u) << o.screen;
+         EXPECT_EQ(Occurrences(o.screen, "created \"korvo001.txt\""), 1u) << "only as not created";
+         EXPECT_EQ(Occurrences(o.screen, "log not saved to \"korvo001.txt\" (write protected)"), 1u) << o.screen;
+         EXPECT_EQ(Occurrences(o.screen, "log saved to"), 0u) << o.screen;
+         EXPECT_NE(o.screen.find("press enter to exit"), std::string::npos) << o.screen;
+       }},
+      // A folder with room for one page of log: 150 failed folders make the log longer than
+      // that. What fitted stays, the rest is said to be lost.
+      {"FolderFillsUpMidRun",
+       [](Stage& s, Launch& l) {
+         for (int i = 0; i < 150; ++i) s.Folder("b\\" + std::to_string(i));
+         OwnTmpfs(s, l, "size=12k,mode=0755");
+         l.setup.push_back("head -c 8192 /dev/zero > " + Quote(s.Run() + "/filler"));
+       },
+       nullptr, 1,
+       [](const Outcome& o) {
+         std::string log = o.Log();
+         EXPECT_EQ(log.size(), 4096u);
+         EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
+         EXPECT_NE(log.find("Found 1 devices\r\n"), std::string::npos) << log;
+         EXPECT_GT(Occurrences(log, "Search medium D:\\  : failed no path found\r\n"), 50u) << log;
+         EXPECT_NE(o.screen.find("created \"korvo001.txt\""), std::string::npos) << o.screen;
+         EXPECT_EQ(Occurrences(o.screen, "log not saved to \"korvo001.txt\" (disk full)"), 1u) << o.screen;
+         EXPECT_EQ(Occurrences(o.screen, "log saved to"), 0u) << o.screen;
+         EXPECT_FALSE(o.Has("korvo")) << "the scratch file stayed";
+       }},
+      // A folder that can be written but not listed: every name looks free, and the one that is
+      // taken is never written over.
+      {"NameTakenBehindTheSearch",
+       [](Stage& s, Launch& l) {
+         std::ofstream(s.Run() + "/korvo001.txt") << "another run's\n";
+         chown(s.Run().c_str(), 65534, 65534);
+         chmod(s.Run().c_str(), 0333);
+         l.nobody = true;
+       },
+       nullptr, 0,
+       [](const Outcome& o) {
+         EXPECT_EQ(o.Log(), "another run's\n");
+         EXPECT_NE(o.screen.find("log could be called \"korvo001.txt\""), std::string::npos) << o.screen;
+         EXPECT_NE(o.screen.find("created \"korvo002.txt\""), std::string::npos) << o.screen;
+         EXPECT_NE(o.screen.find("log saved to \"korvo002.txt\""), std::string::npos) << o.screen;
+         ExpectAllResults(o.Log("korvo002.txt"));
+       }},
+      // Four runs started together in one folder: four logs, none shared.
+      {"FourRunsAtOnce",
+       [](Stage& s, Launch& l) {
+         for (int i = 0; i < 3; ++i)
+           l.setup.push_back("(cd " + Quote(s.Run()) + " && exec " KORVO_BINARY " </dev/null >/dev/null 2>&1) &");
+         l.after.push_back("wait");
+       },
+       nullptr, 0,
+       [](const Outcome& o) {
+         std::smatch m;
+         ASSERT_TRUE(std::regex_search(o.screen, m, std::regex("log saved to \"(korvo00[1-4]\\.txt)\""))) << o.screen;
+         ExpectAllResults(o.Log(m[1].str()));
+         for (const char* name : {"korvo001.txt", "korvo002.txt", "korvo003.txt", "korvo004.txt"})
+           EXPECT_EQ(Occurrences(o.Log(name), "Korvo v0.39"), 1u) << name;
+         EXPECT_FALSE(o.Has("korvo005.txt"));
+       }},
+      {"TerminatedInTheBenchmarks", SlowTransfer,
+       [](KorvoRun& run, Stage&) { SignalInTransfer(run, SIGTERM); }, 128 + SIGTERM, ExpectEndedInTransfer},
+      {"HungUpInTheBenchmarks", SlowTransfer,
+       [](KorvoRun& run, Stage&) { SignalInTransfer(run, SIGHUP); }, 128 + SIGHUP, ExpectEndedInTransfer},
+      // Nothing can be done about a kill, but every line written before it is on disk.
+      {"KilledInTheBenchmarks", SlowTransfer,
+       [](KorvoRun& run, Stage&) { SignalInTransfer(run, SIGKILL); }, 128 + SIGKILL,
+       [](const Outcome& o) {
+         std::string log = o.Log();
+         EXPECT_NE(log.find("Detection taken "), std::string::npos) << log;
+         EXPECT_NE(log.find("Random access, unit D:\\ : "), std::string::npos) << log;
+         ASSERT_GE(log.size(), 2u);
+         EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "a line was cut: " << log;
+       }},
+      // 100,000 entries in one folder, in an address space of 45,000 KiB.
+      {"HundredThousandEntriesInLittleMemory",
+       [](Stage& s, Launch& l) {
+         s.Folder("many");
+         for (int i = 0; i < 99999; ++i) {
+           int fd = open(s.At("many/entry" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+           if (fd >= 0) close(fd);
+         }
+         s.File("many/z.bin", 3000);
+         l.trace = false;
+         l.setup.push_back("ulimit -v 45000");
+       },
+       nullptr, 0,
+       [](const Outcome& o) {
+         std::string log = o.Log();
+         EXPECT_NE(log.find("Search medium D:\\\r\n1 folders\r\n100001 documents\r\n"
+                            "Found file suitable for benchmarking: D:\\data.bin, 70000 bytes\r\n"),
+                   std::string::npos)
+             << log << o.screen;
+         ExpectAllResults(log);
+       }},
+      // The second read of a folder of 3,000 entries fails: what the first read gave is kept,
+      // the failure is told once, and the folder is not read again.
+      {"ReadErrorHalfWayThroughAFolder",
+       [](Stage& s, Launch& l) {
+         s.Folder("big");
+         for (int i = 0; i < 3000; ++i) {
+           int fd = open(s.At("big/e" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+           if (fd >= 0) close(fd);
+         }
+         l.strace_args = "-P " + Quote(s.At("big")) + " -e trace=getdents64 -e inject=getdents64:error=EIO:when=2";
+       },
+       nullptr, 0,
+       [](const Outcome& o) {
+         std::string log = o.Log();
+         EXPECT_EQ(Occurrences(log, "Search medium D:\\  : failed read error\r\n"), 1u) << log;
+         EXPECT_EQ(Occurrences(o.screen, "unit D:\\ (read error)"), 1u) << o.screen;
+         std::smatch m;
+         ASSERT_TRUE(std::regex_search(log, m, std::regex("\r\n([0-9]+) documents\r\n"))) << log;
+         EXPECT_GT(std::stoi(m[1].str()), 100) << "the entries read before the error were dropped";
+         EXPECT_LT(std::stoi(m[1].str()), 3001);
+         std::string trace = ReadWhole(o.base + "/trace.txt");
+         EXPECT_EQ(Occurrences(trace, "getdents64("), 2u) << trace;
+         ExpectAllResults(log);
+       }},
+      // Forty columns: no character is drawn past the edge, so no rewrite wraps onto a new row.
+      {"NarrowTerminal", [](Stage&, Launch& l) { l.pty = true; l.columns = 40; }, PressEnter, 0,
+       [](const Outcome& o) {
+         std::string where;
+         EXPECT_TRUE(StaysWithin(o.screen, 0, 40, where)) << "drawn past column 40 at:\n" << where;
+         ExpectAllResults(o.Log());
+       }},
+      {"TerminalNarrowedMidRun", [](Stage&, Launch& l) { l.pty = true; },
+       [](KorvoRun& run, Stage& s) {
+         ASSERT_TRUE(run.WaitScreen("performing raw read benchmark", kBoundMs)) << run.Screen();
+         run.Resize(40);
+         PressEnter(run, s);
+       },
+       0,
+       [](const Outcome& o) {
+         // The next status line after the change is drawn for the new width.
+         size_t from = o.screen.find("performing random read");
+         ASSERT_NE(from, std::string::npos) << o.screen;
+         from = o.screen.rfind('\r', from);
+         std::string where;
+         EXPECT_TRUE(StaysWithin(o.screen, from, 40, where)) << "drawn past column 40 at:\n" << where;
+       }},
+      {"NoColour", [](Stage&, Launch& l) { l.pty = true; l.setup.push_back("export NO_COLOR=1"); }, PressEnter, 0,
+       [](const Outcome& o) {
+         EXPECT_FALSE(std::regex_search(o.screen, std::regex("\x1b\\[[0-9;]*m"))) << o.screen;
+         EXPECT_NE(o.screen.find("\x1b[H\x1b[2J"), std::string::npos) << "still drawn for a terminal";
+         ExpectAllResults(o.Log());
+       }},
+      {"DumbTerminal", [](Stage&, Launch& l) { l.pty = true; l.setup.push_back("export TERM=dumb"); }, PressEnter, 0,
+       [](const Outcome& o) {
+         EXPECT_EQ(o.screen.find('\x1b'), std::string::npos) << o.screen;
+         EXPECT_NE(o.screen.find("performed transfer benchmark"), std::string::npos) << o.screen;
+         ExpectAllResults(o.Log());
+       }},
+      // Ctrl-C typed at the wait for Enter: one "^C", and the terminal's settings as they were.
+      {"CtrlCTypedOnTheTerminal",
+       [](Stage&, Launch& l) {
+         l.pty = true;
+         l.trace = false;  // the tracer would take the Ctrl-C for itself
+         l.setup = {"trap '' INT", "stty -a > \"$base/stty-before\""};
+         l.after = {"stty -a > \"$base/stty-after\""};
+       },
+       [](KorvoRun& run, Stage&) {
+         ASSERT_TRUE(run.WaitScreen("press enter to exit", kBoundMs)) << run.Screen();
+         testing::SleepMs(200);
+         run.Type("\x03");
+       },
+       255,
+       [](const Outcome& o) {
+         std::string tail = o.screen.substr(o.screen.find("press enter to exit"));
+         EXPECT_EQ(Occurrences(tail, "^C"), 1u) << tail;
+         std::string before = ReadWhole(o.base + "/stty-before");
+         EXPECT_NE(before.find("echoctl"), std::string::npos) << before;
+         EXPECT_EQ(ReadWhole(o.base + "/stty-after"), before);
+         ExpectAllResults(o.Log());
+       }},
+  };
+}
+
+class RunFaultTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for mount namespaces, tmpfs mounts and nobody";
+    for (const char* tool : {"/usr/bin/strace", "/usr/bin/unshare", "/usr/bin/setpriv", "/usr/bin/mount"})
+      if (!testing::Executable(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(stage_.Ok());
+  }
+
+  Stage stage_;
+};
+
+TEST_P(RunFaultTest, SaysHowTheRecordFared) {
+  const FaultCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory alone is larger than the limit.
+  if (std::string(c.name) == "HundredThousandEntriesInLittleMemory") GTEST_SKIP() << "an address-space limit";
+#endif
+  stage_.File("data.bin", 70000);
+  Launch l;
+  l.medium = stage_.Root();
+  l.source = stage_.Base() + "/no-image.iso";
+  c.prepare(stage_, l);
+  Outcome o;
+  {
+    KorvoRun run(stage_, l);
+    ASSERT_TRUE(run.Started());
+    if (c.during) c.during(run, stage_);
+    o.code = run.Finish(kBoundMs);
+    o.screen = run.Screen();
+  }
+  o.base = stage_.Base();
+  o.folder = testing::Present(stage_.Base() + "/after") ? stage_.Base() + "/after" : stage_.Run();
+  EXPECT_EQ(o.code, c.code) << o.screen;
+  c.check(o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RunFaultTest, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvo::linux_pc
