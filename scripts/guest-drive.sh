@@ -5,6 +5,7 @@
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
 #       [--timeout SECONDS] [--memory MB] --scenario SCRIPT
+#   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
 # --binary   a static program, copied into the guest's /bin (by default korvo, built statically
 #            in build-guest/); --disc one drive per use, sr0 first ("empty": no disc in it);
@@ -24,7 +25,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
 binaries=() discs=() images=() files=()
-controller=ide scenario= out= accel=auto timeout=300 memory=256
+controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
 skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
@@ -41,11 +42,12 @@ while [ $# -gt 0 ]; do
     --accel) accel=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
+    --probe) probe_only=1; shift ;;
     *) die "unknown argument: $1" ;;
   esac
 done
-[ -n "$scenario" ] || die "no --scenario given"
-[ -f "$scenario" ] || die "no such scenario: $scenario"
+[ -n "$scenario" ] || [ -n "$probe_only" ] || die "no --scenario given"
+[ -n "$probe_only" ] || [ -f "$scenario" ] || die "no such scenario: $scenario"
 case $controller in ide|ahci|scsi) ;; *) die "controller must be ide, ahci or scsi" ;; esac
 [ ${#discs[@]} -gt 0 ] || discs=(empty)
 [ ${#discs[@]} -le 4 ] || die "at most 4 drives"
@@ -76,6 +78,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A stock kernel may hang under KVM on these machines: KVM only when a tiny guest boots under it.
+probe_kvm() {
+  [ -w /dev/kvm ] || return 1
+  local p=$work/probe
+  mkdir -p "$p/bin"
+  cp "$busybox" "$p/bin/busybox"
+  printf '#!/bin/busybox sh\n/bin/busybox echo probe-booted >/dev/ttyS0\n/bin/busybox poweroff -f\n' >"$p/init"
+  chmod 755 "$p/init"
+  (cd "$p" && find . | cpio -o -H newc --quiet) >"$work/probe.cpio"
+  timeout 10 qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m 128 \
+    -accel kvm -cpu host -kernel "$kernel" -initrd "$work/probe.cpio" \
+    -append "console=ttyS0 panic=-1 quiet" -serial "file:$work/probe.log" >/dev/null 2>&1 || true
+  grep -q probe-booted "$work/probe.log" 2>/dev/null
+}
+
+if [ -n "$probe_only" ]; then
+  if probe_kvm; then echo kvm; else echo tcg; fi
+  exit 0
+fi
 if [ ${#binaries[@]} -eq 0 ]; then
   echo "guest-drive: building korvo statically in build-guest/" >&2
   cmake -S "$root" -B "$root/build-guest" -DKORVO_TESTS=OFF -DKORVO_DOS=OFF >/dev/null
@@ -149,20 +170,6 @@ for d in "${discs[@]}" "${images[@]}"; do
   if [ "$d" = empty ]; then known+=(""); else known+=("$(realpath "$d")"); fi
 done
 
-# A stock kernel may hang under KVM on these machines: KVM only when a tiny guest boots under it.
-probe_kvm() {
-  [ -w /dev/kvm ] || return 1
-  local p=$work/probe
-  mkdir -p "$p/bin"
-  cp "$busybox" "$p/bin/busybox"
-  printf '#!/bin/busybox sh\n/bin/busybox echo probe-booted >/dev/ttyS0\n/bin/busybox poweroff -f\n' >"$p/init"
-  chmod 755 "$p/init"
-  (cd "$p" && find . | cpio -o -H newc --quiet) >"$work/probe.cpio"
-  timeout 10 qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m 128 \
-    -accel kvm -cpu host -kernel "$kernel" -initrd "$work/probe.cpio" \
-    -append "console=ttyS0 panic=-1 quiet" -serial "file:$work/probe.log" >/dev/null 2>&1 || true
-  grep -q probe-booted "$work/probe.log" 2>/dev/null
-}
 if [ "$accel" = auto ]; then
   if probe_kvm; then accel=kvm; else accel=tcg; fi
 fi

@@ -66,6 +66,10 @@ class LinuxPlatform final : public Platform {
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
   void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
 
+  int MediumStatus(DriveNumber drive) override { return cdrom_.MediumStatus(drive); }
+  Text UnitRemark(DriveNumber drive) override { return cdrom_.Remark(drive); }
+  void CheckBreak() override { console_.CheckBreak(); }
+
   LowMemory& Low() override { return low_; }
   void CallInterrupt(uint8_t number, Regs& regs) override { cdrom_.Call(number, regs); }
 
