@@ -39,7 +39,10 @@ class LinuxPlatform final : public Platform {
   Date ReadDate() override;
   Stamp ReadMonotonic() override;
 
+  // The survey starts a failing search up to 64 times in a row with no console call between,
+  // and asking a drive without a disc costs tens of milliseconds each time.
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
+    console_.CheckBreak();
     return files_.FindFirst(pattern, mask, entry);
   }
   int FindNext(SearchEntry& entry) override { return files_.FindNext(entry); }

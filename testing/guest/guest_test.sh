@@ -13,17 +13,24 @@ group=$1 controller=$2 binary=$3 work=$4/$1-$2 accel_file=${5:-}
 rm -rf "$work"
 mkdir -p "$work/discs"
 
-make_disc() {  # NAME VOLUME TREE
-  genisoimage -quiet -R -V "$2" -abstract ABSTRACT.TXT -o "$work/discs/$1.iso" "$3" 2>/dev/null ||
-    genisoimage -quiet -R -V "$2" -o "$work/discs/$1.iso" "$3"
+make_disc() {  # NAME TREE GENISOIMAGE-OPTION...
+  local name=$1 tree=$2
+  shift 2
+  genisoimage -quiet -R "$@" -o "$work/discs/$name.iso" "$tree"
 }
 command -v genisoimage >/dev/null || { echo "skipped: genisoimage is not installed"; exit 77; }
-make_disc sample KORVOSAMPLE "$root/sample/disc"
-make_disc docs KORVODOCS "$root/sample/disc/DOCS"
+make_disc sample "$root/sample/disc" -V KORVOSAMPLE -abstract ABSTRACT.TXT
+make_disc docs "$root/sample/disc/DOCS" -V KORVODOCS
+# A file of 16 MiB, so that the transfer's random bytes keep missing the cache.
+mkdir -p "$work/big"
+head -c 16777216 /dev/zero >"$work/big/BIG.DAT"
+make_disc big "$work/big" -V KORVOBIG
+rm -rf "$work/big"
 
 case $group in
   two) discs=(--disc "$work/discs/sample.iso" --disc "$work/discs/docs.iso") ;;
   empty) discs=(--disc empty) ;;
+  break) discs=(--disc "$work/discs/big.iso") ;;
   *) discs=(--disc "$work/discs/sample.iso") ;;
 esac
 accel=auto
@@ -75,7 +82,7 @@ check_log() {
 }
 
 # RUN.expect: "rc N", "screen TEXT", "no-screen TEXT", "kernel REGEX", "no-kernel REGEX",
-# "took-below MS".
+# "kernel-below N REGEX" (fewer than N lines), "took-below MS" (RUN.took, from the scenario).
 check_expect() {
   local kind arg
   while read -r kind arg; do
@@ -88,6 +95,10 @@ check_expect() {
       kernel) grep -qE -- "$arg" "$work/out/$run.kernel" || fail "the kernel did not say /$arg/" ;;
       no-kernel) ! grep -qE -- "$arg" "$work/out/$run.kernel" ||
                    fail "the kernel said: $(grep -E -- "$arg" "$work/out/$run.kernel" | head -n 3)" ;;
+      kernel-below)
+        local limit=${arg%% *} re=${arg#* } n
+        n=$(grep -cE -- "$re" "$work/out/$run.kernel")
+        [ "$n" -lt "$limit" ] || fail "the kernel said /$re/ $n times, expected fewer than $limit" ;;
       took-below) [ "$(cat "$work/out/$run.took" 2>/dev/null || echo 999999)" -lt "$arg" ] ||
                     fail "took $(cat "$work/out/$run.took" 2>/dev/null) ms, expected below $arg" ;;
       *) fail "unknown check: $kind" ;;
