@@ -7,8 +7,9 @@
 #       [--timeout SECONDS] [--memory MB] --scenario SCRIPT
 #   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
-# --binary   a static program, copied into the guest's /bin (by default korvo, built statically
-#            in build-guest/); --disc one drive per use, sr0 first ("empty": no disc in it);
+# --binary   a static program, copied into the guest's /bin under its name less a "_static"
+#            ending (by default korvo, built statically in build-guest/);
+# --disc     one drive per use, sr0 first, at most 4 ("empty": a drive without a disc);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
 # --scenario a shell script the guest's init sources as root in /work, with these helpers:
 #              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
@@ -16,6 +17,7 @@
 #              run_as USER CMD  runs CMD as "player" (no access to /dev/sr*) or "cdromuser"
 #              wait_for TEXT FILE [SECONDS]   waits until FILE holds TEXT
 #              wait_open PID NAME [SECONDS]   waits until process PID has a file NAME open
+#              mount_disc N, korvo_run NAME [USER], start_dropping ... (testing/guest/lib.sh)
 #            Files it leaves in /out come back to DIR/ (the guest's kernel messages as
 #            DIR/kernel.log, the scenario's own output as DIR/scenario.out).
 # Drives are cd0, cd1, ... in the monitor; discs are mounted by the scenario, not by the init.
