@@ -4,13 +4,14 @@
 #
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
-#       [--timeout SECONDS] [--memory MB] --scenario SCRIPT
+#       [--timeout SECONDS] [--memory MB] [--module NAME]... --scenario SCRIPT
 #   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
 # --binary   a static program, copied into the guest's /bin under its name less a "_static"
 #            ending (by default korvo, built statically in build-guest/);
 # --disc     one drive per use, sr0 first, at most 4 ("empty": a drive without a disc);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
+# --module   a further kernel module to load, with what it needs (e.g. sg);
 # --scenario a shell script the guest's init sources as root in /work, with these helpers:
 #              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
 #                               where @N@ is the Nth --disc/--image path); returns when done
@@ -26,7 +27,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
-binaries=() discs=() images=() files=()
+binaries=() discs=() images=() files=() modules=()
 controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
@@ -38,6 +39,7 @@ while [ $# -gt 0 ]; do
     --disc) discs+=("$2"); shift 2 ;;
     --image) images+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
+    --module) modules+=("$2"); shift 2 ;;
     --controller) controller=$2; shift 2 ;;
     --scenario) scenario=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
@@ -129,7 +131,7 @@ case $controller in
   scsi) wanted="virtio_pci virtio_scsi" ;;
 esac
 : >"$tree/lib/modules/order"
-for m in $wanted sr_mod cdrom isofs; do
+for m in $wanted sr_mod cdrom isofs "${modules[@]}"; do
   modprobe -S "$kver" --show-depends "$m" 2>/dev/null | awk '$1 == "insmod" { print $2 }' \
     >>"$work/modules" || true
   # Built into the kernel: nothing to load.
@@ -209,12 +211,17 @@ run_monitor() {
 status=
 deadline=$((SECONDS + timeout))
 file_name= file_body=
+partial=
 while [ -z "$status" ]; do
   if ! IFS= read -r -t 1 line <&3; then
+    # A timeout keeps what came of a line so far; the rest follows.
+    partial+=$line
     kill -0 "$qemu_pid" 2>/dev/null || break
     [ "$SECONDS" -lt "$deadline" ] || { echo "guest-drive: timed out after ${timeout}s" >&2; break; }
     continue
   fi
+  line=$partial$line
+  partial=
   line=${line%$'\r'}
   if [ -n "$file_name" ]; then
     if [ "$line" = "@@end" ]; then

@@ -50,10 +50,11 @@ korvo_start() {
   mkdir -p "/work/$1"
   chmod 777 "/work/$1"
   cd "/work/$1"
+  # The line to the host (fd 7) is not the program's.
   if [ -n "$2" ]; then
-    run_as "$2" korvo </dev/null >"/out/$1.screen" 2>&1 &
+    run_as "$2" korvo </dev/null >"/out/$1.screen" 2>&1 7>&- &
   else
-    korvo </dev/null >"/out/$1.screen" 2>&1 &
+    korvo </dev/null >"/out/$1.screen" 2>&1 7>&- &
   fi
   KORVO_PID=$!
   cd /work

@@ -1,11 +1,11 @@
-# The disc ejected between the survey and the raw read's first read, so that the benchmark
-# file was never cached and every read goes to the drive (kept slow, 2 requests a second, so
-# that the eject lands in that gap); then a disc put back and ejected during the random access,
-# whose moves the cache answers.
+# The disc ejected as the raw read opens its file, while its first read waits for the drive
+# (kept slow, 2 requests a second): the file was never cached, so every read goes to the drive.
+# Then a disc put back and ejected during the random access, whose moves the cache answers.
 mount_disc 0
 monitor "block_set_io_throttle cd0 0 0 0 2 0 0"
 korvo_start eject_raw
-wait_for "finish detection" /out/eject_raw.screen
+wait_for "starting benchmarks" /out/eject_raw.screen
+wait_open "$KORVO_PID" SAMPLES.DAT
 monitor "eject -f cd0"
 korvo_finish eject_raw
 
