@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# Runs programs inside a QEMU guest whose own kernel drives emulated CD-ROM drives (/dev/srN
+# through the sr and cdrom drivers), and brings back what the guest sent.
+#
+#   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
+#       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
+#       [--timeout SECONDS] [--memory MB] --scenario SCRIPT
+#
+# --binary   a static program, copied into the guest's /bin (by default korvo, built statically
+#            in build-guest/); --disc one drive per use, sr0 first ("empty": no disc in it);
+# --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
+# --scenario a shell script the guest's init sources as root in /work, with these helpers:
+#              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
+#                               where @N@ is the Nth --disc/--image path); returns when done
+#              run_as USER CMD  runs CMD as "player" (no access to /dev/sr*) or "cdromuser"
+#              wait_for TEXT FILE [SECONDS]   waits until FILE holds TEXT
+#              wait_open PID NAME [SECONDS]   waits until process PID has a file NAME open
+#            Files it leaves in /out come back to DIR/ (the guest's kernel messages as
+#            DIR/kernel.log, the scenario's own output as DIR/scenario.out).
+# Drives are cd0, cd1, ... in the monitor; discs are mounted by the scenario, not by the init.
+# Exit: the scenario's status; 77 when the guest cannot run here (the reason on stderr).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+guest_dir=$root/testing/guest
+binaries=() discs=() images=() files=()
+controller=ide scenario= out= accel=auto timeout=300 memory=256
+
+die() { echo "guest-drive: $*" >&2; exit 2; }
+skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --binary) binaries+=("$2"); shift 2 ;;
+    --disc) discs+=("$2"); shift 2 ;;
+    --image) images+=("$2"); shift 2 ;;
+    --file) files+=("$2"); shift 2 ;;
+    --controller) controller=$2; shift 2 ;;
+    --scenario) scenario=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --accel) accel=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --memory) memory=$2; shift 2 ;;
+    *) die "unknown argument: $1" ;;
+  esac
+done
+[ -n "$scenario" ] || die "no --scenario given"
+[ -f "$scenario" ] || die "no such scenario: $scenario"
+case $controller in ide|ahci|scsi) ;; *) die "controller must be ide, ahci or scsi" ;; esac
+[ ${#discs[@]} -gt 0 ] || discs=(empty)
+[ ${#discs[@]} -le 4 ] || die "at most 4 drives"
+
+for tool in qemu-system-x86_64 cpio modprobe; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh qemu-system-x86 cpio kmod)"
+done
+busybox=$(command -v busybox || echo /bin/busybox)
+# A dynamic busybox needs a loader, and the guest has no libraries.
+{ [ -x "$busybox" ] && "$busybox" --help >/dev/null 2>&1 && ! readelf -l "$busybox" 2>/dev/null | grep -q INTERP; } ||
+  skip "no static busybox (install busybox-static)"
+
+# The newest Debian kernel in /boot that has its modules.
+kernel= kver=
+for k in $(ls -v /boot/vmlinuz-* 2>/dev/null); do
+  v=${k#/boot/vmlinuz-}
+  [ -d "/lib/modules/$v" ] && kernel=$k kver=$v
+done
+[ -n "$kernel" ] || skip "no kernel in /boot with modules in /lib/modules (install linux-image-amd64)"
+[ -r "$kernel" ] || skip "$kernel is not readable (the guest kernel needs root here)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/guest-drive.XXXXXX")
+qemu_pid=
+cleanup() {
+  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null || true
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ ${#binaries[@]} -eq 0 ]; then
+  echo "guest-drive: building korvo statically in build-guest/" >&2
+  cmake -S "$root" -B "$root/build-guest" -DKORVO_TESTS=OFF -DKORVO_DOS=OFF >/dev/null
+  cmake --build "$root/build-guest" --target korvo_static -j6 >/dev/null
+  binaries=("$root/build-guest/korvo_static")
+fi
+[ -n "$out" ] || out=$(pwd)/guest-out
+mkdir -p "$out"
+
+# --- the initramfs: busybox, the modules in load order, the init, the programs, the scenario
+tree=$work/tree
+mkdir -p "$tree"/{bin,dev,proc,sys,tmp,lib/modules,scenario,etc}
+cp "$busybox" "$tree/bin/busybox"
+cp "$guest_dir/init" "$tree/init"
+chmod 755 "$tree/init"
+cp "$guest_dir/lib.sh" "$tree/scenario/lib.sh"
+cp "$scenario" "$tree/scenario/scenario.sh"
+for f in "${files[@]}"; do cp "$f" "$tree/scenario/"; done
+for b in "${binaries[@]}"; do
+  [ -x "$b" ] || die "not a program: $b"
+  name=$(basename "$b")
+  cp "$b" "$tree/bin/${name%_static}"
+done
+
+case $controller in
+  ide) wanted="ata_piix" ;;
+  ahci) wanted="ahci" ;;
+  scsi) wanted="virtio_pci virtio_scsi" ;;
+esac
+: >"$tree/lib/modules/order"
+for m in $wanted sr_mod cdrom isofs; do
+  modprobe -S "$kver" --show-depends "$m" 2>/dev/null | awk '$1 == "insmod" { print $2 }' \
+    >>"$work/modules" || true
+  # Built into the kernel: nothing to load.
+done
+awk '!seen[$0]++' "$work/modules" | while read -r ko; do
+  base=$(basename "$ko")
+  case $ko in
+    *.xz) xz -dc "$ko" >"$tree/lib/modules/${base%.xz}"; base=${base%.xz} ;;
+    *.zst) zstd -qdc "$ko" >"$tree/lib/modules/${base%.zst}"; base=${base%.zst} ;;
+    *) cp "$ko" "$tree/lib/modules/$base" ;;
+  esac
+  echo "$base" >>"$tree/lib/modules/order"
+done
+echo "${#discs[@]}" >"$tree/scenario/drives"
+(cd "$tree" && find . | cpio -o -H newc --quiet) >"$work/initrd"
+
+# --- the machine
+drives=()
+n=0
+for d in "${discs[@]}"; do
+  if [ "$d" = empty ]; then
+    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on")
+  else
+    [ -f "$d" ] || die "no such disc image: $d"
+    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$(realpath "$d")")
+  fi
+  case $controller in
+    ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))") ;;
+    ahci) drives+=(-device "ide-cd,drive=cd$n,bus=ahci0.$n") ;;
+    scsi) drives+=(-device "scsi-cd,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
+  esac
+  n=$((n + 1))
+done
+case $controller in
+  ahci) drives=(-device ahci,id=ahci0 "${drives[@]}") ;;
+  scsi) drives=(-device virtio-scsi-pci,id=scsi0 "${drives[@]}") ;;
+esac
+known=()
+for d in "${discs[@]}" "${images[@]}"; do
+  if [ "$d" = empty ]; then known+=(""); else known+=("$(realpath "$d")"); fi
+done
+
+# A stock kernel may hang under KVM on these machines: KVM only when a tiny guest boots under it.
+probe_kvm() {
+  [ -w /dev/kvm ] || return 1
+  local p=$work/probe
+  mkdir -p "$p/bin"
+  cp "$busybox" "$p/bin/busybox"
+  printf '#!/bin/busybox sh\n/bin/busybox echo probe-booted >/dev/ttyS0\n/bin/busybox poweroff -f\n' >"$p/init"
+  chmod 755 "$p/init"
+  (cd "$p" && find . | cpio -o -H newc --quiet) >"$work/probe.cpio"
+  timeout 10 qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m 128 \
+    -accel kvm -cpu host -kernel "$kernel" -initrd "$work/probe.cpio" \
+    -append "console=ttyS0 panic=-1 quiet" -serial "file:$work/probe.log" >/dev/null 2>&1 || true
+  grep -q probe-booted "$work/probe.log" 2>/dev/null
+}
+if [ "$accel" = auto ]; then
+  if probe_kvm; then accel=kvm; else accel=tcg; fi
+fi
+case $accel in
+  kvm) accel_args=(-accel kvm -cpu host) ;;
+  tcg) accel_args=(-accel tcg -cpu max) ;;
+  *) die "accel must be auto, kvm or tcg" ;;
+esac
+echo "guest-drive: kernel $kver, $controller, ${#discs[@]} drive(s), $accel" >&2
+
+mkfifo "$work/ctl.in" "$work/ctl.out" "$work/mon.in" "$work/mon.out"
+exec 3<>"$work/ctl.out" 4<>"$work/ctl.in" 5<>"$work/mon.in" 6<>"$work/mon.out"
+cat <&6 >"$out/monitor.log" &
+qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m "$memory" \
+  "${accel_args[@]}" -kernel "$kernel" -initrd "$work/initrd" \
+  -append "console=ttyS0 panic=-1 loglevel=6" \
+  -serial "file:$out/console.log" -serial "pipe:$work/ctl" \
+  -chardev "pipe,id=mon,path=$work/mon" -mon chardev=mon,mode=readline \
+  "${drives[@]}" </dev/null >"$work/qemu.out" 2>&1 &
+qemu_pid=$!
+
+# Monitor commands wait for the monitor's next prompt, so that the change has happened.
+prompts() { grep -o '(qemu)' "$out/monitor.log" 2>/dev/null | wc -l; }
+run_monitor() {
+  local cmd=$1 i before
+  for i in "${!known[@]}"; do cmd=${cmd//@$i@/${known[$i]}}; done
+  before=$(prompts)
+  echo "$cmd" >&5
+  for i in $(seq 100); do
+    [ "$(prompts)" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+}
+
+status=
+deadline=$((SECONDS + timeout))
+file_name= file_body=
+while [ -z "$status" ]; do
+  if ! IFS= read -r -t 1 line <&3; then
+    kill -0 "$qemu_pid" 2>/dev/null || break
+    [ "$SECONDS" -lt "$deadline" ] || { echo "guest-drive: timed out after ${timeout}s" >&2; break; }
+    continue
+  fi
+  line=${line%$'\r'}
+  if [ -n "$file_name" ]; then
+    if [ "$line" = "@@end" ]; then
+      mkdir -p "$(dirname "$out/$file_name")"
+      printf '%s' "$file_body" | base64 -d >"$out/$file_name"
+      file_name= file_body=
+    else
+      file_body+=$line
+    fi
+    continue
+  fi
+  case $line in
+    "@@mon "*) run_monitor "${line#@@mon }"; echo ok >&4 ;;
+    "@@file "*) file_name=${line#@@file }; file_body= ;;
+    "@@done "*) status=${line#@@done } ;;
+  esac
+done
+kill "$qemu_pid" 2>/dev/null || true
+wait "$qemu_pid" 2>/dev/null || true
+qemu_pid=
+if [ -z "$status" ]; then
+  echo "guest-drive: the guest ended without a result; its console says:" >&2
+  tail -n 30 "$out/console.log" >&2 || true
+  cat "$work/qemu.out" >&2 || true
+  exit 1
+fi
+exit "$status"
