@@ -13,6 +13,20 @@ const char* StateName(DriveState state) {
   return "unknown";
 }
 
+Text DriveName(const Identity& id) {
+  Text t;
+  bool repeated = !id.Vendor.Empty() && id.Model.Length() >= id.Vendor.Length();
+  for (uint16_t i = 0; repeated && i < id.Vendor.Length(); ++i) repeated = id.Model[i] == id.Vendor[i];
+  if (!repeated) t.Append(id.Vendor);
+  const Text* rest[] = {&id.Model, &id.Revision};
+  for (const Text* part : rest) {
+    if (part->Empty()) continue;
+    if (!t.Empty()) t.AppendChar(' ');
+    t.Append(*part);
+  }
+  return t;
+}
+
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::kTested: return "tested";

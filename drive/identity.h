@@ -29,6 +29,10 @@ struct Identity {
   uint32_t BufferKib = 0;
 };
 
+// Vendor, model and revision in one line, the vendor left out where the model already begins
+// with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
+Text DriveName(const Identity& id);
+
 enum class Outcome : uint8_t {
   kTested,     // every phase ran
   kCutShort,   // the disc or the drive went away during the test

@@ -93,20 +93,20 @@ bool FirstAccess(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigu
   return true;
 }
 
-// The zone's first request moves the head there and is not timed.
-bool MeasureZone(DrivePort& port, const Zone& zone, ZoneFigure& out, DriveFigures& figures,
-                 PhaseLine& line, uint64_t& done) {
-  uint32_t lead = zone.Sectors > kRequestSectors ? kRequestSectors : 0;
+// The lead moves the head to the zone and empties the drive's buffer; it is not timed.
+bool MeasureZone(DrivePort& port, const Zone& zone, uint32_t lead, ZoneFigure& out,
+                 DriveFigures& figures, PhaseLine& line, uint64_t& done) {
   out.Start = zone.Start + lead;
   out.Sectors = zone.Sectors - lead;
   uint32_t unreadable = 0;
-  if (lead != 0) {
-    ReadResult r = ReadRequest(port, zone.Start, static_cast<uint16_t>(lead), figures, unreadable);
+  for (uint32_t lba = zone.Start; lba < out.Start; lba += kRequestSectors) {
+    ReadResult r = ReadRequest(port, lba, kRequestSectors, figures, unreadable);
     if (Stops(r)) {
       NoteEnd(figures, r);
       return false;
     }
-    done += lead;
+    done += kRequestSectors;
+    line.Advance(done);
   }
   uint64_t before = port.Microseconds();
   for (uint32_t lba = out.Start; lba < out.Start + out.Sectors; lba += kRequestSectors) {
@@ -155,8 +155,9 @@ bool SpeedAcrossDisc(RunState& run, DrivePort& port, const TestPlan& plan, Drive
   for (uint8_t i = 0; i < zones.Count; ++i) total += zones.Zones[i].Sectors;
   PhaseLine line(run, plan, "speed across the disc", total);
   uint64_t done = 0;
+  uint32_t lead = zones.Count == 0 ? 0 : LeadSectors(zones.Zones[0].Sectors, plan.BufferKib);
   for (uint8_t i = 0; i < zones.Count; ++i) {
-    if (!MeasureZone(port, zones.Zones[i], figures.Zones[i], figures, line, done)) {
+    if (!MeasureZone(port, zones.Zones[i], lead, figures.Zones[i], figures, line, done)) {
       line.End();
       return false;
     }

@@ -75,11 +75,12 @@ TEST_F(MeasureTest, TimesEachZoneAfterAnUntimedLeadAndInfersTheRotation) {
   ASSERT_EQ(figures.End, Ending::kComplete);
   ASSERT_EQ(figures.ZoneCount, kZoneCount);
   ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors);
+  const uint32_t lead = 1024;  // 2 MiB: the drive names no larger buffer
   for (uint8_t i = 0; i < kZoneCount; ++i) {
     const ZoneFigure& z = figures.Zones[i];
     EXPECT_TRUE(z.Measured);
-    EXPECT_EQ(z.Start, zones.Zones[i].Start + kRequestSectors);
-    EXPECT_EQ(z.Sectors, 4096u - kRequestSectors);
+    EXPECT_EQ(z.Start, zones.Zones[i].Start + lead);
+    EXPECT_EQ(z.Sectors, 4096u - lead);
     // No move inside a zone: only the transfer is timed.
     uint64_t expected = 0;
     for (uint32_t lba = z.Start; lba < z.Start + z.Sectors; lba += kRequestSectors) {

@@ -35,9 +35,7 @@ void PadLeft(Text& t, const Text& value, uint8_t width) {
 void PutIdentity(Sink& out, const DriveEntry& e) {
   const Identity& id = e.Id;
   Text t = id.Device;
-  t.Append("  ").Append(id.Vendor);
-  if (!id.Model.Empty()) t.AppendChar(' ').Append(id.Model);
-  if (!id.Revision.Empty()) t.AppendChar(' ').Append(id.Revision);
+  t.Append("  ").Append(DriveName(id));
   PutLine(out, t);
   t = Labelled("state");
   t.Append(StateName(id.State));

@@ -28,4 +28,13 @@ ZonePlan PlaceZones(uint32_t capacity, uint32_t wanted_sectors) {
   return plan;
 }
 
+uint32_t LeadSectors(uint32_t zone_sectors, uint32_t buffer_kib) {
+  constexpr uint32_t kLeast = 2 * 1024 * 1024 / kSectorBytes;
+  uint64_t wanted = (uint64_t{buffer_kib} * 1024 + kSectorBytes - 1) / kSectorBytes;
+  if (wanted < kLeast) wanted = kLeast;
+  wanted = (wanted + kRequestSectors - 1) / kRequestSectors * kRequestSectors;
+  uint32_t most = DownToRequest(zone_sectors / 2);
+  return wanted > most ? most : static_cast<uint32_t>(wanted);
+}
+
 }  // namespace korvo::drive

@@ -27,4 +27,10 @@ struct ZonePlan {
 // shorter than kZoneCount requests fewer zones of one request each.
 ZonePlan PlaceZones(uint32_t capacity, uint32_t wanted_sectors);
 
+// How much of a zone's start is read untimed: a drive reads ahead into its buffer whenever it
+// is idle, so the first buffer-full after a pause would come at the speed of the interface,
+// not of the disc. The drive's buffer, at least 2 MiB, in whole requests; at most half the
+// zone, and nothing for a zone of one request.
+uint32_t LeadSectors(uint32_t zone_sectors, uint32_t buffer_kib);
+
 }  // namespace korvo::drive

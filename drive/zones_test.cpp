@@ -54,5 +54,22 @@ TEST(PlaceZonesTest, SmallDiscsGetShorterOrFewerZonesThatNeverOverlap) {
   }
 }
 
+TEST(LeadSectorsTest, TheDriveBufferAtLeastTwoMebibytesAtMostHalfTheZone) {
+  struct Case {
+    uint32_t zone;
+    uint32_t buffer_kib;
+    uint32_t lead;
+  } cases[] = {
+      {4096, 0, 1024},     // no buffer named: 2 MiB
+      {4096, 512, 1024},   // a small buffer: still 2 MiB
+      {8192, 4096, 2048},  // a 4 MiB buffer
+      {8192, 3001, 1504},  // rounded up to whole requests
+      {4096, 8192, 2048},  // never more than half the zone
+      {96, 0, 32},         // half of three requests, cut to one
+      {32, 0, 0},          // a zone of one request is all timed
+  };
+  for (const Case& c : cases) EXPECT_EQ(LeadSectors(c.zone, c.buffer_kib), c.lead) << c.zone << " " << c.buffer_kib;
+}
+
 }  // namespace
 }  // namespace korvo::drive

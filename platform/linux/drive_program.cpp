@@ -106,10 +106,8 @@ void ShowLine(RunState& run, const drive::Identity& id, const std::string& rest,
 }
 
 std::string Describe(const drive::Identity& id) {
-  std::string s = std::string(id.Vendor.CStr());
-  if (!id.Model.Empty()) s += std::string(" ") + id.Model.CStr();
-  if (!id.Revision.Empty()) s += std::string(" ") + id.Revision.CStr();
-  return s.empty() ? "optical drive" : s;
+  Text name = drive::DriveName(id);
+  return name.Empty() ? "optical drive" : name.CStr();
 }
 
 std::string DescribeMedium(const drive::Identity& id) {
@@ -119,10 +117,6 @@ std::string DescribeMedium(const drive::Identity& id) {
     t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
     drive::AppendMebibytes(t, id.Capacity);
     t.AppendChar(')');
-  }
-  if (id.HasCapabilities) {
-    t.Append(", drive's maximum ").AppendNumber(id.MaxReadKilobytes).Append(" kB/s, buffer ");
-    t.AppendNumber(id.BufferKib).Append(" KiB");
   }
   return t.CStr();
 }
