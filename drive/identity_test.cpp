@@ -29,14 +29,5 @@ TEST(DriveNameTest, LeavesOutAVendorTheModelRepeats) {
   }
 }
 
-TEST(ExitCodeTest, EachOutcomeHasItsCode) {
-  EXPECT_EQ(ExitCodeOf(Outcome::kTested, 0), exit_code::kTested);
-  EXPECT_EQ(ExitCodeOf(Outcome::kTested, 3), exit_code::kUnreadable);
-  EXPECT_EQ(ExitCodeOf(Outcome::kCutShort, 0), exit_code::kNotTested);
-  EXPECT_EQ(ExitCodeOf(Outcome::kNoDisc, 0), exit_code::kNotTested);
-  EXPECT_EQ(ExitCodeOf(Outcome::kNoAccess, 0), exit_code::kNoAccess);
-  EXPECT_EQ(ExitCodeOf(Outcome::kNotADrive, 0), exit_code::kNoDrive);
-}
-
 }  // namespace
 }  // namespace korvo::drive

@@ -156,6 +156,11 @@ bool SpeedAcrossDisc(RunState& run, DrivePort& port, const TestPlan& plan, Drive
   PhaseLine line(run, plan, "speed across the disc", total);
   uint64_t done = 0;
   uint32_t lead = zones.Count == 0 ? 0 : LeadSectors(zones.Zones[0].Sectors, plan.BufferKib);
+  // Every zone's span is known before the first is read, so a test cut short still names them.
+  for (uint8_t i = 0; i < zones.Count; ++i) {
+    figures.Zones[i].Start = zones.Zones[i].Start + lead;
+    figures.Zones[i].Sectors = zones.Zones[i].Sectors - lead;
+  }
   for (uint8_t i = 0; i < zones.Count; ++i) {
     if (!MeasureZone(port, zones.Zones[i], lead, figures.Zones[i], figures, line, done)) {
       line.End();

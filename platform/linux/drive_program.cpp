@@ -89,12 +89,13 @@ std::string GroupName(gid_t gid) {
   return "number " + std::to_string(gid);
 }
 
-// What a user who may not open the device lacks, in one line.
-std::string AccessHint(const struct stat& st) {
+// What a user who may not open the device lacks: a status line's worth, and how to get it.
+std::string AccessHint(const struct stat& st, bool whole) {
   if ((st.st_mode & S_IRGRP) != 0 && st.st_gid != 0) {
     std::string group = GroupName(st.st_gid);
-    return "permission denied: join the " + group + " group (usermod -aG " + group +
-           " USER, then log in again) or run as root";
+    std::string hint = "permission denied: join the " + group + " group";
+    if (whole) hint += " (usermod -aG " + group + " USER, then log in again) or run as root";
+    return hint;
   }
   return "permission denied: only root may open it";
 }
@@ -141,7 +142,10 @@ void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options
   int error = drive.Open(path);
   if (error == EACCES || error == EPERM) {
     ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
-    return Refuse(run, e, Outcome::kNoAccess, AccessHint(st), colour::kRed);
+    ShowLine(run, e.Id, AccessHint(st, false), colour::kRed);
+    e.Result = Outcome::kNoAccess;
+    e.Note = AsText(AccessHint(st, true));
+    return;
   }
   if (error != 0) return Refuse(run, e, Outcome::kNoAccess, std::string("cannot open: ") + strerror(error), colour::kRed);
   QueryDrive(drive.Descriptor(), e.Id);

@@ -13,12 +13,12 @@ send_file() {
 }
 
 # run_as USER COMMAND...: player is in no group with the drives, cdromuser is in cdrom.
+# busybox's setpriv has no --reuid; its su (run by root, no password) takes the groups that
+# /etc/group gives the user, and passes the words on untouched.
 run_as() {
   _user=$1
   shift
-  _uid=$(awk -F: -v u="$_user" '$1 == u { print $3 }' /etc/passwd)
-  if [ "$_user" = cdromuser ]; then _groups=--groups=24; else _groups=--clear-groups; fi
-  setpriv --reuid="$_uid" --regid="$_uid" $_groups -- "$@"
+  su -p -s /bin/sh -c 'exec "$0" "$@"' -- "$_user" "$@"
 }
 
 # wait_for TEXT FILE [SECONDS]
