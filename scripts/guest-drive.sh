@@ -4,13 +4,16 @@
 #
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
-#       [--timeout SECONDS] [--memory MB] [--throttle BYTES] --scenario SCRIPT
+#       [--timeout SECONDS] [--memory MB] [--throttle BYTES] [--faults CONFIG] --scenario SCRIPT
 #
 # --binary   a static program, copied into the guest's /bin (by default korvo, built statically
 #            in build-guest/); --disc one drive per use, sr0 first ("empty": no disc in it);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
 # --throttle caps every drive's reads at BYTES a second (QEMU's block throttling), so that the
 #            emulated drive has a steady speed of its own, like a real one, whatever the host does;
+# --faults   reads every disc through QEMU's blkdebug with the rules in CONFIG, so that chosen
+#            sectors fail (an [inject-error] rule with event "read_aio", errno "5", sector N in
+#            512-byte units, once "off");
 # --scenario a shell script the guest's init sources as root in /work, with these helpers:
 #              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
 #                               where @N@ is the Nth --disc/--image path); returns when done
@@ -26,7 +29,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
 binaries=() discs=() images=() files=()
-controller=ide scenario= out= accel=auto timeout=300 memory=256 throttle=
+controller=ide scenario= out= accel=auto timeout=300 memory=256 throttle= faults=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
 skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
@@ -44,6 +47,7 @@ while [ $# -gt 0 ]; do
     --timeout) timeout=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
     --throttle) throttle=$2; shift 2 ;;
+    --faults) faults=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
@@ -134,12 +138,17 @@ if [ -n "$throttle" ]; then
   case $throttle in *[!0-9]*) die "--throttle wants bytes a second" ;; esac
   limit=",throttling.bps-read=$throttle"
 fi
+through=
+if [ -n "$faults" ]; then
+  [ -f "$faults" ] || die "no such fault rules: $faults"
+  through="blkdebug:$(realpath "$faults"):"
+fi
 for d in "${discs[@]}"; do
   if [ "$d" = empty ]; then
     drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on$limit")
   else
     [ -f "$d" ] || die "no such disc image: $d"
-    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$(realpath "$d")$limit")
+    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$through$(realpath "$d")$limit")
   fi
   case $controller in
     ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))") ;;

@@ -15,7 +15,7 @@ const char kDriveUsage[] =
     "                     exist yet), or to standard output when FILE is left out or is -; the\n"
     "                     status lines and the report then go to standard error\n"
     "  --zone-size MIB    how much each zone reads, in MiB (default 8)\n"
-    "  --seed N           start value of the 100 random access positions (default 1)\n"
+    "  --random-start N   start value of the 100 random access positions (default 1)\n"
     "  -h, --help         show this help and exit\n"
     "\n"
     "Opening a drive needs read access to its device: be in the group that owns it (usually\n"
@@ -67,7 +67,7 @@ bool ParseDriveOptions(int argc, const char* const* argv, DriveOptions& o, std::
     } else if (StartsWith(a, "--json=")) {
       o.Json = true;
       o.JsonPath = a.substr(7);
-    } else if (a == "--zone-size" || a == "--seed") {
+    } else if (a == "--zone-size" || a == "--random-start") {
       bool zone = a == "--zone-size";
       if (!ParseCount(next, zone ? 1 : 0, zone ? 1024 : 0xFFFFFFFFu, zone ? o.ZoneMib : o.SeekStart)) {
         error = a + (zone ? " wants a whole number of MiB from 1 to 1024" : " wants a whole number");

@@ -34,7 +34,7 @@ TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
       {{"--json", "-"}, true, "", {}},                         // - is standard output too
       {{"--json=r.json", "/dev/sr1"}, true, "r.json", {"/dev/sr1"}},
       {{"--json", "/dev/sr0"}, true, "", {"/dev/sr0"}},        // a device, not a file
-      {{"--json", "--seed", "3"}, true, "", {}},
+      {{"--json", "--random-start", "3"}, true, "", {}},
       {{"/dev/sr0", "--json", "x", "/dev/sr1"}, true, "x", {"/dev/sr0", "/dev/sr1"}},
       {{"--", "--json"}, false, "", {"--json"}},               // after -- only devices
   };
@@ -48,7 +48,7 @@ TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
 }
 
 TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
-  Parsed p = Parse({"--zone-size", "32", "--seed", "4000000000"});
+  Parsed p = Parse({"--zone-size", "32", "--random-start", "4000000000"});
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.options.ZoneMib, 32u);
   EXPECT_EQ(p.options.SeekStart, 4000000000u);
@@ -60,9 +60,9 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
       {{"--zone-size", "0"}, "--zone-size wants a whole number of MiB from 1 to 1024"},
       {{"--zone-size", "2000"}, "--zone-size wants a whole number of MiB from 1 to 1024"},
       {{"--zone-size"}, "--zone-size wants a whole number of MiB from 1 to 1024"},
-      {{"--seed", "-1"}, "--seed wants a whole number"},
-      {{"--seed", "99999999999"}, "--seed wants a whole number"},
-      {{"--seed", "7x"}, "--seed wants a whole number"},
+      {{"--random-start", "-1"}, "--random-start wants a whole number"},
+      {{"--random-start", "99999999999"}, "--random-start wants a whole number"},
+      {{"--random-start", "7x"}, "--random-start wants a whole number"},
       {{"--speed"}, "unknown option --speed"},
   };
   for (const Case& c : cases) {

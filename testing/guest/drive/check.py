@@ -20,7 +20,7 @@ def normalize(text):
         line = re.sub(r'\d+ to \d+ kB/s', '# to # kB/s', line)
         line = re.sub(r'(speed across the disc|access times) \d+%', r'\1 #%', line)
         # A zone row: number, first sector, then kB/s and times 1x, or "-" for no figure.
-        line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)$', r'\1 # #', line)
+        line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)(  \d+ unreadable)?$', r'\1 # #\4', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
         out.append(line.rstrip())
     return '\n'.join(out) + '\n'
@@ -107,9 +107,28 @@ def check_dd(c, out, drive):
         print(f'a dd that reads nothing took {(float(start[0][2]) - float(start[0][1])) * 1000:.1f} ms')
 
 
+def check_unreadable(c, out, expected):
+    """The disc of faults.conf: sectors 3000 and 3001 fail at every read."""
+    c.screen(out, expected, 'unreadable')
+    doc = c.document(out, 'unreadable')
+    if doc:
+        check_common(c, doc, 'unreadable', 1)
+        d = doc['drives'][0]
+        c.expect(d['result'] == 'tested', 'unreadable: still tested')
+        c.expect(d['unreadable_count'] == 2 and d['unreadable_sectors'] == [3000, 3001],
+                 f'unreadable: {d["unreadable_count"]} {d["unreadable_sectors"]}')
+        c.expect([z['unreadable'] for z in d['zones']] == [2] + [0] * (ZONES - 1), 'unreadable: in zone 1')
+        c.expect(all(z['measured'] for z in d['zones']), 'unreadable: every zone read')
+    errors = [l for l in open(f'{out}/kernel.log', encoding='utf-8', errors='replace') if 'I/O error' in l]
+    # The 64 KiB request twice, then each bad sector twice; the good ones around them once.
+    c.expect(len(errors) == 6, f'unreadable: {len(errors)} failed reads in the kernel log')
+
+
 def main():
-    out, expected = sys.argv[1], sys.argv[2]
+    top, expected = sys.argv[1], sys.argv[2]
+    out = f'{top}/guest'
     c = Checker()
+    check_unreadable(c, f'{top}/faults', expected)
     for name in ('one', 'two', 'player', 'stdout', 'eject'):
         c.screen(out, expected, name)
 

@@ -15,11 +15,14 @@ status=0
 # 16 MiB a second: a steady drive like a real one (12x DVD), far below what the emulation can do.
 "$root/scripts/guest-drive.sh" --binary "$binary" --disc "$out/disc.img" --disc empty \
   --throttle 16777216 --accel tcg --timeout 240 --scenario "$here/scenario.sh" --out "$out/guest" || status=$?
+[ "$status" -eq 0 ] &&
+  "$root/scripts/guest-drive.sh" --binary "$binary" --disc "$out/disc.img" --faults "$here/faults.conf" \
+    --throttle 16777216 --accel tcg --timeout 120 --scenario "$here/unreadable.sh" --out "$out/faults" || status=$?
 rm -f "$out/disc.img"
 [ "$status" -eq 77 ] && exit 77
 if [ "$status" -ne 0 ]; then
-  echo "the guest scenario failed ($status); its output:" >&2
-  cat "$out/guest/scenario.out" >&2 2>/dev/null || true
+  echo "a guest scenario failed ($status); its output:" >&2
+  cat "$out"/*/scenario.out >&2 2>/dev/null || true
   exit 1
 fi
-exec python3 "$here/check.py" "$out/guest" "$here/expected"
+exec python3 "$here/check.py" "$out" "$here/expected"
