@@ -35,7 +35,8 @@ void PadLeft(Text& t, const Text& value, uint8_t width) {
 void PutIdentity(Sink& out, const DriveEntry& e) {
   const Identity& id = e.Id;
   Text t = id.Device;
-  t.Append("  ").Append(DriveName(id));
+  Text name = DriveName(id);
+  if (!name.Empty()) t.Append("  ").Append(name);
   PutLine(out, t);
   t = Labelled("state");
   t.Append(StateName(id.State));

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -147,6 +146,7 @@ void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options
     e.Note = AsText(AccessHint(st, true));
     return;
   }
+  if (error == ENOMEDIUM) return Refuse(run, e, Outcome::kNoDisc, "no disc: nothing to test", colour::kYellow);
   if (error != 0) return Refuse(run, e, Outcome::kNoAccess, std::string("cannot open: ") + strerror(error), colour::kRed);
   QueryDrive(drive.Descriptor(), e.Id);
   ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);

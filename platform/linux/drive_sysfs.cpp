@@ -72,6 +72,8 @@ bool ReadSysfsIdentity(const DriveRoots& roots, unsigned major, unsigned minor, 
   std::string dev = std::to_string(major) + ":" + std::to_string(minor);
   std::string base = roots.Sys + "/dev/block/" + dev;
   if (Trimmed(ReadSmall(base + "/dev")) != dev) return false;
+  // SCSI peripheral type 5: a CD or DVD drive. A disk must never be taken for one.
+  if (Trimmed(ReadSmall(base + "/device/type")) != "5") return false;
   SetText(id.Vendor, Trimmed(ReadSmall(base + "/device/vendor")));
   SetText(id.Model, Trimmed(ReadSmall(base + "/device/model")));
   SetText(id.Revision, Trimmed(ReadSmall(base + "/device/rev")));

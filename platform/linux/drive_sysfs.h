@@ -20,7 +20,7 @@ std::vector<std::string> ListOpticalDrives(const DriveRoots& roots);
 
 // Vendor, model and revision of the block device numbered major:minor, from sysfs (trimmed),
 // and the disc's label from udev's record of the device (ID_FS_LABEL). False when sysfs has
-// no such device.
+// no such device or it is no optical drive (its SCSI type is not 5).
 bool ReadSysfsIdentity(const DriveRoots& roots, unsigned major, unsigned minor, drive::Identity& id);
 
 // The value of KEY in a udev database record ("E:KEY=value" lines), empty when absent.

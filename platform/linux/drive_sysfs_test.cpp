@@ -22,6 +22,7 @@ TEST(DriveSysfsTest, IdentityFromSysfsTrimmedAndTheLabelFromUdev) {
   WriteFile(dev + "/device/vendor", "QEMU    \n");
   WriteFile(dev + "/device/model", "QEMU DVD-ROM    \n");
   WriteFile(dev + "/device/rev", "2.5+\n");
+  WriteFile(dev + "/device/type", "5\n");
   WriteFile(roots.Udev + "/b11:0", "S:cdrom\nE:ID_CDROM=1\nE:ID_FS_LABEL=KORVO_DISC\nE:ID_FS_TYPE=iso9660\n");
   drive::Identity id;
   ASSERT_TRUE(ReadSysfsIdentity(roots, 11, 0, id));
@@ -31,6 +32,10 @@ TEST(DriveSysfsTest, IdentityFromSysfsTrimmedAndTheLabelFromUdev) {
   EXPECT_EQ(std::string(id.Label.CStr()), "KORVO_DISC");
   drive::Identity none;
   EXPECT_FALSE(ReadSysfsIdentity(roots, 11, 1, none)) << "no such block device";
+  std::string disk = roots.Sys + "/dev/block/8:0";
+  WriteFile(disk + "/dev", "8:0\n");
+  WriteFile(disk + "/device/type", "0\n");
+  EXPECT_FALSE(ReadSysfsIdentity(roots, 8, 0, none)) << "a disk is no optical drive";
 }
 
 TEST(DriveSysfsTest, UdevPropertyReadsOnlyWholeKeysOfPropertyLines) {
