@@ -127,6 +127,33 @@ void Refuse(RunState& run, DriveEntry& e, Outcome outcome, const std::string& no
   ShowLine(run, e.Id, note, colour);
 }
 
+drive::TestPlan PlanFor(const DriveOptions& options, const drive::Identity& id) {
+  drive::TestPlan plan;
+  plan.Device = id.Device;
+  plan.Capacity = id.Capacity;
+  plan.ZoneSectors = options.ZoneMib * (1024 * 1024 / drive::kSectorBytes);
+  plan.BufferKib = id.HasCapabilities ? id.BufferKib : 0;
+  plan.SeekStart = options.SeekStart;
+  plan.Family = id.HasProfile ? drive::KindOfProfile(id.Profile).Family : drive::MediumFamily::kUnknown;
+  return plan;
+}
+
+void NoteEnding(DriveEntry& e) {
+  switch (e.Figures.End) {
+    case drive::Ending::kComplete:
+      e.Result = Outcome::kTested;
+      break;
+    case drive::Ending::kMediumGone:
+      e.Result = Outcome::kCutShort;
+      e.Note = "disc ejected or drive not ready during the test";
+      break;
+    case drive::Ending::kDriveGone:
+      e.Result = Outcome::kCutShort;
+      e.Note = "the drive went away during the test";
+      break;
+  }
+}
+
 void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options, const std::string& path,
              DriveEntry& e) {
   e.Id.Device = AsText(path);
@@ -160,28 +187,47 @@ void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options
                   colour::kYellow);
   }
   ShowLine(run, e.Id, DescribeMedium(e.Id), colour::kWhite);
-  drive::TestPlan plan;
-  plan.Device = e.Id.Device;
-  plan.Capacity = e.Id.Capacity;
-  plan.ZoneSectors = options.ZoneMib * (1024 * 1024 / drive::kSectorBytes);
-  plan.BufferKib = e.Id.HasCapabilities ? e.Id.BufferKib : 0;
-  plan.SeekStart = options.SeekStart;
-  plan.Family = e.Id.HasProfile ? drive::KindOfProfile(e.Id.Profile).Family : drive::MediumFamily::kUnknown;
-  drive::TestDrive(run, drive, plan, e.Figures);
-  switch (e.Figures.End) {
-    case drive::Ending::kComplete: e.Result = Outcome::kTested; break;
-    case drive::Ending::kMediumGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "disc ejected or drive not ready during the test";
-      break;
-    case drive::Ending::kDriveGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "the drive went away during the test";
-      break;
-  }
+  drive::TestDrive(run, drive, PlanFor(options, e.Id), e.Figures);
+  NoteEnding(e);
 }
 
 uint8_t Worst(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
+void Say(const std::string& line) { (void)!write(2, line.data(), line.size()); }
+
+// Standard output (1) for no file; -1 when the file cannot be made. Never over a file that is
+// already there: a run only writes what it made.
+int CreateJson(const DriveOptions& options) {
+  if (options.JsonPath.empty()) return 1;
+  int fd = open(options.JsonPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) Say("korvo-drive: cannot create " + options.JsonPath + ": " + strerror(errno) + "\n");
+  return fd;
+}
+
+// False when the document did not reach its file whole.
+bool WriteJson(int fd, const DriveOptions& options, const std::vector<std::unique_ptr<DriveEntry>>& entries,
+               uint8_t code) {
+  drive::RunFacts facts;
+  facts.Version.AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
+  facts.Kernel = AsText(KernelVersion());
+  facts.ZoneBytes = options.ZoneMib * 1024 * 1024;
+  facts.SeekStart = options.SeekStart;
+  FdSink file(fd);
+  drive::JsonWriter json(file);
+  drive::WriteJsonStart(json, facts);
+  for (const auto& e : entries) drive::WriteJsonDrive(json, *e);
+  drive::WriteJsonEnd(json, code);
+  bool whole = json.Finish() && file.Flush();
+  if (fd != 1 && close(fd) != 0) whole = false;
+  return whole;
+}
+
+void ShowCount(RunState& run, size_t count) {
+  if (count == 0) return ShowDone(run, "no optical drive found", colour::kRed);
+  Text t("testing ");
+  t.AppendNumber(static_cast<uint32_t>(count)).Append(count == 1 ? " drive" : " drives");
+  ShowDone(run, t, colour::kWhite);
+}
 
 }  // namespace
 
@@ -189,39 +235,24 @@ int RunKorvoDrive(int argc, const char* const* argv, const DriveRoots& roots) {
   DriveOptions options;
   std::string error;
   if (!ParseDriveOptions(argc, argv, options, error)) {
-    std::string line = "korvo-drive: " + error + "\nTry 'korvo-drive --help'.\n";
-    (void)!write(2, line.data(), line.size());
+    Say("korvo-drive: " + error + "\nTry 'korvo-drive --help'.\n");
     return drive::exit_code::kUsage;
   }
   if (options.Help) {
     (void)!write(1, kDriveUsage, strlen(kDriveUsage));
     return 0;
   }
-  int json_fd = options.Json ? 1 : -1;
-  if (options.Json && !options.JsonPath.empty()) {
-    // Never over a file that is already there: this run only writes what it made.
-    json_fd = open(options.JsonPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (json_fd < 0) {
-      std::string line = "korvo-drive: cannot create " + options.JsonPath + ": " + strerror(errno) + "\n";
-      (void)!write(2, line.data(), line.size());
-      return drive::exit_code::kOutput;
-    }
-  }
+  int json_fd = options.Json ? CreateJson(options) : -1;
+  if (options.Json && json_fd < 0) return drive::exit_code::kOutput;
+  // With the document on standard output, the screen goes to standard error.
   int screen_fd = json_fd == 1 ? 2 : 1;
 
   static LinuxPlatform pc(LinuxRoots{roots.Proc, roots.Sys, roots.Dev}, 0, screen_fd);
   static RunState run(pc);
   pc.StartConsole();
   std::vector<std::string> devices = options.Devices.empty() ? ListOpticalDrives(roots) : options.Devices;
-  uint8_t code = 0;
-  if (devices.empty()) {
-    ShowDone(run, "no optical drive found", colour::kRed);
-    code = drive::exit_code::kNoDrive;
-  } else {
-    Text t("testing ");
-    t.AppendNumber(static_cast<uint32_t>(devices.size())).Append(devices.size() == 1 ? " drive" : " drives");
-    ShowDone(run, t, colour::kWhite);
-  }
+  ShowCount(run, devices.size());
+  uint8_t code = devices.empty() ? drive::exit_code::kNoDrive : drive::exit_code::kTested;
   std::vector<std::unique_ptr<DriveEntry>> entries;
   for (const std::string& path : devices) {
     entries.push_back(std::make_unique<DriveEntry>());
@@ -233,23 +264,9 @@ int RunKorvoDrive(int argc, const char* const* argv, const DriveRoots& roots) {
   screen.Put("\n", 1);
   for (const auto& e : entries) drive::WriteReport(screen, *e, drive::kUtf8Glyphs);
   screen.Flush();
-  if (json_fd >= 0) {
-    drive::RunFacts facts;
-    facts.Version.AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
-    facts.Kernel = AsText(KernelVersion());
-    facts.ZoneBytes = options.ZoneMib * 1024 * 1024;
-    facts.SeekStart = options.SeekStart;
-    FdSink file(json_fd);
-    drive::JsonWriter json(file);
-    drive::WriteJsonStart(json, facts);
-    for (const auto& e : entries) drive::WriteJsonDrive(json, *e);
-    drive::WriteJsonEnd(json, code);
-    bool whole = json.Finish() && file.Flush();
-    if (json_fd != 1 && close(json_fd) != 0) whole = false;
-    if (!whole) {
-      ShowDone(run, "the JSON document could not be written whole", colour::kRed);
-      code = drive::exit_code::kOutput;
-    }
+  if (json_fd >= 0 && !WriteJson(json_fd, options, entries, code)) {
+    ShowDone(run, "the JSON document could not be written whole", colour::kRed);
+    code = drive::exit_code::kOutput;
   }
   pc.Exit(code);
   return code;
