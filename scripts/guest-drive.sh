@@ -22,7 +22,8 @@
 #              wait_open PID NAME [SECONDS]   waits until process PID has a file NAME open
 #            Files it leaves in /out come back to DIR/ (the guest's kernel messages as
 #            DIR/kernel.log, the scenario's own output as DIR/scenario.out).
-# Drives are cd0, cd1, ... in the monitor; discs are mounted by the scenario, not by the init.
+# Drives are cd0, cd1, ... in the monitor (SCSI drives are also the devices dev0, dev1, ... for
+# device_del); discs are mounted by the scenario, not by the init.
 # Exit: the scenario's status; 77 when the guest cannot run here (the reason on stderr).
 set -euo pipefail
 
@@ -153,7 +154,7 @@ for d in "${discs[@]}"; do
   case $controller in
     ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))") ;;
     ahci) drives+=(-device "ide-cd,drive=cd$n,bus=ahci0.$n") ;;
-    scsi) drives+=(-device "scsi-cd,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
+    scsi) drives+=(-device "scsi-cd,id=dev$n,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
   esac
   n=$((n + 1))
 done

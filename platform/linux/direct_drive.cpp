@@ -6,6 +6,8 @@
 #include <linux/cdrom.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,13 +44,28 @@ DriveState DirectDrive::Status() {
   }
 }
 
+bool DirectDrive::Present() {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  std::string node = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  return access(node.c_str(), F_OK) == 0;
+}
+
 // A failed read does not say whether the sector is bad or the disc gone: the drive's state does.
 ReadResult DirectDrive::Classify(int error) {
   if (error == ENODEV || error == ENXIO) return ReadResult::kDriveGone;
   if (error == ENOMEDIUM) return ReadResult::kMediumGone;
   int status = ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
   if (status < 0) return errno == ENODEV || errno == ENXIO ? ReadResult::kDriveGone : ReadResult::kMediumGone;
-  return status == CDS_DISC_OK ? ReadResult::kUnreadable : ReadResult::kMediumGone;
+  if (status == CDS_DISC_OK) return ReadResult::kUnreadable;
+  // An unplugged drive reads as an open tray until the kernel lets go of it and its number
+  // leaves sysfs, a little later: the test is over either way, so wait for that half a second.
+  for (int i = 0; i < 10; ++i) {
+    if (!Present()) return ReadResult::kDriveGone;
+    struct timespec pause {0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  return Present() ? ReadResult::kMediumGone : ReadResult::kDriveGone;
 }
 
 ReadResult DirectDrive::Read(uint32_t lba, uint16_t sectors) {

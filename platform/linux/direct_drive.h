@@ -29,6 +29,8 @@ class DirectDrive final : public drive::DrivePort {
 
  private:
   drive::ReadResult Classify(int error);
+  // Whether the block device still is in sysfs.
+  bool Present();
 
   int fd_ = -1;
   void* buffer_ = nullptr;

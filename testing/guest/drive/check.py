@@ -124,11 +124,28 @@ def check_unreadable(c, out, expected):
     c.expect(len(errors) == 6, f'unreadable: {len(errors)} failed reads in the kernel log')
 
 
+def check_unplugged(c, out, expected):
+    """Two virtio-SCSI drives; sr0 unplugged from the monitor during its zones."""
+    c.screen(out, expected, 'unplugged')
+    doc = c.document(out, 'unplugged')
+    if not doc:
+        return
+    check_common(c, doc, 'unplugged', 3)
+    gone, other = doc['drives']
+    c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
+             f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
+    measured = [z['measured'] for z in gone['zones']]
+    c.expect(0 < measured.count(True) < ZONES, f'unplugged: sr0 zones {measured}')
+    c.expect(other['device'] == '/dev/sr1' and other['result'] == 'tested', 'unplugged: sr1 tested after it')
+    c.expect(other['model'] == 'QEMU CD-ROM' and all(z['measured'] for z in other['zones']), 'unplugged: sr1 zones')
+
+
 def main():
     top, expected = sys.argv[1], sys.argv[2]
     out = f'{top}/guest'
     c = Checker()
     check_unreadable(c, f'{top}/faults', expected)
+    check_unplugged(c, f'{top}/unplugged', expected)
     for name in ('one', 'two', 'player', 'stdout', 'eject'):
         c.screen(out, expected, name)
 

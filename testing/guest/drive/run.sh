@@ -18,6 +18,10 @@ status=0
 [ "$status" -eq 0 ] &&
   "$root/scripts/guest-drive.sh" --binary "$binary" --disc "$out/disc.img" --faults "$here/faults.conf" \
     --throttle 16777216 --accel tcg --timeout 120 --scenario "$here/unreadable.sh" --out "$out/faults" || status=$?
+[ "$status" -eq 0 ] &&
+  "$root/scripts/guest-drive.sh" --binary "$binary" --disc "$out/disc.img" --disc "$out/disc.img" \
+    --controller scsi --throttle 16777216 --accel tcg --timeout 120 --scenario "$here/unplugged.sh" \
+    --out "$out/unplugged" || status=$?
 rm -f "$out/disc.img"
 [ "$status" -eq 77 ] && exit 77
 if [ "$status" -ne 0 ]; then
