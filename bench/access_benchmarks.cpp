@@ -13,9 +13,9 @@ const char* const kScratchName = "korvo";
 void RandomAccess(BenchUnit& u) {
   Platform& pc = u.run.Pc;
   int64_t size = 0;
-  pc.FileSize(u.BenchmarkFile, size);
+  NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
   uint16_t r = u.run.Random.Random(100);
-  pc.Seek(u.BenchmarkFile, DrawnPosition(size, r));
+  NoteResult(u, pc.Seek(u.BenchmarkFile, DrawnPosition(size, r)));
 }
 
 void StartTransfer(BenchUnit& u) {
@@ -26,13 +26,14 @@ void StartTransfer(BenchUnit& u) {
 void Transfer(BenchUnit& u) {
   Platform& pc = u.run.Pc;
   Handle file = kNoHandle;
-  pc.OpenRecords(u.FileName, file);
+  NoteResult(u, pc.OpenRecords(u.FileName, file));
   int64_t size = 0;
-  pc.FileSize(file, size);
+  NoteResult(u, pc.FileSize(file, size));
   uint16_t r = u.run.Random.Random(99);
-  pc.Seek(file, DrawnPosition(size, r));
+  NoteResult(u, pc.Seek(file, DrawnPosition(size, r)));
   uint16_t got = 0;
-  pc.ReadRecords(file, &u.run.TransferBuffer, 1, got);
+  NoteResult(u, pc.ReadRecords(file, &u.run.TransferBuffer, 1, got));
+  // The scratch file is not the medium: a write that fails there changes nothing.
   pc.WriteRecords(u.ScratchFile, &u.run.TransferBuffer, 1);
   pc.CloseRecords(file);
 }

@@ -198,15 +198,75 @@ TEST(RandomReadTest, LengthsFollowTheLow16BitsOfTheSize) {
   }
 }
 
-TEST(BenchmarkFailureTest, VanishedFileStillRunsFullIterations) {
-  Bench b({5000});
-  b.pc.Drive('D').Remove("FILE.BIN");
+// A failed operation ends the unit at once; the log says "failed" with the survey's text, never
+// a time, and the next unit goes on.
+TEST(BenchmarkFailureTest, FailedOperationEndsTheUnitNotTheRun) {
+  struct Case {
+    const char* what;
+    void (*benchmark)(RunState&);
+    int vanish_after_reads;  // on D; 0: D's file is gone before the benchmark
+    const char* d_line;
+    int max_opens;
+  } cases[] = {
+      {"file gone, raw read", RawReadBenchmark, 0, "Reading, unit D:\\ : failed no file found", 2},
+      {"file gone, transfer", TransferBenchmark, 0, "Transfer, unit D:\\ : failed no file found", 2},
+      {"medium gone, raw read", RawReadBenchmark, 5000, "Reading, unit D:\\ : failed unit not ready", 2},
+      {"medium gone, random read", RandomReadBenchmark, 70000, "Random reading, unit D:\\ : failed unit not ready", 2},
+      {"medium gone, transfer", TransferBenchmark, 300, "Transfer, unit D:\\ : failed unit not ready", 302},
+  };
+  for (const Case& c : cases) {
+    Bench b({5000, 3000});
+    if (c.vanish_after_reads == 0) b.pc.Drive('D').Remove("FILE.BIN");
+    b.pc.VanishLetter = 'D';
+    b.pc.VanishAfterReads = c.vanish_after_reads;
+    c.benchmark(b.run);
+    Lines log = b.Log();
+    ASSERT_EQ(log.size(), 2u) << c.what;
+    EXPECT_EQ(log[0], c.d_line) << c.what;
+    EXPECT_EQ(log[1].substr(log[1].size() - 6), " : 0ms") << c.what << ": E goes on";
+    EXPECT_LE(b.pc.ReadsOnVanishing, c.vanish_after_reads) << c.what << ": no read after the failure";
+    EXPECT_LE(b.pc.Counts.Opens, c.max_opens + 6000) << c.what;
+    EXPECT_EQ(b.pc.BlocksOut, 0) << c.what;
+    EXPECT_FALSE(b.pc.Exists("korvo")) << c.what;
+  }
+}
+
+// Reads served from a cache still succeed after the disc has gone: the drive's status, asked at
+// the unit start and at each progress point, ends the unit.
+TEST(BenchmarkFailureTest, MediumGoneWhileOperationsSucceedEndsAtTheNextProgressPoint) {
+  Bench b({5000, 3000});
+  b.pc.StatusGoneLetter = 'D';
+  b.pc.StatusGoneAtCall = 3;  // the unit start's, the first progress point's, then gone
   RawReadBenchmark(b.run);
-  RandomAccessBenchmark(b.run);
-  TransferBenchmark(b.run);
-  EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : 0ms", "Random access, unit D:\\ : 0ms", "Transfer, unit D:\\ : 0ms"}));
-  EXPECT_EQ(b.pc.Counts.Seeks, 196000 + 999000 + 6000);
-  EXPECT_FALSE(b.pc.Exists("korvo"));
+  EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : failed unit not ready", "Reading, unit E:\\ : 0ms"}));
+  EXPECT_EQ(b.pc.Counts.Seeks, 20000 + 196000);
+  RandomAccessBenchmark(b.run);  // gone from the start: not one iteration on D
+  EXPECT_EQ(b.Log().back(), "Random access, unit E:\\ : 0ms");
+  EXPECT_EQ(b.Log()[2], "Random access, unit D:\\ : failed unit not ready");
+  EXPECT_EQ(b.pc.Counts.Seeks, 20000 + 196000 + 999000);
+}
+
+TEST(BenchmarkFailureTest, FailureShowsARedLineAndTheBenchmarkLineAgain) {
+  Bench b({5000, 3000});
+  b.pc.VanishLetter = 'D';
+  b.pc.VanishAfterReads = 10;
+  RawReadBenchmark(b.run);
+  EXPECT_EQ(sim::StatusTexts(b.pc.Screen),
+            (Lines{"performing raw read benchmark|7", "unit D:\\ (unit not ready)|4", "performed raw read benchmark       |15"}));
+}
+
+// A Ctrl-C must not wait for the next progress line, however long an iteration takes.
+TEST(BenchmarkBreakTest, BreakIsLookedAtEveryIteration) {
+  struct Case {
+    void (*benchmark)(RunState&);
+    int iterations;
+  } cases[] = {{RawReadBenchmark, 196000}, {RandomReadBenchmark, 133000},
+               {RandomAccessBenchmark, 999000}, {TransferBenchmark, 6000}};
+  for (const Case& c : cases) {
+    Bench b({1000});
+    c.benchmark(b.run);
+    EXPECT_GE(b.pc.BreakChecks, c.iterations);
+  }
 }
 
 TEST(BenchmarkSamplesTest, AverageOfSamplesAndDroppedOnes) {

@@ -4,6 +4,7 @@
 #include "detect/driver.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
+#include "survey/survey.h"
 
 namespace korvo {
 
@@ -21,13 +22,32 @@ bool AnyUnitHasFile(const RunState& run) {
   return false;
 }
 
+// A medium gone from the drive says more than the failed operation that met its absence.
+int FailureCode(RunState& run, int operation_code) {
+  int status = run.Pc.MediumStatus(run.CurUnit);
+  return status != code::kOk ? status : operation_code;
+}
+
+// A unit whose medium failed gets no time, which would be a time of failures: the log says
+// "failed" with the survey's text for the code, and the screen shows a red line for the unit.
+void ReportFailure(RunState& run, const Benchmark& b, int failure) {
+  Text unit_root = Text().AppendChar(DriveLetter(run.CurUnit)).Append(":\\");
+  EndStep(run);
+  ShowStep(run, Text("unit ").Append(unit_root).Append(" (").Append(FailureText(failure)).AppendChar(')'),
+           colour::kRed);
+  EndStep(run);
+  ShowStep(run, b.Opening, colour::kLightGrey);
+  WriteLogLine(run, Text(b.ResultPrefix).Append(unit_root).Append(" : failed ").Append(FailureText(failure)));
+}
+
 void RunUnit(RunState& run, const Benchmark& b) {
   BenchUnit unit(run);
   uint32_t count = 0;
   uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
   uint16_t average = 0;
   b.UnitStart(unit);
-  do {
+  if (unit.Failure == 0) unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+  while (unit.Failure == 0) {
     Stamp before = run.Pc.ReadMonotonic();
     b.Iteration(unit);
     Stamp after = run.Pc.ReadMonotonic();
@@ -35,15 +55,23 @@ void RunUnit(RunState& run, const Benchmark& b) {
     if (sample < kDroppedSample) average = UpdateAverage(average, sample);
     ++count;
     if (b.IterationEnd != nullptr) b.IterationEnd(unit);
+    // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
+    // next progress line.
+    run.Pc.CheckBreak();
+    if (unit.Failure != 0) break;
     if (--until_progress == 0) {
       until_progress = b.ProgressEvery;
       uint8_t percent = ProgressPercent(count, b.Total);
       ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "),
                    ProgressColour(percent));
       if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
+      // Reads served from the system's cache go on after the disc has gone.
+      unit.Failure = run.Pc.MediumStatus(run.CurUnit);
     }
-  } while (count != b.Total);
+    if (count == b.Total) break;
+  }
   b.UnitEnd(unit);
+  if (unit.Failure != 0) return ReportFailure(run, b, FailureCode(run, unit.Failure));
   Text line(b.ResultPrefix);
   line.Append(Text().AppendChar(DriveLetter(run.CurUnit)).Append(":\\ : "));
   WriteLogLine(run, line.AppendNumber(average).Append("ms"));
@@ -52,7 +80,7 @@ void RunUnit(RunState& run, const Benchmark& b) {
 }  // namespace
 
 void OpenBenchmarkFile(BenchUnit& u) {
-  u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile);
+  NoteResult(u, u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile));
 }
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }

@@ -19,7 +19,14 @@ struct BenchUnit {
   uint8_t RawByte = 0;
   void* ReadBlock = nullptr;
   uint16_t ReadLength = 0;
+  // The code of the first failed operation on the benchmark file; it ends the unit.
+  int Failure = 0;
 };
+
+// Keeps the first failure of an operation on the benchmark file.
+inline void NoteResult(BenchUnit& unit, int result) {
+  if (result != 0 && unit.Failure == 0) unit.Failure = result;
+}
 
 using Piece = void (*)(BenchUnit& unit);
 

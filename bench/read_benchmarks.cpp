@@ -8,20 +8,20 @@ namespace {
 
 void RawRead(BenchUnit& u) {
   uint16_t got = 0;
-  u.run.Pc.Seek(u.BenchmarkFile, 0);
-  u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got);
+  NoteResult(u, u.run.Pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
 }
 
 void RandomRead(BenchUnit& u) {
   Platform& pc = u.run.Pc;
-  pc.Seek(u.BenchmarkFile, 0);
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
   uint16_t m = static_cast<uint16_t>(u.run.BestSize[u.run.CurUnit] & 0xFFFF);
   u.ReadLength = static_cast<uint16_t>(1 + u.run.Random.Random(m));
   u.ReadBlock = pc.ObtainReadBlock(u.ReadLength);
   // Without a block there is nowhere to read into; the iteration still counts.
   if (u.ReadBlock == nullptr) return;
   uint16_t got = 0;
-  pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got);
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got));
 }
 
 void ReleaseBlock(BenchUnit& u) {

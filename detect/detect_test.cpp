@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ using Lines = std::vector<std::string>;
 
 // Runs detection as the run sequence does and keeps its log lines and status lines.
 struct Detection {
-  explicit Detection(const SimCdrom& cd) {
+  explicit Detection(const SimCdrom& cd, const std::function<void(SimPc&)>& setup = nullptr) {
+    if (setup) setup(pc);
     cd.Install(pc);
     pc.CreateText("log", run.LogFile.File);
     count = DetectDevices(run);
@@ -221,6 +223,25 @@ TEST(LoadUnitInformationTest, BufferClearedBeforeEveryUnit) {
   ASSERT_GE(d.log.size(), 2u);
   EXPECT_EQ(d.log[d.log.size() - 2].substr(0, 27), "Loaded (D:\\) abstract: 6768");
   EXPECT_EQ(d.log.back(), "Loaded (E:\\) abstract: 0");
+}
+
+// What the platform knows of a unit that the extensions cannot say goes to the screen only,
+// a yellow line for each unit with a remark; the log keeps DOS's layout.
+TEST(LoadUnitInformationTest, RemarksAreYellowLinesOnTheScreenOnly) {
+  SimCdrom cd;
+  cd.Count = 3;
+  cd.Letters = {3, 4, 5};
+  cd.Abstracts[4] = sim::AbstractBytes("CD");
+  Detection plain(cd);
+  Detection remarked(cd, [](SimPc& pc) {
+    pc.Remarks['D'] = "no disc in D:\\ (/dev/sr0)";
+    pc.Remarks['F'] = "disc in F:\\ not mounted; as root: mount /dev/sr2 DIR";
+  });
+  EXPECT_EQ(remarked.log, plain.log);
+  ASSERT_GE(remarked.status.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(remarked.status.end() - 3, remarked.status.end()),
+            (Lines{"loading units informations|7", "no disc in D:\\ (/dev/sr0)|14",
+                   "disc in F:\\ not mounted; as root: mount /dev/sr2 DIR|14"}));
 }
 
 }  // namespace

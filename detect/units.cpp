@@ -60,6 +60,15 @@ void LogAbstract(RunState& run) {
   WriteLogLine(run, line);
 }
 
+// The extensions cannot tell why a unit's medium cannot be read; the platform can, and the
+// user is told on the screen, where the log's layout stays as DOS would give it.
+void ShowRemark(RunState& run) {
+  Text remark = run.Pc.UnitRemark(run.CurUnit);
+  if (remark.Length() == 0) return;
+  EndStep(run);
+  ShowStep(run, remark, colour::kYellow);
+}
+
 }  // namespace
 
 Text UnitRoot(DriveNumber drive) { return Text().AppendChar(DriveLetter(drive)).Append(":\\"); }
@@ -83,6 +92,7 @@ void LoadUnitInformation(RunState& run) {
     run.Regs.BX() = run.LabelBuffer.Offset;
     run.Pc.CallInterrupt(irq::kMultiplex, run.Regs);
     LogAbstract(run);
+    ShowRemark(run);
   }
   EndStep(run);
 }

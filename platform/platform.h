@@ -95,6 +95,18 @@ class Platform {
   virtual void* ObtainReadBlock(uint16_t size) { return Obtain(size); }
   virtual void ReleaseReadBlock(void* block, uint16_t size) { Release(block, size); }
 
+  // --- The CD units, beyond what the extensions tell.
+
+  /// 0 while the medium in drive can be read; else a failure code, 152 when the drive has no
+  /// disc, its tray is open or it is not ready. Cheap: asked at a benchmark's progress points.
+  virtual int MediumStatus(DriveNumber drive) = 0;
+  /// What stands in the way of reading drive's medium (no disc, tray open, disc not mounted, no
+  /// access to the device), as a line for the screen; empty when nothing does.
+  virtual Text UnitRemark(DriveNumber drive) = 0;
+  /// Ends the program as the next console call would when a Ctrl-Break is waiting, else returns
+  /// at once. The benchmarks call it every iteration: a flag read, no system call.
+  virtual void CheckBreak() = 0;
+
   // --- Interrupts.
 
   /// The conventional memory in which buffers handed to interrupts live.

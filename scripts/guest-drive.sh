@@ -4,11 +4,15 @@
 #
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
-#       [--timeout SECONDS] [--memory MB] [--throttle BYTES] [--faults CONFIG] --scenario SCRIPT
+#       [--timeout SECONDS] [--memory MB] [--module NAME]... [--throttle BYTES] [--faults CONFIG]
+#       --scenario SCRIPT
+#   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
-# --binary   a static program, copied into the guest's /bin (by default korvo, built statically
-#            in build-guest/); --disc one drive per use, sr0 first ("empty": no disc in it);
+# --binary   a static program, copied into the guest's /bin under its name less a "_static"
+#            ending (by default korvo, built statically in build-guest/);
+# --disc     one drive per use, sr0 first, at most 4 ("empty": a drive without a disc);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
+# --module   a further kernel module to load, with what it needs (e.g. sg);
 # --throttle caps every drive's reads at BYTES a second (QEMU's block throttling), so that the
 #            emulated drive has a steady speed of its own, like a real one, whatever the host does;
 # --faults   reads every disc through QEMU's blkdebug with the rules in CONFIG, so that chosen
@@ -20,6 +24,7 @@
 #              run_as USER CMD  runs CMD as "player" (no access to /dev/sr*) or "cdromuser"
 #              wait_for TEXT FILE [SECONDS]   waits until FILE holds TEXT
 #              wait_open PID NAME [SECONDS]   waits until process PID has a file NAME open
+#              mount_disc N, korvo_run NAME [USER], start_dropping ... (testing/guest/lib.sh)
 #            Files it leaves in /out come back to DIR/ (the guest's kernel messages as
 #            DIR/kernel.log, the scenario's own output as DIR/scenario.out).
 # Drives are cd0, cd1, ... in the monitor (SCSI drives are also the devices dev0, dev1, ... for
@@ -29,8 +34,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
-binaries=() discs=() images=() files=()
-controller=ide scenario= out= accel=auto timeout=300 memory=256 throttle= faults=
+binaries=() discs=() images=() files=() modules=()
+controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only= throttle= faults=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
 skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
@@ -41,19 +46,21 @@ while [ $# -gt 0 ]; do
     --disc) discs+=("$2"); shift 2 ;;
     --image) images+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
+    --module) modules+=("$2"); shift 2 ;;
     --controller) controller=$2; shift 2 ;;
     --scenario) scenario=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --accel) accel=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
+    --probe) probe_only=1; shift ;;
     --throttle) throttle=$2; shift 2 ;;
     --faults) faults=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
-[ -n "$scenario" ] || die "no --scenario given"
-[ -f "$scenario" ] || die "no such scenario: $scenario"
+[ -n "$scenario" ] || [ -n "$probe_only" ] || die "no --scenario given"
+[ -n "$probe_only" ] || [ -f "$scenario" ] || die "no such scenario: $scenario"
 case $controller in ide|ahci|scsi) ;; *) die "controller must be ide, ahci or scsi" ;; esac
 [ ${#discs[@]} -gt 0 ] || discs=(empty)
 [ ${#discs[@]} -le 4 ] || die "at most 4 drives"
@@ -84,6 +91,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A stock kernel may hang under KVM on these machines: KVM only when a tiny guest boots under it.
+probe_kvm() {
+  [ -w /dev/kvm ] || return 1
+  local p=$work/probe
+  mkdir -p "$p/bin"
+  cp "$busybox" "$p/bin/busybox"
+  printf '#!/bin/busybox sh\n/bin/busybox echo probe-booted >/dev/ttyS0\n/bin/busybox poweroff -f\n' >"$p/init"
+  chmod 755 "$p/init"
+  (cd "$p" && find . | cpio -o -H newc --quiet) >"$work/probe.cpio"
+  timeout 10 qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m 128 \
+    -accel kvm -cpu host -kernel "$kernel" -initrd "$work/probe.cpio" \
+    -append "console=ttyS0 panic=-1 quiet" -serial "file:$work/probe.log" >/dev/null 2>&1 || true
+  grep -q probe-booted "$work/probe.log" 2>/dev/null
+}
+
+if [ -n "$probe_only" ]; then
+  if probe_kvm; then echo kvm; else echo tcg; fi
+  exit 0
+fi
 if [ ${#binaries[@]} -eq 0 ]; then
   echo "guest-drive: building korvo statically in build-guest/" >&2
   cmake -S "$root" -B "$root/build-guest" -DKORVO_TESTS=OFF -DKORVO_DOS=OFF >/dev/null
@@ -114,7 +140,7 @@ case $controller in
   scsi) wanted="virtio_pci virtio_scsi" ;;
 esac
 : >"$tree/lib/modules/order"
-for m in $wanted sr_mod cdrom isofs; do
+for m in $wanted sr_mod cdrom isofs "${modules[@]}"; do
   modprobe -S "$kver" --show-depends "$m" 2>/dev/null | awk '$1 == "insmod" { print $2 }' \
     >>"$work/modules" || true
   # Built into the kernel: nothing to load.
@@ -167,20 +193,6 @@ for d in "${discs[@]}" "${images[@]}"; do
   if [ "$d" = empty ]; then known+=(""); else known+=("$(realpath "$d")"); fi
 done
 
-# A stock kernel may hang under KVM on these machines: KVM only when a tiny guest boots under it.
-probe_kvm() {
-  [ -w /dev/kvm ] || return 1
-  local p=$work/probe
-  mkdir -p "$p/bin"
-  cp "$busybox" "$p/bin/busybox"
-  printf '#!/bin/busybox sh\n/bin/busybox echo probe-booted >/dev/ttyS0\n/bin/busybox poweroff -f\n' >"$p/init"
-  chmod 755 "$p/init"
-  (cd "$p" && find . | cpio -o -H newc --quiet) >"$work/probe.cpio"
-  timeout 10 qemu-system-x86_64 -nodefaults -no-user-config -display none -no-reboot -m 128 \
-    -accel kvm -cpu host -kernel "$kernel" -initrd "$work/probe.cpio" \
-    -append "console=ttyS0 panic=-1 quiet" -serial "file:$work/probe.log" >/dev/null 2>&1 || true
-  grep -q probe-booted "$work/probe.log" 2>/dev/null
-}
 if [ "$accel" = auto ]; then
   if probe_kvm; then accel=kvm; else accel=tcg; fi
 fi
@@ -218,12 +230,17 @@ run_monitor() {
 status=
 deadline=$((SECONDS + timeout))
 file_name= file_body=
+partial=
 while [ -z "$status" ]; do
   if ! IFS= read -r -t 1 line <&3; then
+    # A timeout keeps what came of a line so far; the rest follows.
+    partial+=$line
     kill -0 "$qemu_pid" 2>/dev/null || break
     [ "$SECONDS" -lt "$deadline" ] || { echo "guest-drive: timed out after ${timeout}s" >&2; break; }
     continue
   fi
+  line=$partial$line
+  partial=
   line=${line%$'\r'}
   if [ -n "$file_name" ]; then
     if [ "$line" = "@@end" ]; then

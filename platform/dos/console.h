@@ -29,6 +29,9 @@ class DosConsole {
   void Pause(uint16_t milliseconds);
   void ReadLine();
   [[noreturn]] void Exit(uint8_t code);
+  // A Ctrl-Break seen by the break handler ends the program; a Ctrl-C that waits in the
+  // keyboard buffer is left to the next console call, since asking the BIOS costs time.
+  void CheckBreakFlag();
 
  private:
   static constexpr uint8_t kColumns = 80;

@@ -59,6 +59,11 @@ class DosPlatform final : public Platform {
   void* ObtainReadBlock(uint16_t size) override { return memory_.ObtainReadBlock(size); }
   void ReleaseReadBlock(void* block, uint16_t size) override { memory_.ReleaseReadBlock(block, size); }
 
+  // DOS tells of a failing drive through the codes of the file calls, and of nothing more.
+  int MediumStatus(DriveNumber) override { return code::kOk; }
+  Text UnitRemark(DriveNumber) override { return Text(); }
+  void CheckBreak() override { console_.CheckBreakFlag(); }
+
   LowMemory& Low() override { return low_; }
   // The real interrupt: ES:BX and DS:DX are real addresses.
   void CallInterrupt(uint8_t number, Regs& regs) override { korvo_raise(number, &regs); }

@@ -1,5 +1,9 @@
 #include "platform/linux/cdrom.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/linux/volume.h"
@@ -96,6 +100,61 @@ void LinuxCdrom::IoctlRemote(Regs& regs) {
 // DOS gives CD-ROM drives, being redirected, "invalid function" here.
 void LinuxCdrom::IoctlRemovable(Regs& regs) {
   Fail(regs, IoctlUnit(regs) == nullptr ? static_cast<uint16_t>(code::kInvalidDrive) : kInvalidFunction);
+}
+
+LinuxCdrom::~LinuxCdrom() {
+  for (auto& [drive, fd] : status_fds_)
+    if (fd >= 0) close(fd);
+}
+
+int LinuxCdrom::StatusDescriptor(const LinuxUnit& unit, int& open_error) {
+  auto known = status_fds_.find(unit.Drive);
+  if (known == status_fds_.end()) {
+    // O_NONBLOCK: without it the open would close an open tray or fail on an empty drive.
+    int fd = open(unit.Device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    open_errors_[unit.Drive] = fd < 0 ? errno : 0;
+    known = status_fds_.emplace(unit.Drive, fd).first;
+  }
+  open_error = open_errors_[unit.Drive];
+  return known->second;
+}
+
+int LinuxCdrom::MediumStatus(uint8_t drive) {
+  const LinuxUnit* unit = units_.Find(drive);
+  if (unit == nullptr || unit->Device.empty()) return code::kOk;
+  int open_error = 0;
+  int fd = StatusDescriptor(*unit, open_error);
+  if (fd < 0) return open_error == ENOMEDIUM ? code::kDriveNotReady : code::kOk;
+  DriveState state = AskDriveState(fd);
+  return state == DriveState::kUnknown || state == DriveState::kDiscIn ? code::kOk : code::kDriveNotReady;
+}
+
+Text LinuxCdrom::Remark(uint8_t drive) {
+  const LinuxUnit* unit = units_.Find(drive);
+  if (unit == nullptr || unit->Device.empty()) return Text();
+  Text root = Text().AppendChar(DriveLetter(drive)).Append(":\\");
+  Text device(unit->Device.c_str());
+  int open_error = 0;
+  int fd = StatusDescriptor(*unit, open_error);
+  if (fd < 0 && (open_error == EACCES || open_error == EPERM)) {
+    std::string label;
+    const char* unread = ReadUdevLabel(unit->Device, label) ? ": abstract of " : ": label and abstract of ";
+    return Text("no access to ").Append(device).Append(unread).Append(root).Append(" not read");
+  }
+  if (fd < 0) return open_error == ENOMEDIUM ? Text("no disc in ").Append(root) : Text();
+  switch (AskDriveState(fd)) {
+    case DriveState::kNoDisc:
+      return Text("no disc in ").Append(root).Append(" (").Append(device).AppendChar(')');
+    case DriveState::kTrayOpen:
+      return Text("tray of ").Append(root).Append(" open (").Append(device).AppendChar(')');
+    case DriveState::kNotReady:
+      return Text(root).Append(" not ready (").Append(device).AppendChar(')');
+    case DriveState::kDiscIn:
+      if (!unit->MountPoint.empty()) return Text();
+      return Text("disc in ").Append(root).Append(" not mounted; as root: mount ").Append(device).Append(" DIR");
+    default:
+      return Text();
+  }
 }
 
 }  // namespace korvo::linux_pc

@@ -36,11 +36,12 @@ class LinuxConsole {
   void Pause(uint16_t milliseconds);
   void ReadLine();
   [[noreturn]] void Exit(uint8_t code);
+  // Ends the program as a Ctrl-C does when one has come; else returns at once.
+  void CheckBreak();
 
  private:
   static constexpr int kFoundColour = -1;
 
-  void CheckBreak();
   [[noreturn]] void Break();
   void Put(uint8_t c);
   void NextRow();

@@ -161,6 +161,8 @@ struct MediumCase {
   bool nobody;
   std::string report;                          // the unit's report in the log
   std::vector<std::pair<std::string, size_t>> failures;  // failed folder searches: text, count
+  // A chosen file that cannot be opened fails each of the four benchmarks with this text.
+  const char* bench_failure = nullptr;
 };
 
 void PrintTo(const MediumCase& c, std::ostream* os) { *os << c.name; }
@@ -200,7 +202,8 @@ std::vector<MediumCase> MediumCases() {
          s.File(".../f", 4);
          s.File("*/star", 6);
        },
-       false, Report(5, 11, 0, "D:\\..\\..\\sentinel\\bait.bin", "500000"), {{"no path found", 2}}},
+       false, Report(5, 11, 0, "D:\\..\\..\\sentinel\\bait.bin", "500000"), {{"no path found", 2}},
+       "no path found"},
       // Links never followed: each is an empty document, the FIFO a system one.
       {"Links",
        [](Stage& s) {
@@ -243,7 +246,7 @@ std::vector<MediumCase> MediumCases() {
          s.Folder(Chain('a', 6));
          s.File(kName255, 1500);
        },
-       false, Report(105, 3, 0, "D:\\" + kName255.substr(0, 252), "1500"), {{"", 1}}},
+       false, Report(105, 3, 0, "D:\\" + kName255.substr(0, 252), "1500"), {{"", 1}}, "no path found"},
       {"TwentyThousandEntriesInOneFolder",
        [](Stage& s) {
          s.Folder("many");
@@ -305,6 +308,11 @@ TEST_P(HostileMediumTest, EndsKeepsToTheMediumAndCountsRight) {
     failures += count;
   }
   EXPECT_EQ(Occurrences(log_, "  : failed "), failures) << log_;
+  if (c.bench_failure != nullptr) {
+    for (const char* prefix : kResultPrefixes)
+      EXPECT_EQ(Occurrences(log_, std::string(prefix) + "failed " + c.bench_failure + "\r\n"), 1u) << log_;
+    failures += std::size(kResultPrefixes);
+  }
   EXPECT_EQ(Occurrences(screen_, "unit D:\\ ("), failures) << screen_;
   if (c.report.find("Found file suitable") != std::string::npos) {
     ExpectBenchmarked();

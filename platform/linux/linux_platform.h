@@ -39,7 +39,10 @@ class LinuxPlatform final : public Platform {
   Date ReadDate() override;
   Stamp ReadMonotonic() override;
 
+  // The survey starts a failing search up to 64 times in a row with no console call between,
+  // and asking a drive without a disc costs tens of milliseconds each time.
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
+    console_.CheckBreak();
     return files_.FindFirst(pattern, mask, entry);
   }
   int FindNext(SearchEntry& entry) override { return files_.FindNext(entry); }
@@ -65,6 +68,10 @@ class LinuxPlatform final : public Platform {
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
   void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
+
+  int MediumStatus(DriveNumber drive) override { return cdrom_.MediumStatus(drive); }
+  Text UnitRemark(DriveNumber drive) override { return cdrom_.Remark(drive); }
+  void CheckBreak() override { console_.CheckBreak(); }
 
   LowMemory& Low() override { return low_; }
   void CallInterrupt(uint8_t number, Regs& regs) override { cdrom_.Call(number, regs); }

@@ -101,9 +101,14 @@ int UnitFiles::Ready(const Text& path, bool at_root, OpenUnit*& unit) {
   // Read once, and only for a root listing: the descriptor costs a read of the source.
   if (at_root && folders.empty() && !unit->Labelled && !found->Source.empty()) {
     VolumeInfo volume;
+    std::string udev_label;
     if (ReadVolume(found->Source, volume)) {
       unit->Labelled = true;
       unit->Label = DosLabel(volume.VolumeId);
+    } else if (ReadUdevLabel(found->Device, udev_label)) {
+      // Without access to the drive: the label that udev read for everyone.
+      unit->Labelled = true;
+      unit->Label = DosLabel(udev_label);
     }
   }
   return code::kOk;

@@ -1,7 +1,11 @@
 #include "platform/linux/volume.h"
 
+#include <climits>  // <linux/cdrom.h> uses INT_MAX without it
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,10 @@ bool ReadVolume(const std::string& source, VolumeInfo& out) {
   if (fd.Get() < 0) return false;
   struct stat st {};
   if (fstat(fd.Get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return false;
+  if (S_ISBLK(st.st_mode)) {
+    DriveState state = AskDriveState(fd.Get());
+    if (state != DriveState::kUnknown && state != DriveState::kDiscIn) return false;
+  }
   uint8_t sector[kSectorSize];
   if (!ReadSector(fd.Get(), sector) || !IsPrimaryDescriptor(sector)) return false;
 
@@ -64,6 +72,74 @@ bool ReadVolume(const std::string& source, VolumeInfo& out) {
   out.VolumeId.assign(reinterpret_cast<const char*>(sector + kVolumeIdAt), id_length);
   std::memcpy(out.Abstract, sector + kAbstractAt, sizeof(out.Abstract));
   return true;
+}
+
+DriveState AskDriveState(int fd) {
+  switch (ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT)) {
+    case CDS_NO_DISC:
+      return DriveState::kNoDisc;
+    case CDS_TRAY_OPEN:
+      return DriveState::kTrayOpen;
+    case CDS_DRIVE_NOT_READY:
+      return DriveState::kNotReady;
+    case CDS_DISC_OK:
+      return DriveState::kDiscIn;
+    default:  // not a CD-ROM drive, or one that cannot tell
+      return DriveState::kUnknown;
+  }
+}
+
+namespace {
+
+constexpr size_t kMaxLabelLinks = 1024;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// udev writes unsafe bytes of a label as \xNN, blanks included.
+std::string UnescapeUdev(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigit(name[i + 2]) >= 0 &&
+        HexDigit(name[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(name[i + 2]) * 16 + HexDigit(name[i + 3]));
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ReadUdevLabel(const std::string& device, std::string& label) {
+  struct stat dev {};
+  if (device.empty() || stat(device.c_str(), &dev) != 0 || !S_ISBLK(dev.st_mode)) return false;
+  size_t slash = device.rfind('/');
+  std::string folder = (slash == std::string::npos ? std::string(".") : device.substr(0, slash)) + "/disk/by-label";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  size_t seen = 0;
+  while (struct dirent* e = readdir(dir)) {
+    if (++seen > kMaxLabelLinks) break;
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat target {};
+    if (stat((folder + "/" + name).c_str(), &target) != 0 || !S_ISBLK(target.st_mode) ||
+        target.st_rdev != dev.st_rdev)
+      continue;
+    label = UnescapeUdev(name);
+    found = true;
+    break;
+  }
+  closedir(dir);
+  return found;
 }
 
 }  // namespace korvo::linux_pc

@@ -15,6 +15,16 @@ struct VolumeInfo {
 // Reads sector 16 of source (opened read-only and non-blocking) and checks the "CD001"
 // signature. False, with out untouched, when the source is missing, unreadable, short or
 // has no such descriptor; never blocks on a FIFO or a device without a medium.
+// An optical drive is asked for its state first: reading an empty drive would make the kernel
+// log an I/O error.
 bool ReadVolume(const std::string& source, VolumeInfo& out);
+
+// The volume identifier that udev found on device, from its /dev/disk/by-label link (beside
+// device's folder), for a user who may not read the device. False when there is none.
+bool ReadUdevLabel(const std::string& device, std::string& label);
+
+// What CDROM_DRIVE_STATUS says of the drive open as fd.
+enum class DriveState { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
+DriveState AskDriveState(int fd);
 
 }  // namespace korvo::linux_pc

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -59,6 +61,38 @@ TEST(ReadVolume, FailsWithoutTouchingTheResult) {
     if (c.ok) continue;
     EXPECT_EQ(v.VolumeId, "untouched") << c.name;
     EXPECT_EQ(v.Abstract[0], 0xEE) << c.name;
+  }
+}
+
+// udev's by-label link names the label with its unsafe bytes as \xNN; the link is taken only
+// when it leads to the device itself.
+TEST(ReadUdevLabel, NameOfTheLinkThatLeadsToTheDevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make block device nodes";
+  ScratchDir scratch;
+  const std::string dev = scratch / "dev";
+  const std::string links = dev + "/disk/by-label/";
+  std::filesystem::create_directories(links);
+  ASSERT_EQ(mknod((dev + "/sr0").c_str(), S_IFBLK | 0600, makedev(11, 0)), 0);
+  ASSERT_EQ(mknod((dev + "/sr1").c_str(), S_IFBLK | 0600, makedev(11, 1)), 0);
+  ASSERT_EQ(mknod((dev + "/sr2").c_str(), S_IFBLK | 0600, makedev(11, 2)), 0);
+  std::filesystem::create_symlink("../../sr0", links + "KORVO\\x20DISC\\x2f1");
+  std::filesystem::create_symlink("../../sr1", links + "OTHER");
+  std::filesystem::create_symlink("../../gone", links + "DANGLING");
+  struct Case {
+    std::string device;
+    bool found;
+    std::string label;
+  } cases[] = {
+      {dev + "/sr0", true, "KORVO DISC/1"},
+      {dev + "/sr1", true, "OTHER"},
+      {dev + "/sr2", false, ""},         // no link leads to it
+      {dev + "/missing", false, ""},     // no device
+      {dev + "/disk", false, ""},        // not a block device
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    EXPECT_EQ(ReadUdevLabel(c.device, label), c.found) << c.device;
+    EXPECT_EQ(label, c.label) << c.device;
   }
 }
 

@@ -312,10 +312,27 @@ void SimPc::Note(const std::string& call) {
   if (RecordCalls) Calls.push_back(call);
 }
 
+bool SimPc::Vanished(const std::string& name) const {
+  return VanishAfterReads > 0 && ReadsOnVanishing >= VanishAfterReads && !name.empty() &&
+         static_cast<uint8_t>(name[0]) == VanishLetter;
+}
+
+int SimPc::MediumStatus(DriveNumber drive) {
+  if (DriveLetter(drive) == StatusGoneLetter && StatusGoneAtCall > 0 && ++StatusCalls >= StatusGoneAtCall)
+    return code::kDriveNotReady;
+  return Vanished(std::string(1, static_cast<char>(DriveLetter(drive)))) ? code::kDriveNotReady : code::kOk;
+}
+
+Text SimPc::UnitRemark(DriveNumber drive) {
+  auto it = Remarks.find(DriveLetter(drive));
+  return it == Remarks.end() ? Text() : Text(it->second.c_str());
+}
+
 int SimPc::OpenRecords(const Text& name, Handle& handle) {
   Note("open " + ToString(name));
   ++Counts.Opens;
   if (FailOpenRecords) return code::kAccessDenied;
+  if (Vanished(ToString(name))) return code::kReadFault;
   Place place = Locate(ToString(name));
   if (place.Code != 0) return place.Code;
   Node* file = place.Folder->Child(place.Leaf);
@@ -337,6 +354,7 @@ int SimPc::Seek(Handle handle, int64_t position) {
   ++Counts.Seeks;
   OpenFile* f = Find(handle);
   if (f == nullptr) return code::kInvalidHandle;
+  if (Vanished(f->Name)) return code::kReadFault;
   f->Position = position;
   return code::kOk;
 }
@@ -345,6 +363,10 @@ int SimPc::FileSize(Handle handle, int64_t& size) {
   Note("size");
   ++Counts.Sizes;
   OpenFile* f = Find(handle);
+  if (f != nullptr && Vanished(f->Name)) {
+    size = 0;
+    return code::kReadFault;
+  }
   size = f == nullptr ? 0 : f->File->Size;
   return f == nullptr ? code::kInvalidHandle : code::kOk;
 }
@@ -355,6 +377,8 @@ int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t&
   got = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr) return code::kInvalidHandle;
+  if (!f->Name.empty() && static_cast<uint8_t>(f->Name[0]) == VanishLetter) ++ReadsOnVanishing;
+  if (Vanished(f->Name)) return code::kReadFault;
   if (f->Position >= f->File->Size) return code::kOk;
   got = static_cast<uint16_t>(std::min<int64_t>(count, f->File->Size - f->Position));
   const std::vector<uint8_t>& bytes = f->File->Bytes;

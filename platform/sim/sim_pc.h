@@ -121,6 +121,19 @@ class SimPc : public Platform {
   bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
   bool FailOpenRecords = false;
   FileCounts Counts;
+  // The medium of drive VanishLetter goes away at its VanishAfterReads-th read: from then on
+  // every operation on its files fails with 161 and MediumStatus gives 152. 0: never.
+  uint8_t VanishLetter = 0;
+  int VanishAfterReads = 0;
+  int ReadsOnVanishing = 0;
+  // MediumStatus of drive StatusGoneLetter gives 152 from its StatusGoneAtCall-th call on,
+  // while its files still answer (a cache serving them). 0: never.
+  uint8_t StatusGoneLetter = 0;
+  int StatusGoneAtCall = 0;
+  int StatusCalls = 0;
+  // The remark UnitRemark gives, by capital letter.
+  std::map<uint8_t, std::string> Remarks;
+  int BreakChecks = 0;
   // When set, every file call is written here ("open D:\X", "seek 5", ...).
   bool RecordCalls = false;
   std::vector<std::string> Calls;
@@ -172,6 +185,9 @@ class SimPc : public Platform {
   uint32_t LargestFreeBlock() override;
   void* Obtain(uint16_t size) override;
   void Release(void* block, uint16_t size) override;
+  int MediumStatus(DriveNumber drive) override;
+  Text UnitRemark(DriveNumber drive) override;
+  void CheckBreak() override { ++BreakChecks; }
   LowMemory& Low() override { return low_; }
   void CallInterrupt(uint8_t number, Regs& regs) override;
 
@@ -194,6 +210,7 @@ class SimPc : public Platform {
   int Create(const Text& name, Handle& handle);
   OpenFile* Find(Handle handle);
   void Note(const std::string& call);
+  bool Vanished(const std::string& name) const;
 
   LowMemory low_{kLowSegment, 0};
   std::vector<SearchEntry> listing_;

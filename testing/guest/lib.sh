@@ -44,3 +44,46 @@ wait_open() {
   echo "wait_open: $1 never opened $2" >&2
   return 1
 }
+
+# korvo_start NAME [USER]: korvo in a fresh folder /work/NAME, its screen to /out/NAME.screen;
+# the kernel's messages from here on are the run's. KORVO_PID is the process.
+korvo_start() {
+  dmesg -c >/dev/null
+  mkdir -p "/work/$1"
+  chmod 777 "/work/$1"
+  cd "/work/$1"
+  # The line to the host (fd 7) is not the program's.
+  if [ -n "$2" ]; then
+    run_as "$2" korvo </dev/null >"/out/$1.screen" 2>&1 7>&- &
+  else
+    korvo </dev/null >"/out/$1.screen" 2>&1 7>&- &
+  fi
+  KORVO_PID=$!
+  cd /work
+}
+
+# korvo_finish NAME: waits for the run; /out/NAME.log, NAME.rc and NAME.kernel.
+korvo_finish() {
+  wait "$KORVO_PID"
+  echo $? >"/out/$1.rc"
+  [ -f "/work/$1/korvo001.txt" ] && cp "/work/$1/korvo001.txt" "/out/$1.log"
+  dmesg >"/out/$1.kernel"
+}
+
+korvo_run() {
+  korvo_start "$@"
+  korvo_finish "$1"
+}
+
+# mount_disc N: /dev/srN on /media/cdN, as root.
+mount_disc() {
+  mkdir -p "/media/cd$1"
+  mount -t iso9660 -o ro "/dev/sr$1" "/media/cd$1"
+}
+
+# Drops the page cache every 0.1 s until stop_dropping.
+start_dropping() {
+  ( while :; do echo 3 >/proc/sys/vm/drop_caches; usleep 100000; done ) &
+  DROP_PID=$!
+}
+stop_dropping() { kill "$DROP_PID"; wait "$DROP_PID" 2>/dev/null; true; }
