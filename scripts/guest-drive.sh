@@ -4,7 +4,8 @@
 #
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
-#       [--timeout SECONDS] [--memory MB] [--module NAME]... --scenario SCRIPT
+#       [--timeout SECONDS] [--memory MB] [--module NAME]... [--throttle BYTES] [--faults CONFIG]
+#       --scenario SCRIPT
 #   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
 # --binary   a static program, copied into the guest's /bin under its name less a "_static"
@@ -12,6 +13,11 @@
 # --disc     one drive per use, sr0 first, at most 4 ("empty": a drive without a disc);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
 # --module   a further kernel module to load, with what it needs (e.g. sg);
+# --throttle caps every drive's reads at BYTES a second (QEMU's block throttling), so that the
+#            emulated drive has a steady speed of its own, like a real one, whatever the host does;
+# --faults   reads every disc through QEMU's blkdebug with the rules in CONFIG, so that chosen
+#            sectors fail (an [inject-error] rule with event "read_aio", errno "5", sector N in
+#            512-byte units, once "off");
 # --scenario a shell script the guest's init sources as root in /work, with these helpers:
 #              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
 #                               where @N@ is the Nth --disc/--image path); returns when done
@@ -21,14 +27,15 @@
 #              mount_disc N, korvo_run NAME [USER], start_dropping ... (testing/guest/lib.sh)
 #            Files it leaves in /out come back to DIR/ (the guest's kernel messages as
 #            DIR/kernel.log, the scenario's own output as DIR/scenario.out).
-# Drives are cd0, cd1, ... in the monitor; discs are mounted by the scenario, not by the init.
+# Drives are cd0, cd1, ... in the monitor (SCSI drives are also the devices dev0, dev1, ... for
+# device_del); discs are mounted by the scenario, not by the init.
 # Exit: the scenario's status; 77 when the guest cannot run here (the reason on stderr).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
 binaries=() discs=() images=() files=() modules=()
-controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only=
+controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only= throttle= faults=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
 skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
@@ -47,6 +54,8 @@ while [ $# -gt 0 ]; do
     --timeout) timeout=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
     --probe) probe_only=1; shift ;;
+    --throttle) throttle=$2; shift 2 ;;
+    --faults) faults=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
@@ -151,17 +160,27 @@ echo "${#discs[@]}" >"$tree/scenario/drives"
 # --- the machine
 drives=()
 n=0
+limit=
+if [ -n "$throttle" ]; then
+  case $throttle in *[!0-9]*) die "--throttle wants bytes a second" ;; esac
+  limit=",throttling.bps-read=$throttle"
+fi
+through=
+if [ -n "$faults" ]; then
+  [ -f "$faults" ] || die "no such fault rules: $faults"
+  through="blkdebug:$(realpath "$faults"):"
+fi
 for d in "${discs[@]}"; do
   if [ "$d" = empty ]; then
-    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on")
+    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on$limit")
   else
     [ -f "$d" ] || die "no such disc image: $d"
-    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$(realpath "$d")")
+    drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$through$(realpath "$d")$limit")
   fi
   case $controller in
     ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))") ;;
     ahci) drives+=(-device "ide-cd,drive=cd$n,bus=ahci0.$n") ;;
-    scsi) drives+=(-device "scsi-cd,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
+    scsi) drives+=(-device "scsi-cd,id=dev$n,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
   esac
   n=$((n + 1))
 done

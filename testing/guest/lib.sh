@@ -13,10 +13,12 @@ send_file() {
 }
 
 # run_as USER COMMAND...: player is in no group with the drives, cdromuser is in cdrom.
+# busybox's setpriv has no --reuid; its su (run by root, no password) takes the groups that
+# /etc/group gives the user, and passes the words on untouched.
 run_as() {
   _user=$1
   shift
-  su -s /bin/sh "$_user" -c "exec $*"
+  su -p -s /bin/sh -c 'exec "$0" "$@"' -- "$_user" "$@"
 }
 
 # wait_for TEXT FILE [SECONDS]

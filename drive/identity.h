@@ -1,0 +1,65 @@
+// What a drive says about itself and its disc, and how far its test got.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/text.h"
+
+namespace korvo::drive {
+
+enum class DriveState : uint8_t { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
+
+// "no disc", "tray open", "not ready", "disc in" or "unknown".
+const char* StateName(DriveState state);
+
+struct Identity {
+  Text Device;  // "/dev/sr0"
+  Text Vendor;
+  Text Model;
+  Text Revision;
+  Text Label;  // the disc's volume label as udev saw it, empty when unknown
+  DriveState State = DriveState::kUnknown;
+  bool HasProfile = false;
+  uint16_t Profile = 0;
+  bool HasCapacity = false;
+  uint32_t Capacity = 0;  // sectors
+  uint32_t SectorBytes = 0;
+  bool HasCapabilities = false;
+  uint32_t MaxReadKilobytes = 0;  // kB/s as the drive states it
+  uint32_t BufferKib = 0;
+};
+
+// Vendor, model and revision in one line, the vendor left out where the model already begins
+// with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
+Text DriveName(const Identity& id);
+
+enum class Outcome : uint8_t {
+  kTested,     // every phase ran
+  kCutShort,   // the disc or the drive went away during the test
+  kNoDisc,     // nothing to test: no disc, tray open, not ready
+  kNoAccess,   // the device could not be opened
+  kNotADrive,  // the name given is no optical drive
+};
+
+// "tested", "test ended", "not tested", "no access", "not a drive".
+const char* OutcomeName(Outcome outcome);
+
+}  // namespace korvo::drive
+
+namespace korvo::drive {
+
+// The exit codes of korvo-drive. When several drives end differently, the highest one wins.
+namespace exit_code {
+constexpr uint8_t kTested = 0;      // every drive tested, every sector read
+constexpr uint8_t kUnreadable = 1;  // every drive tested, some sectors unreadable
+constexpr uint8_t kUsage = 2;       // the command line was wrong
+constexpr uint8_t kNotTested = 3;   // a drive had no disc, its tray open, was not ready, or lost its disc
+constexpr uint8_t kNoAccess = 4;    // a drive could not be opened (permissions)
+constexpr uint8_t kNoDrive = 5;     // no optical drive found, or a name given is none
+constexpr uint8_t kOutput = 6;      // the JSON file could not be written
+}  // namespace exit_code
+
+// The exit code one drive's test calls for.
+uint8_t ExitCodeOf(Outcome outcome, uint32_t unreadable);
+
+}  // namespace korvo::drive

@@ -1,0 +1,188 @@
+#include "drive/json_writer.h"
+
+namespace korvo::drive {
+
+namespace {
+
+void PutChar(Sink& out, char c) { out.Put(&c, 1); }
+
+void PutHexEscape(Sink& out, uint8_t c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char e[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+  out.Put(e, 6);
+}
+
+bool Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at s, or 0 (overlong forms, surrogates and
+// code points past U+10FFFF are not well-formed).
+uint32_t SequenceLength(const uint8_t* s, uint32_t left) {
+  uint8_t c = s[0];
+  uint32_t n = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < n || s[1] < low || s[1] > high) return 0;
+  for (uint32_t i = 2; i < n; ++i) {
+    if (!Continuation(s[i])) return 0;
+  }
+  return n;
+}
+
+void PutNumber(Sink& out, uint64_t n, uint8_t min_digits) {
+  char digits[24];
+  uint8_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0 || count < min_digits);
+  while (count > 0) PutChar(out, digits[--count]);
+}
+
+}  // namespace
+
+void PutString(Sink& out, const char* s) {
+  uint32_t n = 0;
+  while (s[n] != '\0') ++n;
+  out.Put(s, n);
+}
+
+void PutJsonEscaped(Sink& out, const char* s, uint32_t count) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  uint32_t i = 0;
+  while (i < count) {
+    uint8_t c = p[i];
+    if (c >= 0x80) {
+      uint32_t n = SequenceLength(p + i, count - i);
+      if (n == 0) {
+        out.Put("\\ufffd", 6);
+        ++i;
+      } else {
+        out.Put(s + i, n);
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out.Put("\\\"", 2); break;
+      case '\\': out.Put("\\\\", 2); break;
+      case '\n': out.Put("\\n", 2); break;
+      case '\r': out.Put("\\r", 2); break;
+      case '\t': out.Put("\\t", 2); break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          PutHexEscape(out, c);
+        } else {
+          PutChar(out, static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+}
+
+void JsonWriter::NewLine() {
+  PutChar(out_, '\n');
+  for (uint8_t i = 0; i < depth_; ++i) out_.Put("  ", 2);
+}
+
+void JsonWriter::BeforeValue() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ == 0) return;
+  if (!empty_[depth_ - 1]) PutChar(out_, ',');
+  empty_[depth_ - 1] = false;
+  NewLine();
+}
+
+void JsonWriter::Key(const char* name) {
+  BeforeValue();
+  PutChar(out_, '"');
+  uint32_t n = 0;
+  while (name[n] != '\0') ++n;
+  PutJsonEscaped(out_, name, n);
+  out_.Put("\": ", 3);
+  after_key_ = true;
+}
+
+void JsonWriter::Open(char bracket) {
+  BeforeValue();
+  PutChar(out_, bracket);
+  if (depth_ == kMaxDepth) {
+    broken_ = true;
+    return;
+  }
+  empty_[depth_++] = true;
+}
+
+void JsonWriter::Close(char bracket) {
+  if (depth_ == 0) {
+    broken_ = true;
+    return;
+  }
+  bool was_empty = empty_[--depth_];
+  if (!was_empty) NewLine();
+  PutChar(out_, bracket);
+}
+
+void JsonWriter::String(const char* s) {
+  uint32_t n = 0;
+  while (s[n] != '\0') ++n;
+  String(s, n);
+}
+
+void JsonWriter::String(const char* s, uint32_t count) {
+  BeforeValue();
+  PutChar(out_, '"');
+  PutJsonEscaped(out_, s, count);
+  PutChar(out_, '"');
+}
+
+void JsonWriter::Number(uint64_t n) {
+  BeforeValue();
+  PutNumber(out_, n, 1);
+}
+
+void JsonWriter::Fixed(uint64_t value, uint8_t decimals) {
+  BeforeValue();
+  uint64_t scale = 1;
+  for (uint8_t i = 0; i < decimals; ++i) scale *= 10;
+  PutNumber(out_, value / scale, 1);
+  if (decimals == 0) return;
+  PutChar(out_, '.');
+  PutNumber(out_, value % scale, decimals);
+}
+
+void JsonWriter::Bool(bool b) {
+  BeforeValue();
+  if (b) {
+    out_.Put("true", 4);
+  } else {
+    out_.Put("false", 5);
+  }
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  out_.Put("null", 4);
+}
+
+bool JsonWriter::Finish() {
+  PutChar(out_, '\n');
+  return !broken_ && depth_ == 0 && !after_key_;
+}
+
+}  // namespace korvo::drive

@@ -1,0 +1,333 @@
+#include "drive/report.h"
+
+#include "drive/format.h"
+#include "drive/rounding.h"
+
+namespace korvo::drive {
+
+const SparkGlyphs kUtf8Glyphs = {
+    {"\xe2\x96\x81", "\xe2\x96\x82", "\xe2\x96\x83", "\xe2\x96\x84", "\xe2\x96\x85",
+     "\xe2\x96\x86", "\xe2\x96\x87", "\xe2\x96\x88"},
+    " "};
+
+namespace {
+
+constexpr uint8_t kLabelWidth = 17;
+
+void PutLine(Sink& out, const Text& t) {
+  out.Put(t.Data(), t.Length());
+  out.Put("\n", 1);
+}
+
+// "  label            " ready for the value.
+Text Labelled(const char* label) {
+  Text t("  ");
+  t.Append(label);
+  while (t.Length() < kLabelWidth + 2) t.AppendChar(' ');
+  return t;
+}
+
+void PadLeft(Text& t, const Text& value, uint8_t width) {
+  for (uint16_t i = value.Length(); i < width; ++i) t.AppendChar(' ');
+  t.Append(value);
+}
+
+void PutIdentity(Sink& out, const DriveEntry& e) {
+  const Identity& id = e.Id;
+  Text t = id.Device;
+  Text name = DriveName(id);
+  if (!name.Empty()) t.Append("  ").Append(name);
+  PutLine(out, t);
+  t = Labelled("state");
+  t.Append(StateName(id.State));
+  PutLine(out, t);
+  if (!id.Label.Empty()) {
+    t = Labelled("volume label");
+    t.Append(id.Label);
+    PutLine(out, t);
+  }
+  if (id.HasProfile || id.HasCapacity) {
+    t = Labelled("medium");
+    t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown");
+    if (id.HasCapacity) {
+      t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
+      AppendMebibytes(t, id.Capacity);
+      t.AppendChar(')');
+    }
+    PutLine(out, t);
+  }
+  if (id.HasCapabilities) {
+    t = Labelled("drive's maximum");
+    t.AppendNumber(id.MaxReadKilobytes).Append(" kB/s");
+    MediumFamily f = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+    if (f != MediumFamily::kUnknown) {
+      t.Append(" (");
+      AppendTimes(t, TimesOneXHundredths(uint64_t{id.MaxReadKilobytes} * 1000, f));
+      t.Append(" ").Append(FamilyName(f)).AppendChar(')');
+    }
+    t.Append(", buffer ").AppendNumber(id.BufferKib).Append(" KiB");
+    PutLine(out, t);
+  }
+}
+
+void PutZones(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
+  Text t = Labelled("speed");
+  t.Append("zone  first sector     kB/s  times 1x");
+  PutLine(out, t);
+  for (uint8_t i = 0; i < f.ZoneCount; ++i) {
+    const ZoneFigure& z = f.Zones[i];
+    t = Labelled("");
+    Text v;
+    v.AppendNumber(i + 1u);
+    PadLeft(t, v, 4);
+    v.Clear();
+    v.AppendNumber(z.Start);
+    PadLeft(t, v, 14);
+    v.Clear();
+    if (z.Measured) v.AppendNumber(z.KilobytesPerSecond()); else v.Append("-");
+    PadLeft(t, v, 9);
+    v.Clear();
+    if (z.Measured && f.Family != MediumFamily::kUnknown) {
+      AppendTimes(v, TimesOneXHundredths(z.BytesPerSecond(), f.Family));
+    } else {
+      v.Append("-");
+    }
+    PadLeft(t, v, 10);
+    if (z.Unreadable != 0) t.Append("  ").AppendNumber(z.Unreadable).Append(" unreadable");
+    PutLine(out, t);
+  }
+  t = Labelled("curve");
+  out.Put(t.Data(), t.Length());
+  PutSparkline(out, f, glyphs);
+  uint32_t speeds[kZoneCount];
+  f.ZoneSpeeds(speeds);
+  t = "  ";
+  t.Append(RotationName(f.InferredRotation())).Append(", outer/inner ");
+  AppendFixed(t, OuterToInnerHundredths(speeds, f.ZoneCount), 2);
+  PutLine(out, t);
+}
+
+void PutAccess(Sink& out, const char* label, const AccessFigure& a) {
+  Text t = Labelled(label);
+  t.AppendNumber(a.Count).Append(" reads, average ");
+  AppendMilliseconds(t, a.AverageMicroseconds());
+  t.Append(", worst ");
+  AppendMilliseconds(t, a.WorstMicroseconds);
+  PutLine(out, t);
+}
+
+void PutErrors(Sink& out, const DriveFigures& f) {
+  Text t = Labelled("unreadable");
+  if (f.UnreadableCount == 0) {
+    t.Append("none");
+    PutLine(out, t);
+    return;
+  }
+  t.AppendNumber(f.UnreadableCount).Append(" sectors:");
+  for (uint8_t i = 0; i < f.Listed; ++i) {
+    Text n;
+    n.AppendChar(' ').AppendNumber(f.UnreadableSectors[i]);
+    if (t.Length() + n.Length() > 78) {
+      PutLine(out, t);
+      t = Labelled("");
+    }
+    t.Append(n);
+  }
+  if (f.Listed < f.UnreadableCount) t.Append(" ...");
+  PutLine(out, t);
+}
+
+bool Ran(const DriveEntry& e) { return e.Result == Outcome::kTested || e.Result == Outcome::kCutShort; }
+
+}  // namespace
+
+void PutSparkline(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
+  uint32_t speeds[kZoneCount];
+  uint8_t levels[kZoneCount];
+  f.ZoneSpeeds(speeds);
+  SparkLevels(speeds, f.ZoneCount, levels);
+  for (uint8_t i = 0; i < f.ZoneCount; ++i) {
+    PutString(out, levels[i] == kNoLevel ? glyphs.Missing : glyphs.Bars[levels[i]]);
+  }
+}
+
+void WriteReport(Sink& out, const DriveEntry& e, const SparkGlyphs& glyphs) {
+  PutIdentity(out, e);
+  const DriveFigures& f = e.Figures;
+  if (Ran(e)) {
+    Text t = Labelled("first access");
+    if (f.FirstAccessDone) {
+      AppendMilliseconds(t, f.FirstAccessMicroseconds);
+      t.Append(" (spin-up included)");
+    } else {
+      t.Append("-");
+    }
+    PutLine(out, t);
+    if (f.ZoneCount != 0) PutZones(out, f, glyphs);
+    PutAccess(out, "random access", f.Random);
+    PutAccess(out, "1/3 stroke", f.ThirdStroke);
+    PutAccess(out, "full stroke", f.FullStroke);
+    PutErrors(out, f);
+  }
+  Text t = Labelled("result");
+  t.Append(OutcomeName(e.Result));
+  if (!e.Note.Empty()) t.Append(": ").Append(e.Note);
+  PutLine(out, t);
+  out.Put("\n", 1);
+}
+
+namespace {
+
+void JsonText(JsonWriter& json, const char* key, const Text& value) {
+  json.Key(key);
+  if (value.Empty()) {
+    json.Null();
+  } else {
+    json.String(value.Data(), value.Length());
+  }
+}
+
+void JsonAccess(JsonWriter& json, const char* key, const AccessFigure& a) {
+  json.Key(key);
+  json.BeginObject();
+  json.Key("reads");
+  json.Number(a.Count);
+  json.Key("average_ms");
+  json.Fixed(DivideRounded(a.AverageMicroseconds(), 10), 2);
+  json.Key("worst_ms");
+  json.Fixed(DivideRounded(a.WorstMicroseconds, 10), 2);
+  json.EndObject();
+}
+
+void JsonIdentity(JsonWriter& json, const Identity& id) {
+  JsonText(json, "device", id.Device);
+  JsonText(json, "vendor", id.Vendor);
+  JsonText(json, "model", id.Model);
+  JsonText(json, "revision", id.Revision);
+  json.Key("state");
+  json.String(StateName(id.State));
+  JsonText(json, "volume_label", id.Label);
+  json.Key("medium");
+  if (id.HasProfile || id.HasCapacity) {
+    json.BeginObject();
+    MediumKind kind = KindOfProfile(id.Profile);
+    json.Key("profile");
+    if (id.HasProfile) json.Number(id.Profile); else json.Null();
+    json.Key("name");
+    json.String(id.HasProfile ? kind.Name : "unknown");
+    json.Key("family");
+    json.String(FamilyName(kind.Family));
+    json.Key("one_x_bytes_per_second");
+    json.Number(OneXBytesPerSecond(kind.Family));
+    json.Key("sectors");
+    if (id.HasCapacity) json.Number(id.Capacity); else json.Null();
+    json.Key("sector_bytes");
+    if (id.HasCapacity) json.Number(id.SectorBytes); else json.Null();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("max_read_speed_kBps");
+  if (id.HasCapabilities) json.Number(id.MaxReadKilobytes); else json.Null();
+  json.Key("buffer_KiB");
+  if (id.HasCapabilities) json.Number(id.BufferKib); else json.Null();
+}
+
+void JsonZones(JsonWriter& json, const DriveFigures& f) {
+  json.Key("zones");
+  json.BeginArray();
+  for (uint8_t i = 0; i < f.ZoneCount; ++i) {
+    const ZoneFigure& z = f.Zones[i];
+    json.BeginObject();
+    json.Key("first_sector");
+    json.Number(z.Start);
+    json.Key("sectors");
+    json.Number(z.Sectors);
+    json.Key("measured");
+    json.Bool(z.Measured);
+    json.Key("microseconds");
+    json.Number(z.Microseconds);
+    json.Key("kBps");
+    json.Number(z.KilobytesPerSecond());
+    json.Key("times_1x");
+    json.Fixed(TimesOneXHundredths(z.BytesPerSecond(), f.Family), 2);
+    json.Key("unreadable");
+    json.Number(z.Unreadable);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+// Collects bytes into a Text, for the sparkline as one JSON string.
+class TextSink final : public Sink {
+ public:
+  void Put(const char* bytes, uint32_t count) override {
+    text.Append(bytes, static_cast<uint16_t>(count > Text::kMax ? Text::kMax : count));
+  }
+  Text text;
+};
+
+void JsonFigures(JsonWriter& json, const DriveFigures& f) {
+  json.Key("first_access_ms");
+  if (f.FirstAccessDone) json.Fixed(DivideRounded(f.FirstAccessMicroseconds, 10), 2); else json.Null();
+  JsonZones(json, f);
+  uint32_t speeds[kZoneCount];
+  f.ZoneSpeeds(speeds);
+  json.Key("rotation");
+  json.String(RotationName(f.InferredRotation()));
+  json.Key("outer_to_inner");
+  json.Fixed(OuterToInnerHundredths(speeds, f.ZoneCount), 2);
+  TextSink spark;
+  PutSparkline(spark, f, kUtf8Glyphs);
+  json.Key("sparkline");
+  json.String(spark.text.Data(), spark.text.Length());
+  json.Key("access");
+  json.BeginObject();
+  json.Key("distance_sectors");
+  json.Number(f.SeekDistance);
+  JsonAccess(json, "random", f.Random);
+  JsonAccess(json, "third_stroke", f.ThirdStroke);
+  JsonAccess(json, "full_stroke", f.FullStroke);
+  json.EndObject();
+  json.Key("unreadable_count");
+  json.Number(f.UnreadableCount);
+  json.Key("unreadable_sectors");
+  json.BeginArray();
+  for (uint8_t i = 0; i < f.Listed; ++i) json.Number(f.UnreadableSectors[i]);
+  json.EndArray();
+}
+
+}  // namespace
+
+void WriteJsonStart(JsonWriter& json, const RunFacts& facts) {
+  json.BeginObject();
+  json.Key("program");
+  json.String(facts.Program);
+  JsonText(json, "version", facts.Version);
+  JsonText(json, "kernel", facts.Kernel);
+  json.Key("zone_bytes");
+  json.Number(facts.ZoneBytes);
+  json.Key("random_start_value");
+  json.Number(facts.SeekStart);
+  json.Key("drives");
+  json.BeginArray();
+}
+
+void WriteJsonDrive(JsonWriter& json, const DriveEntry& e) {
+  json.BeginObject();
+  JsonIdentity(json, e.Id);
+  json.Key("result");
+  json.String(OutcomeName(e.Result));
+  JsonText(json, "note", e.Note);
+  if (Ran(e)) JsonFigures(json, e.Figures);
+  json.EndObject();
+}
+
+void WriteJsonEnd(JsonWriter& json, uint8_t exit_code) {
+  json.EndArray();
+  json.Key("exit_code");
+  json.Number(exit_code);
+  json.EndObject();
+}
+
+}  // namespace korvo::drive

@@ -1,0 +1,39 @@
+// Linux: one optical drive opened read-only and without blocking (so an open tray stays open),
+// read with O_DIRECT so that every read reaches the drive and none comes from the page cache.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "drive/drive_port.h"
+#include "drive/identity.h"
+
+namespace korvo::linux_pc {
+
+class DirectDrive final : public drive::DrivePort {
+ public:
+  DirectDrive() = default;
+  ~DirectDrive();
+  DirectDrive(const DirectDrive&) = delete;
+  DirectDrive& operator=(const DirectDrive&) = delete;
+
+  /// 0 when open, else the errno of the open (EACCES without permission).
+  int Open(const std::string& path);
+  int Descriptor() const { return fd_; }
+  /// CDROM_DRIVE_STATUS of the open drive; kUnknown when the drive cannot say.
+  drive::DriveState Status();
+
+  drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
+  uint64_t Microseconds() override;
+
+ private:
+  drive::ReadResult Classify(int error);
+  // Whether the block device still is in sysfs.
+  bool Present();
+
+  int fd_ = -1;
+  void* buffer_ = nullptr;
+};
+
+}  // namespace korvo::linux_pc

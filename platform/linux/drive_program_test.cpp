@@ -1,0 +1,76 @@
+// korvo-drive as a user runs it on this machine, where the kernel has no optical drive: the
+// command line, the JSON file, and names that are no drive.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "platform/linux/staged_machine.h"
+
+namespace korvo::linux_pc {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+struct Ran {
+  int status;
+  std::string out;  // standard output and standard error together
+};
+
+Ran RunDrive(const std::string& args) {
+  std::string command = std::string(KORVO_DRIVE_BINARY) + " " + args + " 2>&1 </dev/null";
+  Ran r{-1, ""};
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return r;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(DriveProgramTest, HelpAndCommandLineErrors) {
+  Ran help = RunDrive("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: korvo-drive [OPTION]... [DEVICE]...\n", 0), 0u);
+  EXPECT_NE(help.out.find("  5  no optical drive found"), std::string::npos);
+  Ran wrong = RunDrive("--zone-size 0");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "korvo-drive: --zone-size wants a whole number of MiB from 1 to 1024\n"
+                       "Try 'korvo-drive --help'.\n");
+}
+
+TEST(DriveProgramTest, AJsonFileThatIsThereIsLeftAlone) {
+  ScratchDir scratch;
+  std::string file = scratch / "old.json";
+  WriteFile(file, "mine");
+  Ran r = RunDrive("--json " + file);
+  EXPECT_EQ(r.status, 6);
+  EXPECT_NE(r.out.find("korvo-drive: cannot create " + file + ": File exists"), std::string::npos) << r.out;
+  std::string kept;
+  FILE* f = fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[16];
+  kept.append(buf, fread(buf, 1, sizeof buf, f));
+  fclose(f);
+  EXPECT_EQ(kept, "mine");
+}
+
+TEST(DriveProgramTest, NamesThatAreNoDriveEndWithCodeFiveAndAValidDocument) {
+  ScratchDir scratch;
+  std::string file = scratch / "plain";
+  WriteFile(file, "x");
+  std::string json = scratch / "r.json";
+  Ran r = RunDrive("--json " + json + " " + file + " /dev/null");
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.out.find(file + ": no such block device"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/dev/null: no such block device"), std::string::npos) << r.out;
+  EXPECT_EQ(testing::RunQuiet({"python3", "-m", "json.tool", json}), 0) << "not a JSON document";
+}
+
+}  // namespace
+}  // namespace korvo::linux_pc
