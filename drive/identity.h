@@ -17,6 +17,7 @@ struct Identity {
   Text Vendor;
   Text Model;
   Text Revision;
+  Text Driver;  // what reaches a drive that names itself not: "CD-ROM extensions 2.23" on DOS
   Text Label;  // the disc's volume label as udev saw it, empty when unknown
   DriveState State = DriveState::kUnknown;
   bool HasProfile = false;

@@ -38,6 +38,11 @@ void PutIdentity(Sink& out, const DriveEntry& e) {
   Text name = DriveName(id);
   if (!name.Empty()) t.Append("  ").Append(name);
   PutLine(out, t);
+  if (!id.Driver.Empty()) {
+    t = Labelled("driver");
+    t.Append(id.Driver);
+    PutLine(out, t);
+  }
   t = Labelled("state");
   t.Append(StateName(id.State));
   PutLine(out, t);
@@ -204,6 +209,7 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   JsonText(json, "vendor", id.Vendor);
   JsonText(json, "model", id.Model);
   JsonText(json, "revision", id.Revision);
+  JsonText(json, "driver", id.Driver);
   json.Key("state");
   json.String(StateName(id.State));
   JsonText(json, "volume_label", id.Label);

@@ -1,0 +1,49 @@
+// DOS: one CD unit of the CD-ROM extensions, read by the extensions' absolute read (INT 2Fh
+// AX=1508h) into a DOS memory block of 64 KiB of its own, and timed by the timer chip.
+#pragma once
+
+#include <stdint.h>
+
+#include "drive/drive_port.h"
+#include "drive/identity.h"
+#include "platform/platform.h"
+
+namespace korvo::dos {
+
+class CdDrive final : public drive::DrivePort {
+ public:
+  explicit CdDrive(Platform& pc) : pc_(pc) {}
+  ~CdDrive();
+  CdDrive(const CdDrive&) = delete;
+  CdDrive& operator=(const CdDrive&) = delete;
+
+  /// The unit's drive number (0 = A:). False when DOS has no 64 KiB block left for reading.
+  bool Open(uint8_t unit);
+  /// From the device status (IOCTL input 6): disc in, no disc, tray open; kUnknown when the
+  /// driver does not answer.
+  drive::DriveState Status();
+  /// The disc's sectors: the driver's volume size (IOCTL input 8), or 150 fewer, or the ISO
+  /// 9660 volume's size from its primary descriptor, the first whose last sector reads. 0
+  /// when none does.
+  uint32_t Capacity();
+
+  drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
+  uint64_t Microseconds() override;
+
+  // The first bytes of the read block, for what the drive reads about its disc.
+  uint8_t BlockByte(uint16_t offset) const;
+
+ private:
+  // 0, or the device status word's error bit and code (0x8000 | code) of an IOCTL input
+  // whose control block is code, then count bytes.
+  uint16_t IoctlInput(uint8_t code, uint16_t count);
+  drive::ReadResult Classify(uint16_t error);
+
+  Platform& pc_;
+  uint8_t unit_ = 0;
+  uint16_t block_ = 0;  // the read block's segment, 0 while none
+  uint8_t request_[26] = {};
+  uint8_t control_[8] = {};
+};
+
+}  // namespace korvo::dos

@@ -1,0 +1,30 @@
+# KDRIVE.EXE: korvo-drive's test from the same portable core in drive/, over the CD-ROM
+# extensions' absolute read. Uses korvo_dos_program of platform/dos/dos.cmake.
+
+set(KORVO_DOS_DRIVE_SOURCES
+  ${KORVO_CORE_SOURCES} ${KORVO_DRIVE_CORE_SOURCES}
+  platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
+  platform/dos/timer_counts.cpp
+  platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
+  platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
+  platform/dos/cd_drive.cpp platform/dos/drive_command_line.cpp platform/dos/drive_program.cpp
+  platform/dos/drive_main.cpp)
+korvo_dos_program(KDRIVE.EXE ${KORVO_DOS_DRIVE_SOURCES})
+add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
+
+if(KORVO_TESTS)
+  add_executable(korvo_dos_drive_unit_tests
+    platform/dos/drive_command_line.cpp platform/dos/drive_command_line_test.cpp)
+  target_link_libraries(korvo_dos_drive_unit_tests PRIVATE korvo_core GTest::gtest_main)
+  gtest_discover_tests(korvo_dos_drive_unit_tests DISCOVERY_TIMEOUT 60)
+
+  # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
+  add_executable(korvo_drive_dosbox_tests platform/dos/drive_dosbox_test.cpp)
+  target_include_directories(korvo_drive_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(korvo_drive_dosbox_tests PRIVATE GTest::gtest_main)
+  target_compile_definitions(korvo_drive_dosbox_tests PRIVATE
+    KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE")
+  add_dependencies(korvo_drive_dosbox_tests korvo_dos korvo_dos_drive)
+  gtest_discover_tests(korvo_drive_dosbox_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
