@@ -1,0 +1,253 @@
+// KDRIVE.EXE under DOSBox, whose CD-ROM extensions were written by others: the whole test on a
+// genisoimage disc, its report in plain lines and on the text screen, its JSON document
+// checked on the host, and the endings that test nothing. DOSBox's figures are an emulator's:
+// these tests check truth and shape, not speed.
+#include <stdio.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/expected_run.h"
+#include "platform/linux/staged_machine.h"
+
+namespace korvo::dos {
+namespace {
+
+using namespace korvo::linux_pc::testing;  // NOLINT: the shared helpers
+
+constexpr const char* kCycles = "fixed 1000000";  // as the DOSBox tests of KORVO.EXE
+constexpr const char* kStampPattern = R"(\d{1,2}:\d\d:\d\d\.\d\d )";
+// Sixteen bars of the curve in code page 437.
+const std::string kBars = "(_|\\.|:|-|=|\xB0|\xB1|\xB2){16}";
+
+std::string Quote(const std::string& s) { return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'"; }
+
+// A command's standard output and exit status.
+int Capture(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return -1;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// One DOSBox session: C: an empty folder (the current one), D: the disc image if any, E: the
+// program, its output and its exit code.
+struct Session {
+  ScratchDir scratch;
+  std::string Image;
+  std::string Args;
+  bool Redirect = true;  // standard output to E:\OUT.TXT, else the screen dumped to SCREEN.BIN
+
+  std::string C() const { return scratch / "c"; }
+  std::string E() const { return scratch / "e"; }
+
+  struct Result {
+    int Exit = -1;
+    std::string Output;
+    std::string Screen;
+  };
+
+  Result Run() const {
+    std::filesystem::create_directories(C());
+    std::filesystem::create_directories(E());
+    std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, E() + "/KDRIVE.EXE");
+    std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
+    std::ostringstream conf;
+    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
+         << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
+         << "mount c \"" << C() << "\"\nmount e \"" << E() << "\"\n";
+    if (!Image.empty()) conf << "imgmount d \"" << Image << "\" -t iso\n";
+    conf << "E:\\RUN.BAT\n";
+    WriteFile(scratch / "dosbox.conf", conf.str());
+    // DOSBox's own exit status is always 0: the code goes to a file through a ladder.
+    std::ostringstream bat;
+    bat << "@echo off\r\nc:\r\nE:\\KDRIVE.EXE " << Args << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
+    for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
+    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
+    bat << ":dump\r\ne:\r\n" << (Redirect ? "" : "SCRDUMP.EXE\r\n") << "exit\r\n";
+    WriteFile(E() + "/RUN.BAT", bat.str());
+    std::string dosbox = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" + Quote(scratch.Path()) +
+                         " timeout -k 5 60 dosbox -conf " + Quote(scratch / "dosbox.conf") + " >" +
+                         Quote(scratch / "dosbox.log") + " 2>&1";
+    Result result;
+    if (RunQuiet({"sh", "-c", dosbox}) != 0) {
+      ADD_FAILURE() << "DOSBox failed:\n" << ReadAll(scratch / "dosbox.log");
+      return result;
+    }
+    std::string rc = ReadAll(E() + "/RC.TXT");
+    if (!rc.empty() && isdigit(static_cast<unsigned char>(rc[0]))) result.Exit = std::stoi(rc);
+    result.Output = ReadAll(E() + "/OUT.TXT");
+    result.Screen = ReadAll(E() + "/SCREEN.BIN");
+    return result;
+  }
+
+  // What the host's checker finds wrong with the JSON document E:\name; empty when nothing.
+  std::string CheckJson(const std::string& name, int exit_code, const std::string& rest = "") const {
+    std::string out;
+    int status = Capture("python3 " + Quote(std::string(KORVO_SOURCE_DIR) + "/testing/dos/drive_json_check.py") +
+                             " " + Quote(E() + "/" + name) + " " + std::to_string(exit_code) + " " + rest + " 2>&1",
+                         out);
+    return status == 0 ? "" : out + "(status " + std::to_string(status) + ")";
+  }
+};
+
+// A disc of 16,000,000 bytes of data besides its file system: 16 zones of 1 MiB side by side.
+uint32_t MakeDisc(const ScratchDir& scratch, std::string& image) {
+  std::string tree = scratch / "disc";
+  WriteFile(tree + "/README.TXT", "drive test\n");
+  WriteFile(tree + "/DATA.BIN", std::string(16000000, 'd'));
+  image = scratch / "disc.iso";
+  if (RunQuiet({"genisoimage", "-quiet", "-V", "KDRIVE", "-o", image, tree}) != 0) return 0;
+  return static_cast<uint32_t>(std::filesystem::file_size(image) / 2048);
+}
+
+class DriveDosboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("dosbox")) GTEST_SKIP() << "dosbox is not installed";
+    if (!HaveProgram("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  }
+};
+
+// The whole test in plain lines: the status lines in order, the report's every row, and the
+// document with every figure.
+TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
+  Session s;
+  uint32_t sectors = MakeDisc(s.scratch, s.Image);
+  ASSERT_GT(sectors, 7000u);
+  s.Args = "/JSON E:\\KDRIVE.JSN /RANDOM 5";
+  Session::Result r = s.Run();
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  std::string size = std::to_string(sectors);
+  std::string n = "\\d+\\.\\d\\d";
+  std::vector<std::string> want = {
+      "testing 1 drive",
+      "drive D: CD unit, CD-ROM extensions 2\\.23",
+      "drive D: unknown medium, " + size + " sectors \\(15\\.6 MiB\\)",
+      "drive D: first access",
+      "drive D: speed across the disc 100%",
+      "drive D: 16 zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
+      "drive D: access times 100%",
+      "drive D: random " + n + " ms, 1/3 stroke " + n + " ms, full stroke " + n + " ms",
+      "",
+      "D:",
+      "  driver           CD-ROM extensions 2\\.23",
+      "  state            disc in",
+      "  medium           unknown, " + size + " sectors \\(15\\.6 MiB\\)",
+      "  first access     " + n + " ms \\(spin-up included\\)",
+      "  speed            zone  first sector     kB/s  times 1x"};
+  for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
+  // Code page 437: the bars run from "_" to the dark shade.
+  want.push_back("  curve            " + kBars + "  (CLV|CAV|P-CAV|unclear), outer/inner \\d\\.\\d\\d");
+  want.push_back("  random access    100 reads, average " + n + " ms, worst " + n + " ms");
+  want.push_back("  1/3 stroke       20 reads, average " + n + " ms, worst " + n + " ms");
+  want.push_back("  full stroke      20 reads, average " + n + " ms, worst " + n + " ms");
+  want.push_back("  unreadable       none");
+  want.push_back("  result           tested");
+  want.push_back("");
+  std::vector<std::string> got = Lines(r.Output);
+  ASSERT_EQ(got.size(), want.size()) << r.Output;
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::string pattern = (i < 8 ? std::string(kStampPattern) : std::string()) + want[i];
+    EXPECT_TRUE(std::regex_match(got[i], std::regex(pattern))) << "line " << i + 1 << ": \"" << got[i] << "\"";
+  }
+  EXPECT_EQ(s.CheckJson("KDRIVE.JSN", 0, size + " 5"), "");
+}
+
+// On the screen: the report's rows in the text page, the curve in code page 437's shades, in
+// the colour the screen started with.
+TEST_F(DriveDosboxTest, ReportOnTheScreen) {
+  Session s;
+  ASSERT_GT(MakeDisc(s.scratch, s.Image), 0u);
+  s.Redirect = false;
+  Session::Result r = s.Run();
+  EXPECT_EQ(r.Exit, 0);
+  ASSERT_EQ(r.Screen.size(), 4000u);
+  std::vector<std::string> rows;
+  std::vector<std::string> colours;
+  for (size_t row = 0; row < 25; ++row) {
+    std::string text, attributes;
+    for (size_t c = 0; c < 80; ++c) {
+      text += r.Screen[row * 160 + c * 2];
+      attributes += r.Screen[row * 160 + c * 2 + 1];
+    }
+    rows.push_back(text);
+    colours.push_back(attributes);
+  }
+  bool curve = false, result = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (std::regex_search(rows[i], std::regex("^  curve            " + kBars + "  "))) {
+      curve = true;
+      EXPECT_EQ(colours[i].substr(0, 40), std::string(40, '\x07')) << "the curve in light grey";
+    }
+    result = result || rows[i].rfind("  result           tested ", 0) == 0;
+  }
+  EXPECT_TRUE(curve) << "no curve row in the text page";
+  EXPECT_TRUE(result) << "no result row in the text page";
+}
+
+// What ends a run before any drive is read, each with its exit code and its line: no CD unit
+// at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
+// help, and a JSON file that is already there, left as it was.
+TEST_F(DriveDosboxTest, EndingsWithoutATest) {
+  struct Case {
+    bool Disc;
+    const char* Args;
+    int Exit;
+    const char* Line;  // the first line of the output that matters, in full
+  } cases[] = {
+      {false, "/JSON E:\\NONE.JSN", 5, "no CD unit found"},
+      {true, "C:", 5, "drive C: not a CD unit of the CD-ROM extensions"},
+      {true, "/ZONE 0", 2, "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
+      {true, "/?", 0, "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
+      {true, "/JSON E:\\OLD.JSN", 6, "KDRIVE: cannot create E:\\OLD.JSN (file exists)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    Session s;
+    if (c.Disc) {
+      std::string tree = s.scratch / "tiny";
+      WriteFile(tree + "/README.TXT", "tiny\n");
+      s.Image = s.scratch / "tiny.iso";
+      ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Image, tree}), 0);
+    }
+    WriteFile(s.E() + "/OLD.JSN", "somebody else's\n");
+    s.Args = c.Args;
+    Session::Result r = s.Run();
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    bool found = false;
+    for (const std::string& line : Lines(r.Output)) {
+      std::string message = std::regex_replace(line, std::regex(std::string("^") + kStampPattern), "");
+      found = found || message == c.Line;
+    }
+    EXPECT_TRUE(found) << "no line \"" << c.Line << "\" in:\n" << r.Output;
+    EXPECT_EQ(ReadAll(s.E() + "/OLD.JSN"), "somebody else's\n");
+    if (!c.Disc) {
+      EXPECT_EQ(s.CheckJson("NONE.JSN", 5), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvo::dos

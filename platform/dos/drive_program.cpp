@@ -21,8 +21,9 @@ using drive::Outcome;
 
 constexpr uint8_t kMaxUnits = 8;
 
-// Code page 437 has no eighth blocks: dots and dashes, then the shades, then the full block.
-const drive::SparkGlyphs kScreenGlyphs = {{"_", ".", "-", "=", "\xB0", "\xB1", "\xB2", "\xDB"}, " "};
+// Code page 437 has no eighth blocks: dots and dashes, then the three shades. Not the full
+// block, which marks the status lines and which plain output therefore leaves out.
+const drive::SparkGlyphs kScreenGlyphs = {{"_", ".", ":", "-", "=", "\xB0", "\xB1", "\xB2"}, " "};
 
 DriveEntry entries[kMaxUnits];
 
