@@ -50,16 +50,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// One DOSBox session: C: an empty folder (the current one), D: the disc image if any, E: the
+// One DOSBox session: C: an empty folder (the current one), D: the disc image if any, G: the
 // program, its output and its exit code.
 struct Session {
   ScratchDir scratch;
   std::string Image;
+  std::string Second;  // a second disc image as E:, beside D: as the extensions want it
   std::string Args;
-  bool Redirect = true;  // standard output to E:\OUT.TXT, else the screen dumped to SCREEN.BIN
+  bool Redirect = true;  // standard output to G:\OUT.TXT, else the screen dumped to SCREEN.BIN
 
   std::string C() const { return scratch / "c"; }
-  std::string E() const { return scratch / "e"; }
+  std::string G() const { return scratch / "e"; }
 
   struct Result {
     int Exit = -1;
@@ -69,23 +70,24 @@ struct Session {
 
   Result Run() const {
     std::filesystem::create_directories(C());
-    std::filesystem::create_directories(E());
-    std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, E() + "/KDRIVE.EXE");
-    std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
+    std::filesystem::create_directories(G());
+    std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, G() + "/KDRIVE.EXE");
+    std::filesystem::copy_file(KORVO_SCREEN_DUMP, G() + "/SCRDUMP.EXE");
     std::ostringstream conf;
     conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
          << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
-         << "mount c \"" << C() << "\"\nmount e \"" << E() << "\"\n";
+         << "mount c \"" << C() << "\"\nmount g \"" << G() << "\"\n";
     if (!Image.empty()) conf << "imgmount d \"" << Image << "\" -t iso\n";
-    conf << "E:\\RUN.BAT\n";
+    if (!Second.empty()) conf << "imgmount e \"" << Second << "\" -t iso\n";
+    conf << "G:\\RUN.BAT\n";
     WriteFile(scratch / "dosbox.conf", conf.str());
     // DOSBox's own exit status is always 0: the code goes to a file through a ladder.
     std::ostringstream bat;
-    bat << "@echo off\r\nc:\r\nE:\\KDRIVE.EXE " << Args << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
+    bat << "@echo off\r\nc:\r\nG:\\KDRIVE.EXE " << Args << (Redirect ? " > G:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
-    bat << ":dump\r\ne:\r\n" << (Redirect ? "" : "SCRDUMP.EXE\r\n") << "exit\r\n";
-    WriteFile(E() + "/RUN.BAT", bat.str());
+    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> G:\\RC.TXT\r\ngoto dump\r\n";
+    bat << ":dump\r\ng:\r\n" << (Redirect ? "" : "SCRDUMP.EXE\r\n") << "exit\r\n";
+    WriteFile(G() + "/RUN.BAT", bat.str());
     std::string dosbox = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" + Quote(scratch.Path()) +
                          " timeout -k 5 60 dosbox -conf " + Quote(scratch / "dosbox.conf") + " >" +
                          Quote(scratch / "dosbox.log") + " 2>&1";
@@ -94,18 +96,18 @@ struct Session {
       ADD_FAILURE() << "DOSBox failed:\n" << ReadAll(scratch / "dosbox.log");
       return result;
     }
-    std::string rc = ReadAll(E() + "/RC.TXT");
+    std::string rc = ReadAll(G() + "/RC.TXT");
     if (!rc.empty() && isdigit(static_cast<unsigned char>(rc[0]))) result.Exit = std::stoi(rc);
-    result.Output = ReadAll(E() + "/OUT.TXT");
-    result.Screen = ReadAll(E() + "/SCREEN.BIN");
+    result.Output = ReadAll(G() + "/OUT.TXT");
+    result.Screen = ReadAll(G() + "/SCREEN.BIN");
     return result;
   }
 
-  // What the host's checker finds wrong with the JSON document E:\name; empty when nothing.
+  // What the host's checker finds wrong with the JSON document G:\name; empty when nothing.
   std::string CheckJson(const std::string& name, int exit_code, const std::string& rest = "") const {
     std::string out;
     int status = Capture("python3 " + Quote(std::string(KORVO_SOURCE_DIR) + "/testing/dos/drive_json_check.py") +
-                             " " + Quote(E() + "/" + name) + " " + std::to_string(exit_code) + " " + rest + " 2>&1",
+                             " " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest + " 2>&1",
                          out);
     return status == 0 ? "" : out + "(status " + std::to_string(status) + ")";
   }
@@ -136,7 +138,7 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   Session s;
   uint32_t sectors = MakeDisc(s.scratch, s.Image);
   ASSERT_GT(sectors, 7000u);
-  s.Args = "/JSON E:\\KDRIVE.JSN /RANDOM 5";
+  s.Args = "/JSON G:\\KDRIVE.JSN /RANDOM 5";
   Session::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0) << r.Output;
   std::string size = std::to_string(sectors);
@@ -207,6 +209,37 @@ TEST_F(DriveDosboxTest, ReportOnTheScreen) {
   EXPECT_TRUE(result) << "no result row in the text page";
 }
 
+// Two CD units, D: and E:. Without a drive named both are tested, one after the other, in the
+// order of the extensions' list; a drive named is the only one tested.
+TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "E: named" : "every unit");
+    Session s;
+    ASSERT_GT(MakeDisc(s.scratch, s.Image), 0u);
+    std::string tree = s.scratch / "second";
+    WriteFile(tree + "/BIG.BIN", std::string(4000000, 's'));
+    s.Second = s.scratch / "second.iso";
+    ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Second, tree}), 0);
+    uint32_t second = static_cast<uint32_t>(std::filesystem::file_size(s.Second) / 2048);
+    if (named) s.Args = "e:";
+    Session::Result r = s.Run();
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    std::vector<std::string> heads;
+    size_t tested = 0;
+    for (const std::string& line : Lines(r.Output)) {
+      if (line == "D:" || line == "E:") heads.push_back(line);
+      if (line == "  result           tested") ++tested;
+      if (line.rfind("  medium ", 0) == 0 && heads.size() == (named ? 1u : 2u)) {
+        EXPECT_EQ(line, "  medium           unknown, " + std::to_string(second) + " sectors (4.2 MiB)");
+      }
+    }
+    std::vector<std::string> want = named ? std::vector<std::string>{"E:"} : std::vector<std::string>{"D:", "E:"};
+    EXPECT_EQ(heads, want) << r.Output;
+    EXPECT_EQ(tested, heads.size());
+    EXPECT_NE(r.Output.find(named ? "testing 1 drive\r\n" : "testing 2 drives\r\n"), std::string::npos);
+  }
+}
+
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
 // at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
 // help, and a JSON file that is already there, left as it was.
@@ -217,11 +250,11 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     int Exit;
     const char* Line;  // the first line of the output that matters, in full
   } cases[] = {
-      {false, "/JSON E:\\NONE.JSN", 5, "no CD unit found"},
+      {false, "/JSON G:\\NONE.JSN", 5, "no CD unit found"},
       {true, "C:", 5, "drive C: not a CD unit of the CD-ROM extensions"},
       {true, "/ZONE 0", 2, "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
       {true, "/?", 0, "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
-      {true, "/JSON E:\\OLD.JSN", 6, "KDRIVE: cannot create E:\\OLD.JSN (file exists)"},
+      {true, "/JSON G:\\OLD.JSN", 6, "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -232,7 +265,7 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
       s.Image = s.scratch / "tiny.iso";
       ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Image, tree}), 0);
     }
-    WriteFile(s.E() + "/OLD.JSN", "somebody else's\n");
+    WriteFile(s.G() + "/OLD.JSN", "somebody else's\n");
     s.Args = c.Args;
     Session::Result r = s.Run();
     EXPECT_EQ(r.Exit, c.Exit) << r.Output;
@@ -242,7 +275,7 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
       found = found || message == c.Line;
     }
     EXPECT_TRUE(found) << "no line \"" << c.Line << "\" in:\n" << r.Output;
-    EXPECT_EQ(ReadAll(s.E() + "/OLD.JSN"), "somebody else's\n");
+    EXPECT_EQ(ReadAll(s.G() + "/OLD.JSN"), "somebody else's\n");
     if (!c.Disc) {
       EXPECT_EQ(s.CheckJson("NONE.JSN", 5), "");
     }
