@@ -242,7 +242,7 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
 // at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
-// help, and a JSON file that is already there, left as it was.
+// help, a JSON file that is already there, left as it was, and one that cannot be made.
 TEST_F(DriveDosboxTest, EndingsWithoutATest) {
   struct Case {
     bool Disc;
@@ -255,6 +255,7 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
       {true, "/ZONE 0", 2, "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
       {true, "/?", 0, "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
       {true, "/JSON G:\\OLD.JSN", 6, "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
+      {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);

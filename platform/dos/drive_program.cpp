@@ -241,7 +241,12 @@ uint8_t RunDriveTest(const char* tail, uint16_t count) {
     int failure = pc.CreateText(command.JsonPath, json);
     if (failure != 0) {
       Text t("KDRIVE: cannot create ");
-      t.Append(command.JsonPath).Append(failure == code::kFileExists ? " (file exists)" : "");
+      t.Append(command.JsonPath);
+      if (failure == code::kFileExists) {
+        t.Append(" (file exists)");
+      } else {
+        t.Append(" (DOS error ").AppendNumber(static_cast<uint32_t>(failure)).AppendChar(')');
+      }
       pc.Write(t);
       pc.EndRow();
       pc.Exit(drive::exit_code::kOutput);
