@@ -57,6 +57,7 @@ struct Session {
   std::string Image;
   std::string Second;  // a second disc image as E:, beside D: as the extensions want it
   std::string Args;
+  std::string Keys;  // typed before the run by KEYSTUFF.EXE; "^" is Ctrl-C
   bool Redirect = true;  // standard output to G:\OUT.TXT, else the screen dumped to SCREEN.BIN
 
   std::string C() const { return scratch / "c"; }
@@ -73,6 +74,7 @@ struct Session {
     std::filesystem::create_directories(G());
     std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, G() + "/KDRIVE.EXE");
     std::filesystem::copy_file(KORVO_SCREEN_DUMP, G() + "/SCRDUMP.EXE");
+    std::filesystem::copy_file(KORVO_KEY_STUFFER, G() + "/KEYSTUFF.EXE");
     std::ostringstream conf;
     conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
          << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
@@ -83,7 +85,9 @@ struct Session {
     WriteFile(scratch / "dosbox.conf", conf.str());
     // DOSBox's own exit status is always 0: the code goes to a file through a ladder.
     std::ostringstream bat;
-    bat << "@echo off\r\nc:\r\nG:\\KDRIVE.EXE " << Args << (Redirect ? " > G:\\OUT.TXT" : "") << "\r\n";
+    bat << "@echo off\r\nc:\r\n";
+    if (!Keys.empty()) bat << "G:\\KEYSTUFF.EXE " << Keys << "\r\n";
+    bat << "G:\\KDRIVE.EXE " << Args << (Redirect ? " > G:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
     for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> G:\\RC.TXT\r\ngoto dump\r\n";
     bat << ":dump\r\ng:\r\n" << (Redirect ? "" : "SCRDUMP.EXE\r\n") << "exit\r\n";
@@ -242,20 +246,23 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
 // at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
-// help, a JSON file that is already there, left as it was, and one that cannot be made.
+// help, a JSON file that is already there, left as it was, one that cannot be made, and a
+// Ctrl-C typed before the start.
 TEST_F(DriveDosboxTest, EndingsWithoutATest) {
   struct Case {
     bool Disc;
     const char* Args;
     int Exit;
-    const char* Line;  // the first line of the output that matters, in full
+    const char* Keys;
+    const char* Line;  // a line of the output, in full
   } cases[] = {
-      {false, "/JSON G:\\NONE.JSN", 5, "no CD unit found"},
-      {true, "C:", 5, "drive C: not a CD unit of the CD-ROM extensions"},
-      {true, "/ZONE 0", 2, "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
-      {true, "/?", 0, "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
-      {true, "/JSON G:\\OLD.JSN", 6, "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
-      {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
+      {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found"},
+      {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions"},
+      {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
+      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
+      {true, "/JSON G:\\OLD.JSN", 6, "", "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
+      {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "", "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
+      {true, "/JSON G:\\BREAK.JSN", 255, "^", "^C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -268,6 +275,7 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     }
     WriteFile(s.G() + "/OLD.JSN", "somebody else's\n");
     s.Args = c.Args;
+    s.Keys = c.Keys;
     Session::Result r = s.Run();
     EXPECT_EQ(r.Exit, c.Exit) << r.Output;
     bool found = false;
