@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/hostile_media.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/hostile_media.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {
