@@ -87,18 +87,18 @@ int DosFailure(bool carry, uint16_t ax);
 
 // INT 21h for the services that take no more than AX, BX, CX, DX and one segment register
 // and answer in AX, DX and carry (the file and memory calls that the benchmarks repeat): no
-// register record to fill, load and store back. The 32-bit registers that korvo_raise keeps
-// are kept here too. DS and ES stay the data segment unless a segment is given for them.
-// Always inline: a call of its own, with AX and DX passed through memory, cost as much as the
-// rest of the service's path.
+// register record to fill, load and store back. DOS need not keep the upper halves of the
+// 32-bit registers: EBP is saved around the interrupt, ESI and EDI are declared lost (the
+// compiler saves what it keeps there once per function, not once per call). DS and ES stay
+// the data segment unless a segment is given for them. Always inline: a call of its own, with
+// AX and DX passed through memory, cost as much as the rest of the service's path.
 [[gnu::always_inline]] inline int DosShortCall(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
   bool carry;
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x21\n\t"
-      "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      "pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
       : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
       :
-      : "memory");
+      : "esi", "edi", "memory");
   return DosAnswer(carry, ax);
 }
 
