@@ -105,12 +105,12 @@ int DosFailure(bool carry, uint16_t ax);
 // The same with DS (a buffer's segment for DS:DX).
 [[gnu::always_inline]] inline int DosShortCallDs(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx, uint16_t ds) {
   bool carry;
+  uint32_t seg = ds;  // in ESI, which the call may change
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%ds\n\tmovw %w[seg], %%ds\n\t"
-      "int $0x21\n\tpopw %%ds\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-      : [seg] "r"(ds)
-      : "memory");
+      "pushl %%ebp\n\tpushw %%ds\n\tmovw %%si, %%ds\n\tint $0x21\n\tpopw %%ds\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "+S"(seg), "=@ccc"(carry)
+      :
+      : "edi", "memory");
   return DosAnswer(carry, ax);
 }
 
@@ -118,12 +118,12 @@ int DosFailure(bool carry, uint16_t ax);
 [[gnu::always_inline]] inline int DosShortCallEs(uint16_t& ax, uint16_t es) {
   bool carry;
   uint16_t bx = 0, cx = 0, dx = 0;
+  uint32_t seg = es;
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\tmovw %w[seg], %%es\n\t"
-      "int $0x21\n\tpopw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-      : [seg] "r"(es)
-      : "memory");
+      "pushl %%ebp\n\tpushw %%es\n\tmovw %%si, %%es\n\tint $0x21\n\tpopw %%es\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "+S"(seg), "=@ccc"(carry)
+      :
+      : "edi", "memory");
   return DosAnswer(carry, ax);
 }
 
