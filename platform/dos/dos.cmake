@@ -2,7 +2,7 @@
 # linked by our own script into an MZ executable. Needs GNU g++ and ld with i386 support.
 
 set(KORVO_DOS_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
+  -std=c++20 -m16 -march=i386 -Os -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
   -nostdlib -nostdinc++ -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -ffunction-sections -fdata-sections
   # The runtime's own memcpy must not be turned into a call to memcpy.
