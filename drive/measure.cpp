@@ -93,31 +93,31 @@ bool FirstAccess(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigu
   return true;
 }
 
+// Reads [from, to) in whole requests, counting what cannot be read; false when the test ends.
+bool ReadSpan(DrivePort& port, uint32_t from, uint32_t to, DriveFigures& figures,
+              uint32_t& unreadable, PhaseLine& line, uint64_t& done) {
+  for (uint32_t lba = from; lba < to; lba += kRequestSectors) {
+    ReadResult r = ReadRequest(port, lba, kRequestSectors, figures, unreadable);
+    if (Stops(r)) {
+      NoteEnd(figures, r);
+      return false;
+    }
+    done += kRequestSectors;
+    line.Advance(done);
+  }
+  return true;
+}
+
 // The lead moves the head to the zone and empties the drive's buffer; it is not timed.
 bool MeasureZone(DrivePort& port, const Zone& zone, uint32_t lead, ZoneFigure& out,
                  DriveFigures& figures, PhaseLine& line, uint64_t& done) {
   out.Start = zone.Start + lead;
   out.Sectors = zone.Sectors - lead;
   uint32_t unreadable = 0;
-  for (uint32_t lba = zone.Start; lba < out.Start; lba += kRequestSectors) {
-    ReadResult r = ReadRequest(port, lba, kRequestSectors, figures, unreadable);
-    if (Stops(r)) {
-      NoteEnd(figures, r);
-      return false;
-    }
-    done += kRequestSectors;
-    line.Advance(done);
-  }
+  if (!ReadSpan(port, zone.Start, out.Start, figures, unreadable, line, done)) return false;
   uint64_t before = port.Microseconds();
-  for (uint32_t lba = out.Start; lba < out.Start + out.Sectors; lba += kRequestSectors) {
-    ReadResult r = ReadRequest(port, lba, kRequestSectors, figures, unreadable);
-    if (Stops(r)) {
-      NoteEnd(figures, r);
-      return false;
-    }
-    done += kRequestSectors;
-    line.Advance(done);
-  }
+  if (!ReadSpan(port, out.Start, out.Start + out.Sectors, figures, unreadable, line, done))
+    return false;
   out.Microseconds = port.Microseconds() - before;
   out.Unreadable = unreadable;
   out.Measured = true;

@@ -49,9 +49,9 @@ class DosClock {
     ReadTimer(ticks, phase);
     uint32_t whole_ticks = ticks - last_ticks_;
     if (whole_ticks > 1) return ReadLong(ticks, phase);
-    int32_t counts = static_cast<int32_t>(whole_ticks << 16) + phase - last_phase_;
-    if (counts <= 0) return now_.Now();  // never backwards
-    now_.Add(static_cast<uint32_t>(counts));
+    uint32_t counts = (whole_ticks << 16) + phase - last_phase_;
+    if (static_cast<int32_t>(counts) <= 0) return now_.Now();  // never backwards
+    now_.Add(counts);
     last_ticks_ = ticks;
     last_phase_ = phase;
     return now_.Now();

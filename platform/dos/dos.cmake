@@ -2,7 +2,7 @@
 # linked by our own script into an MZ executable. Needs GNU g++ and ld with i386 support.
 
 set(KORVO_DOS_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
+  -std=c++20 -m16 -march=i386 -Os -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
   -nostdlib -nostdinc++ -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -ffunction-sections -fdata-sections
   # The runtime's own memcpy must not be turned into a call to memcpy.
@@ -69,17 +69,17 @@ function(korvo_dos_program exe)
 endfunction()
 
 korvo_dos_program(KORVO.EXE ${KORVO_DOS_SOURCES})
-korvo_dos_program(SCRDUMP.EXE platform/dos/screen_dump_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
-korvo_dos_program(KEYSTUFF.EXE platform/dos/key_stuffer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
-korvo_dos_program(REGCHECK.EXE platform/dos/interrupt_check_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
-korvo_dos_program(BRKTIMER.EXE platform/dos/break_timer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+korvo_dos_program(SCRDUMP.EXE testing/dos/screen_dump_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+korvo_dos_program(KEYSTUFF.EXE testing/dos/key_stuffer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+korvo_dos_program(REGCHECK.EXE testing/dos/interrupt_check_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+korvo_dos_program(BRKTIMER.EXE testing/dos/break_timer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
 add_custom_target(korvo_dos ALL DEPENDS
   ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE ${CMAKE_BINARY_DIR}/KEYSTUFF.EXE
   ${CMAKE_BINARY_DIR}/REGCHECK.EXE ${CMAKE_BINARY_DIR}/BRKTIMER.EXE)
 
 # Runs of KORVO.EXE under DOSBox, checked from the host.
 if(KORVO_TESTS)
-  add_executable(korvo_dosbox_tests platform/dos/dosbox_test.cpp)
+  add_executable(korvo_dosbox_tests testing/dos/dosbox_test.cpp)
   target_include_directories(korvo_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(korvo_dosbox_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(korvo_dosbox_tests PRIVATE

@@ -1,12 +1,10 @@
 # KDRIVE.EXE: korvo-drive's test from the same portable core in drive/, over the CD-ROM
 # extensions' absolute read. Uses korvo_dos_program of platform/dos/dos.cmake.
 
-set(KORVO_DOS_DRIVE_SOURCES
-  ${KORVO_CORE_SOURCES} ${KORVO_DRIVE_CORE_SOURCES}
-  platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
-  platform/dos/timer_counts.cpp
-  platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
-  platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
+# KORVO.EXE's platform without its entry, then the drive test's own part.
+set(KORVO_DOS_DRIVE_SOURCES ${KORVO_DOS_SOURCES})
+list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES platform/dos/main.cpp)
+list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES}
   platform/dos/cd_drive.cpp platform/dos/drive_command_line.cpp platform/dos/drive_program.cpp
   platform/dos/drive_main.cpp)
 korvo_dos_program(KDRIVE.EXE ${KORVO_DOS_DRIVE_SOURCES})
@@ -19,7 +17,7 @@ if(KORVO_TESTS)
   gtest_discover_tests(korvo_dos_drive_unit_tests DISCOVERY_TIMEOUT 60)
 
   # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
-  add_executable(korvo_drive_dosbox_tests platform/dos/drive_dosbox_test.cpp)
+  add_executable(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp)
   target_include_directories(korvo_drive_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(korvo_drive_dosbox_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(korvo_drive_dosbox_tests PRIVATE

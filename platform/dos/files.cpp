@@ -8,11 +8,9 @@ namespace korvo::dos {
 namespace {
 
 constexpr uint8_t kDos = 0x21;
-constexpr uint16_t kPatternLimit = 79;
 constexpr uint16_t kDtaAttribute = 21;
 constexpr uint16_t kDtaSize = 26;
 constexpr uint16_t kDtaName = 30;
-constexpr int kTooLong = code::kInvalidFormat;
 
 // A name as DOS takes it: zero-terminated, at most limit characters.
 struct Asciiz {
@@ -79,21 +77,6 @@ void DosFiles::Forget(const Text& name) {
   }
 }
 
-void DosFiles::Opened(Handle handle) {
-  for (Handle& h : open_) {
-    if (h == kNoHandle) {
-      h = handle;
-      return;
-    }
-  }
-}
-
-void DosFiles::Closed(Handle handle) {
-  for (Handle& h : open_) {
-    if (h == handle) h = kNoHandle;
-  }
-}
-
 // Create new (5Bh) fails when the name is taken, so nothing of somebody else's is emptied.
 int DosFiles::CreateNew(const Text& name, Handle& handle) {
   if (name.Length() > kPatternLimit) return kTooLong;
@@ -120,28 +103,6 @@ int DosFiles::TakeHandle(Regs& r, Handle& handle) {
   handle = r.AX();
   Opened(handle);
   return 0;
-}
-
-// The transfer opens and closes its file every iteration: the text's own zero-terminated
-// bytes serve as the name, and the call goes without a register record.
-int DosFiles::Open(const Text& name, uint8_t mode, Handle& handle) {
-  if (name.Length() > kPatternLimit) return kTooLong;
-  uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
-  uint16_t dx = Near(name.CStr());
-  int result = DosShortCall(ax, 0, 0, dx);
-  if (result != 0) return result;
-  handle = ax;
-  Opened(handle);
-  return 0;
-}
-
-int DosFiles::Close(Handle handle) {
-  if (handle == kNoHandle) return code::kInvalidHandle;
-  uint16_t ax = 0x3E00;
-  uint16_t dx = 0;
-  int result = DosShortCall(ax, static_cast<uint16_t>(handle), 0, dx);
-  Closed(handle);
-  return result;
 }
 
 int DosFiles::CreateText(const Text& name, Handle& handle) { return CreateNew(name, handle); }
@@ -174,8 +135,6 @@ int DosFiles::WriteText(Handle handle, const Text& text) {
 
 int DosFiles::CloseText(Handle handle) { return Close(handle); }
 
-int DosFiles::OpenRecords(const Text& name, Handle& handle) { return Open(name, 0, handle); }
-
 int DosFiles::CreateRecords(const Text& name, Handle& handle) {
   if (!Created(name)) {
     int result = CreateNew(name, handle);
@@ -193,55 +152,6 @@ int DosFiles::CreateRecords(const Text& name, Handle& handle) {
   return TakeHandle(r, handle);
 }
 
-// Move (42h), read (3Fh) and write (40h) are each iteration's calls.
-int DosFiles::Seek(Handle handle, int64_t position) {
-  if (position < 0 || position > 0xFFFFFFFFll) return code::kAccessDenied;
-  uint16_t ax = 0x4200;
-  uint16_t dx = static_cast<uint16_t>(position & 0xFFFF);
-  return DosShortCall(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(position >> 16), dx);
-}
-
-int DosFiles::FileSize(Handle handle, int64_t& size) {
-  size = 0;
-  uint16_t h = static_cast<uint16_t>(handle);
-  uint16_t here_low = 0x4201;
-  uint16_t here_high = 0;
-  int result = DosShortCall(here_low, h, 0, here_high);
-  if (result != 0) return result;
-  uint16_t end_low = 0x4202;
-  uint16_t end_high = 0;
-  result = DosShortCall(end_low, h, 0, end_high);
-  if (result != 0) return result;
-  uint16_t ax = 0x4200;
-  uint16_t dx = here_low;
-  result = DosShortCall(ax, h, here_high, dx);
-  if (result == 0) size = (static_cast<int64_t>(end_high) << 16) | end_low;
-  return result;
-}
-
-int DosFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-  got = 0;
-  FarAddress at = AddressOf(buffer);
-  uint16_t ax = 0x3F00;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
-  if (result == 0) got = ax;
-  return result;
-}
-
-int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
-  // A write of 0 bytes would cut the file at the position.
-  if (count == 0) return 0;
-  FarAddress at = AddressOf(buffer);
-  uint16_t ax = 0x4000;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
-  if (result == 0 && ax != count) return code::kDiskFull;  // DOS writes what fits and says nothing
-  return result;
-}
-
-int DosFiles::CloseRecords(Handle handle) { return Close(handle); }
-
 int DosFiles::DeleteFile(const Text& name) {
   if (!Created(name)) return code::kAccessDenied;
   Asciiz n(name, kPatternLimit);
@@ -253,8 +163,8 @@ int DosFiles::DeleteFile(const Text& name) {
 }
 
 void DosFiles::Abandon() {
-  for (Handle h : open_) {
-    if (h != kNoHandle) Close(h);
+  for (Handle h = 0; h < kHandles; ++h) {
+    if ((open_[h >> 3] & (1u << (h & 7))) != 0) Close(h);
   }
   for (int i = 0; i < kNames; ++i) {
     if (!created_[i].Empty() && records_[i]) DeleteFile(Text(created_[i]));

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "platform/dos/machine.h"
+#include "platform/dos/memory.h"
 #include "platform/regs.h"
 #include "platform/text.h"
 #include "platform/types.h"
@@ -20,6 +22,8 @@ class DosFiles {
   int WriteText(Handle handle, const Text& text);
   int CloseText(Handle handle);
 
+  // The calls the benchmark iterations repeat are defined below, inline, so that the platform's
+  // virtual call is the only call on their way to INT 21h.
   int OpenRecords(const Text& name, Handle& handle);
   int CreateRecords(const Text& name, Handle& handle);
   int Seek(Handle handle, int64_t position);
@@ -36,7 +40,10 @@ class DosFiles {
 
  private:
   static constexpr int kNames = 4;
-  static constexpr int kOpen = 8;
+  // DOS's handles are indexes into a table of at most 255 entries.
+  static constexpr int kHandles = 256;
+  static constexpr uint16_t kPatternLimit = 79;
+  static constexpr int kTooLong = code::kInvalidFormat;
 
   int CreateNew(const Text& name, Handle& handle);
   int TakeHandle(Regs& regs, Handle& handle);
@@ -51,10 +58,94 @@ class DosFiles {
   // Names this run created, with whether they are record files (the scratch file).
   Text created_[kNames];
   bool records_[kNames] = {};
-  Handle open_[kOpen] = {kNoHandle, kNoHandle, kNoHandle, kNoHandle,
-                         kNoHandle, kNoHandle, kNoHandle, kNoHandle};
+  // The handles open now, a bit each: the transfer opens and closes a file every iteration.
+  uint8_t open_[kHandles / 8] = {};
   // The disk transfer area of every search.
   uint8_t dta_[128] = {};
 };
+
+inline void DosFiles::Opened(Handle handle) {
+  auto h = static_cast<uint32_t>(handle);
+  if (h < kHandles) open_[h >> 3] = static_cast<uint8_t>(open_[h >> 3] | (1u << (h & 7)));
+}
+
+inline void DosFiles::Closed(Handle handle) {
+  auto h = static_cast<uint32_t>(handle);
+  if (h < kHandles) open_[h >> 3] = static_cast<uint8_t>(open_[h >> 3] & ~(1u << (h & 7)));
+}
+
+// The text's own zero-terminated bytes serve as the name.
+[[gnu::always_inline]] inline int DosFiles::Open(const Text& name, uint8_t mode, Handle& handle) {
+  if (name.Length() > kPatternLimit) return kTooLong;
+  uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
+  uint16_t dx = Near(name.CStr());
+  int result = DosShortCall(ax, 0, 0, dx);
+  if (result != 0) return result;
+  handle = ax;
+  Opened(handle);
+  return 0;
+}
+
+[[gnu::always_inline]] inline int DosFiles::Close(Handle handle) {
+  if (handle == kNoHandle) return code::kInvalidHandle;
+  uint16_t ax = 0x3E00;
+  uint16_t dx = 0;
+  int result = DosShortCall(ax, static_cast<uint16_t>(handle), 0, dx);
+  Closed(handle);
+  return result;
+}
+
+inline int DosFiles::OpenRecords(const Text& name, Handle& handle) { return Open(name, 0, handle); }
+
+inline int DosFiles::CloseRecords(Handle handle) { return Close(handle); }
+
+inline int DosFiles::Seek(Handle handle, int64_t position) {
+  // DOS moves to 32-bit positions; a negative one has its high half set too.
+  if ((static_cast<uint64_t>(position) >> 32) != 0) return code::kAccessDenied;
+  auto p = static_cast<uint32_t>(position);
+  uint16_t ax = 0x4200;
+  uint16_t dx = static_cast<uint16_t>(p);
+  return DosShortCall(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(p >> 16), dx);
+}
+
+// Where the file is, its end, and back.
+inline int DosFiles::FileSize(Handle handle, int64_t& size) {
+  size = 0;
+  auto h = static_cast<uint16_t>(handle);
+  uint16_t here_low = 0x4201;
+  uint16_t here_high = 0;
+  int result = DosShortCall(here_low, h, 0, here_high);
+  if (result != 0) return result;
+  uint16_t end_low = 0x4202;
+  uint16_t end_high = 0;
+  result = DosShortCall(end_low, h, 0, end_high);
+  if (result != 0) return result;
+  uint16_t ax = 0x4200;
+  uint16_t dx = here_low;
+  result = DosShortCall(ax, h, here_high, dx);
+  if (result == 0) size = (static_cast<uint32_t>(end_high) << 16) | end_low;
+  return result;
+}
+
+inline int DosFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+  got = 0;
+  FarAddress at = AddressOf(buffer);
+  uint16_t ax = 0x3F00;
+  uint16_t dx = at.Offset;
+  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  if (result == 0) got = ax;
+  return result;
+}
+
+inline int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
+  // A write of 0 bytes would cut the file at the position.
+  if (count == 0) return 0;
+  FarAddress at = AddressOf(buffer);
+  uint16_t ax = 0x4000;
+  uint16_t dx = at.Offset;
+  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  if (result == 0 && ax != count) return code::kDiskFull;  // DOS writes what fits and says nothing
+  return result;
+}
 
 }  // namespace korvo::dos

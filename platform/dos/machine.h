@@ -78,50 +78,52 @@ int DosResult(const Regs& regs);
 // The same from the carry flag and AX; a failure, or a device error waiting to be taken, goes
 // the long way.
 int DosFailure(bool carry, uint16_t ax);
-inline int DosAnswer(bool carry, uint16_t ax) {
+[[gnu::always_inline]] inline int DosAnswer(bool carry, uint16_t ax) {
   uint8_t device_failed;
   asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
-  if (!carry && device_failed == 0) return 0;
-  return DosFailure(carry, ax);
+  if (device_failed != 0) return DosFailure(carry, ax);
+  return carry ? ax : 0;
 }
 
 // INT 21h for the services that take no more than AX, BX, CX, DX and one segment register
 // and answer in AX, DX and carry (the file and memory calls that the benchmarks repeat): no
-// register record to fill, load and store back. The 32-bit registers that korvo_raise keeps
-// are kept here too. DS and ES stay the data segment unless a segment is given for them.
-inline int DosShortCall(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
+// register record to fill, load and store back. DOS need not keep the upper halves of the
+// 32-bit registers: EBP is saved around the interrupt, ESI and EDI are declared lost (the
+// compiler saves what it keeps there once per function, not once per call). DS and ES stay
+// the data segment unless a segment is given for them. Always inline: a call of its own, with
+// AX and DX passed through memory, cost as much as the rest of the service's path.
+[[gnu::always_inline]] inline int DosShortCall(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
   bool carry;
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x21\n\t"
-      "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      "pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
       : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
       :
-      : "memory");
+      : "esi", "edi", "memory");
   return DosAnswer(carry, ax);
 }
 
 // The same with DS (a buffer's segment for DS:DX).
-inline int DosShortCallDs(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx, uint16_t ds) {
+[[gnu::always_inline]] inline int DosShortCallDs(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx, uint16_t ds) {
   bool carry;
+  uint32_t seg = ds;  // in ESI, which the call may change
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%ds\n\tmovw %w[seg], %%ds\n\t"
-      "int $0x21\n\tpopw %%ds\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-      : [seg] "r"(ds)
-      : "memory");
+      "pushl %%ebp\n\tpushw %%ds\n\tmovw %%si, %%ds\n\tint $0x21\n\tpopw %%ds\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "+S"(seg), "=@ccc"(carry)
+      :
+      : "edi", "memory");
   return DosAnswer(carry, ax);
 }
 
 // The same with ES (a memory block's segment).
-inline int DosShortCallEs(uint16_t& ax, uint16_t es) {
+[[gnu::always_inline]] inline int DosShortCallEs(uint16_t& ax, uint16_t es) {
   bool carry;
   uint16_t bx = 0, cx = 0, dx = 0;
+  uint32_t seg = es;
   asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\tmovw %w[seg], %%es\n\t"
-      "int $0x21\n\tpopw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-      : [seg] "r"(es)
-      : "memory");
+      "pushl %%ebp\n\tpushw %%es\n\tmovw %%si, %%es\n\tint $0x21\n\tpopw %%es\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "+S"(seg), "=@ccc"(carry)
+      :
+      : "edi", "memory");
   return DosAnswer(carry, ax);
 }
 

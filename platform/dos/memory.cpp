@@ -6,12 +6,6 @@ extern "C" uint8_t __pool_start[];
 
 namespace korvo::dos {
 
-FarAddress AddressOf(const void* block) {
-  uint32_t p = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
-  if ((p >> 16) == 0) return {DataSegment(), static_cast<uint16_t>(p)};
-  return {static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p & 0xFFFF)};
-}
-
 void DosMemory::Start() {
   uint16_t start = Near(__pool_start);
   pool_.Place(__pool_start, static_cast<uint16_t>(0xFFFF - start));

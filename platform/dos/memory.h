@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/dos/machine.h"
 #include "platform/dos/near_pool.h"
 
 namespace korvo::dos {
@@ -15,7 +16,11 @@ struct FarAddress {
 
 // A far block is handed out as a pointer whose high half is its segment and whose low half is
 // its offset, the usual far pointer; a near pointer's high half is 0.
-FarAddress AddressOf(const void* block);
+inline FarAddress AddressOf(const void* block) {
+  uint32_t p = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+  if ((p >> 16) == 0) return {DataSegment(), static_cast<uint16_t>(p)};
+  return {static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p & 0xFFFF)};
+}
 
 class DosMemory {
  public:

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/staged_medium.h"
+#include "testing/linux/staged_medium.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {

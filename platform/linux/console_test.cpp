@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/status_drawing.h"
+#include "testing/linux/status_drawing.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/files.h"
-#include "platform/linux/fresh_folder_test.h"
+#include "testing/linux/fresh_folder_test.h"
 
 namespace korvo::linux_pc {
 namespace {

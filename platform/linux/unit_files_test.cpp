@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/staged_machine.h"
-#include "platform/linux/staged_medium.h"
+#include "testing/linux/staged_machine.h"
+#include "testing/linux/staged_medium.h"
 
 namespace korvo::linux_pc {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {

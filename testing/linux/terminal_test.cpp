@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/console.h"
-#include "platform/linux/status_drawing.h"
+#include "testing/linux/status_drawing.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {

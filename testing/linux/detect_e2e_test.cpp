@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "platform/linux/mountinfo.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/staged_machine.h"
 #include "platform/linux/units.h"
 
 namespace korvo::linux_pc {

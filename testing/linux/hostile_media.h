@@ -451,4 +451,9 @@ inline size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The result line of each benchmark for unit D:, as the log holds them.
+inline constexpr const char* kResultPrefixes[] = {
+    "Reading, unit D:\\ : ", "Random reading, unit D:\\ : ", "Random access, unit D:\\ : ",
+    "Transfer, unit D:\\ : "};
+
 }  // namespace korvo::linux_pc::testing

@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/expected_run.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/expected_run.h"
+#include "testing/linux/staged_machine.h"
 #include "run/build_settings.h"
 
 namespace korvo::linux_pc {

@@ -15,13 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/hostile_media.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/hostile_media.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {
 
 using testing::KorvoRun;
+using testing::kResultPrefixes;
 using testing::Launch;
 using testing::Occurrences;
 using testing::Quote;
@@ -29,8 +30,6 @@ using testing::ReadWhole;
 using testing::Stage;
 
 constexpr int kBoundMs = 90000;
-constexpr const char* kResults[] = {"Reading, unit D:\\ : ", "Random reading, unit D:\\ : ",
-                                    "Random access, unit D:\\ : ", "Transfer, unit D:\\ : "};
 
 // What a run left: its exit code, what it showed, and the current folder as it was at its end.
 struct Outcome {
@@ -53,7 +52,7 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 void ExpectAllResults(const std::string& log) {
-  for (const char* prefix : kResults) EXPECT_EQ(Occurrences(log, prefix), 1u) << prefix << "\n" << log;
+  for (const char* prefix : kResultPrefixes) EXPECT_EQ(Occurrences(log, prefix), 1u) << prefix << "\n" << log;
   EXPECT_NE(log.find("Run taken "), std::string::npos) << log;
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/expected_run.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/expected_run.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::dos {
 namespace {

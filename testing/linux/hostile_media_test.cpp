@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/hostile_media.h"
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/hostile_media.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -23,6 +23,7 @@ namespace {
 using testing::Allowed;
 using testing::Joined;
 using testing::KorvoRun;
+using testing::kResultPrefixes;
 using testing::Launch;
 using testing::Occurrences;
 using testing::Quote;
@@ -30,8 +31,6 @@ using testing::ReadWhole;
 using testing::Stage;
 
 constexpr int kBoundMs = 60000;
-constexpr const char* kResultPrefixes[] = {"Reading, unit D:\\ : ", "Random reading, unit D:\\ : ",
-                                           "Random access, unit D:\\ : ", "Transfer, unit D:\\ : "};
 
 // The survey's report of one unit, as the log holds it.
 std::string Report(int folders, int documents, int system, const std::string& chosen, const std::string& size) {

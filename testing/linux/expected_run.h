@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/staged_machine.h"
+#include "testing/linux/staged_machine.h"
 #include "run/build_settings.h"
 
 namespace korvo::linux_pc::testing {
