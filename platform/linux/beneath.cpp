@@ -132,9 +132,9 @@ int OpenJoinedBeneath(int root_fd, const std::string& path, int flags, int& fd, 
 
 // RESOLVE_BENEATH's check that the result lies below the folder costs a quarter of a
 // microsecond (the global mount lock), and one plain name cannot lead out of its folder.
-int OpenInFolder(int folder_fd, const char* name, int flags, int& fd) {
+int OpenInFolder(int folder_fd, const char* name, int flags, int& fd, BeneathMode mode) {
   int result = -ENOSYS;
-  if (!openat2_missing) {
+  if (mode == BeneathMode::kAuto && !openat2_missing) {
     result = WithOpenat2(folder_fd, name, flags, kNoLinksNoMounts, fd);
     if (result == -ENOSYS) openat2_missing = true;
   }
