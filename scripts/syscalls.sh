@@ -15,8 +15,8 @@ bin=$(pwd)/$dir/korvo_overhead_bench
 out=$(mktemp -d "${TMPDIR:-/tmp}/korvo-syscalls.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 declare -A total=([raw_read]=196000 [random_read]=133000 [random_access]=999000 [transfer]=6000
-                  [transfer_drive]=6000)
-probes=(none raw_read random_read random_access transfer transfer_drive
+                  [transfer_drive]=6000 [transfer_folder]=6000)
+probes=(none raw_read random_read random_access transfer transfer_drive transfer_folder
         bare_raw_read bare_random_read bare_random_access bare_transfer)
 pids=()
 for p in "${probes[@]}"; do

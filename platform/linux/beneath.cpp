@@ -25,10 +25,12 @@ bool ValidPart(const std::string& part) {
   return true;
 }
 
-int WithOpenat2(int root_fd, const char* path, int flags, int& fd) {
+constexpr uint64_t kNoLinksNoMounts = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+
+int WithOpenat2(int root_fd, const char* path, int flags, uint64_t resolve, int& fd) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+  how.resolve = resolve;
   for (int attempt = 0; attempt < kRaceRetries; ++attempt) {
     long got = syscall(SYS_openat2, root_fd, path, &how, sizeof how);
     if (got >= 0) {
@@ -120,10 +122,23 @@ int OpenBeneath(int root_fd, const std::vector<std::string>& parts, int flags, i
 int OpenJoinedBeneath(int root_fd, const std::string& path, int flags, int& fd, BeneathMode mode) {
   int result = -ENOSYS;
   if (mode == BeneathMode::kAuto && !openat2_missing) {
-    result = WithOpenat2(root_fd, path.empty() ? "." : path.c_str(), flags, fd);
+    result = WithOpenat2(root_fd, path.empty() ? "." : path.c_str(), flags,
+                         RESOLVE_BENEATH | kNoLinksNoMounts, fd);
     if (result == -ENOSYS) openat2_missing = true;
   }
   if (result == -ENOSYS) result = Stepwise(root_fd, path, flags, fd);
+  return result == code::kOk ? code::kOk : CodeOfErrno(-result);
+}
+
+// RESOLVE_BENEATH's check that the result lies below the folder costs a quarter of a
+// microsecond (the global mount lock), and one plain name cannot lead out of its folder.
+int OpenInFolder(int folder_fd, const char* name, int flags, int& fd, BeneathMode mode) {
+  int result = -ENOSYS;
+  if (mode == BeneathMode::kAuto && !openat2_missing) {
+    result = WithOpenat2(folder_fd, name, flags, kNoLinksNoMounts, fd);
+    if (result == -ENOSYS) openat2_missing = true;
+  }
+  if (result == -ENOSYS) result = Stepwise(folder_fd, name, flags, fd);
   return result == code::kOk ? code::kOk : CodeOfErrno(-result);
 }
 

@@ -25,6 +25,11 @@ bool JoinBeneath(const std::vector<std::string>& parts, std::string& path);
 int OpenJoinedBeneath(int root_fd, const std::string& path, int flags, int& fd,
                       BeneathMode mode = BeneathMode::kAuto);
 
+// Opens name, one part that JoinBeneath accepted, in the open folder folder_fd with flags:
+// neither a link nor a mount over the name is followed. The codes as OpenBeneath's.
+int OpenInFolder(int folder_fd, const char* name, int flags, int& fd,
+                 BeneathMode mode = BeneathMode::kAuto);
+
 // The search's failure code for an errno of a resolution, open or read.
 int CodeOfErrno(int error);
 

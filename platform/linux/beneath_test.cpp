@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "testing/linux/staged_medium.h"
 #include "platform/types.h"
 
@@ -78,6 +80,50 @@ TEST_P(BeneathTest, DoesNotEnterAMountBelowTheRoot) {
   int fd = -1;
   EXPECT_EQ(OpenBeneath(medium_.RootFd(), {"inner"}, O_RDONLY | O_DIRECTORY, fd, GetParam()),
             code::kPathNotFound);
+}
+
+// One name in a folder: a link or a mount in its place is refused, a file or FIFO opens.
+TEST_P(BeneathTest, OpensOneNameInAFolderWithoutLinksOrMounts) {
+  medium_.File("BOOT/mounted_over", "under");
+  medium_.Link("BOOT/to_secret", "../../secret");
+  bool mounted = false;
+  std::string outside = medium_.Base() + "/outside";
+  mkdir(outside.c_str(), 0755);
+  if (geteuid() == 0 && mount("korvo-test", outside.c_str(), "tmpfs", 0, "size=64k") == 0) {
+    std::ofstream(outside + "/other") << "another file system";
+    mounted = mount((outside + "/other").c_str(), medium_.At("BOOT/mounted_over").c_str(), nullptr,
+                    MS_BIND, nullptr) == 0;
+  }
+  struct Unmount {
+    std::string over, at;
+    ~Unmount() {
+      umount2(over.c_str(), MNT_DETACH);
+      umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{medium_.At("BOOT/mounted_over"), outside};
+  int folder = -1;
+  ASSERT_EQ(OpenBeneath(medium_.RootFd(), {"BOOT"}, O_PATH | O_DIRECTORY, folder), code::kOk);
+  struct Case {
+    const char* name;
+    int expected;
+  } cases[] = {
+      {"readme.txt", code::kOk},
+      {"ISOLINUX", code::kOk},
+      {"to_secret", code::kPathNotFound},
+      {"missing", code::kPathNotFound},
+      {"mounted_over", mounted ? code::kPathNotFound : code::kOk},
+  };
+  for (const Case& c : cases) {
+    int fd = -1;
+    EXPECT_EQ(OpenInFolder(folder, c.name, O_RDONLY | O_NONBLOCK, fd, GetParam()), c.expected) << c.name;
+    if (fd >= 0) close(fd);
+  }
+  int fd = -1;
+  EXPECT_EQ(OpenInFolder(medium_.RootFd(), "fifo", O_RDONLY | O_NONBLOCK, fd, GetParam()), code::kOk);
+  if (fd >= 0) close(fd);
+  EXPECT_EQ(OpenInFolder(medium_.RootFd(), "up", O_RDONLY | O_NONBLOCK, fd, GetParam()), code::kPathNotFound);
+  close(folder);
+  if (!mounted) GTEST_SKIP() << "mounting a tmpfs needs root: the mount over a name was not tried";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BeneathTest,

@@ -63,6 +63,7 @@ bool ParseMountLine(std::string_view line, MountEntry& out) {
   if (dash + 2 >= f.size()) return false;
   MountEntry e;
   if (!ParseDeviceNumber(f[2], e.Major, e.Minor)) return false;
+  e.Root = UnescapeMountField(f[3]);
   e.MountPoint = UnescapeMountField(f[4]);
   e.Type = UnescapeMountField(f[dash + 1]);
   e.Source = UnescapeMountField(f[dash + 2]);

@@ -12,6 +12,7 @@ namespace korvo::linux_pc {
 struct MountEntry {
   uint32_t Major = 0;
   uint32_t Minor = 0;
+  std::string Root;  // the folder of its file system that is mounted, "/" for all of it
   std::string MountPoint;
   std::string Type;
   std::string Source;

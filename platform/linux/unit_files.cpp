@@ -69,12 +69,14 @@ bool FileBelowRoot(const Text& name, std::string& below) {
   return JoinBeneath(parts, below);
 }
 
-int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size) {
+namespace {
+
+// O_NONBLOCK: a FIFO or a device opens at once and is then turned away by RegularOnly.
+constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+
+int RegularOnly(int result, int fd, Handle& handle, int64_t& size) {
   handle = kNoHandle;
   size = 0;
-  int fd = -1;
-  // O_NONBLOCK: a FIFO or a device opens at once and is then turned away below.
-  int result = OpenJoinedBeneath(root_fd, below, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd);
   if (result != code::kOk) return result;
   struct stat st;
   if (StatOpen(fd, st) != 0) {
@@ -89,6 +91,20 @@ int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64
   handle = fd;
   size = static_cast<int64_t>(st.st_size);
   return code::kOk;
+}
+
+}  // namespace
+
+int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size) {
+  int fd = -1;
+  int result = OpenJoinedBeneath(root_fd, below, kFileFlags, fd);
+  return RegularOnly(result, fd, handle, size);
+}
+
+int OpenFileInFolder(int folder_fd, const char* name, Handle& handle, int64_t& size) {
+  int fd = -1;
+  int result = OpenInFolder(folder_fd, name, kFileFlags, fd);
+  return RegularOnly(result, fd, handle, size);
 }
 
 int OpenBelowRoot(int root_fd, const Text& name, Handle& handle) {
@@ -110,6 +126,7 @@ UnitFiles::UnitFiles(UnitTable& units) : units_(units) {}
 
 UnitFiles::~UnitFiles() {
   for (OpenUnit& unit : open_) {
+    ReleaseFolder(unit);
     if (unit.Root >= 0) close(unit.Root);
     if (unit.Device >= 0) close(unit.Device);
   }
@@ -137,6 +154,7 @@ int UnitFiles::Ready(const Text& path, bool at_root, OpenUnit*& unit) {
   if (unit->Root < 0) {
     unit->Root = open(found->MountPoint.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (unit->Root < 0) return CodeOfErrno(errno);
+    unit->WholeFileSystem = found->WholeFileSystem;
   }
   // Read once, and only for a root listing: the descriptor costs a read of the source.
   if (at_root && folders.empty() && !unit->Labelled && !found->Source.empty()) {
@@ -170,18 +188,47 @@ int UnitFiles::List(const Text& pattern, FolderStream& out) {
   return ListBelowRoot(unit->Root, pattern, unit->Labelled ? &unit->Label : nullptr, out);
 }
 
+void UnitFiles::ReleaseFolder(OpenUnit& unit) {
+  if (unit.Folder >= 0) close(unit.Folder);
+  unit.Folder = -1;
+}
+
+// The file opens by its last part in its folder, which was resolved below the root as the
+// whole path would be: a plain name cannot lead out of the folder, and openat2 still refuses
+// a link or a mount in its place. On a mount of part of a file system, a folder moved out of
+// the mount would take the held descriptor with it: there every open resolves the whole path.
+// Whatever fails is asked again through the whole path, whose answer stands, so that a folder
+// renamed, replaced or removed meanwhile is found afresh and the codes stay those of a full
+// resolution.
 int UnitFiles::OpenOnUnit(OpenUnit& unit, const Text& name, Handle& handle, int64_t& size) {
   handle = kNoHandle;
   size = 0;
   bool same = unit.Opened.Length() == name.Length() &&
               memcmp(unit.Opened.Data(), name.Data(), name.Length()) == 0;
   if (!same) {
+    ReleaseFolder(unit);
     if (!FileBelowRoot(name, unit.Below)) {
       unit.Opened.Clear();
       return code::kPathNotFound;
     }
+    size_t slash = unit.Below.rfind('/');
+    unit.Leaf = slash == std::string::npos ? 0 : slash + 1;
     unit.Opened = name;
   }
+  int folder = unit.Root;
+  if (unit.Leaf > 0) {
+    if (!unit.WholeFileSystem) return OpenFileBeneath(unit.Root, unit.Below, handle, size);
+    if (unit.Folder < 0 &&
+        OpenJoinedBeneath(unit.Root, unit.Below.substr(0, unit.Leaf - 1), O_PATH | O_DIRECTORY,
+                          unit.Folder) != code::kOk) {
+      unit.Folder = -1;
+      return OpenFileBeneath(unit.Root, unit.Below, handle, size);
+    }
+    folder = unit.Folder;
+  }
+  int result = OpenFileInFolder(folder, unit.Below.c_str() + unit.Leaf, handle, size);
+  if (result == code::kOk) return result;
+  ReleaseFolder(unit);
   return OpenFileBeneath(unit.Root, unit.Below, handle, size);
 }
 

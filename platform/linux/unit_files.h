@@ -36,13 +36,19 @@ class UnitFiles {
     int Device = -1;  // the drive, O_NONBLOCK, for its status
     bool Labelled = false;
     Text Label;
+    bool WholeFileSystem = false;  // as the unit table found the mount
     // The last file opened and its path below Root: the transfer benchmark opens one file
-    // thousands of times, and its name is taken apart once.
+    // thousands of times, and its name is taken apart once. Its folder is resolved below Root
+    // once and then held, O_PATH, while that name is opened; Leaf is where its last part
+    // starts in Below.
     Text Opened;
     std::string Below;
+    size_t Leaf = 0;
+    int Folder = -1;
   };
   int Ready(const Text& path, bool at_root, OpenUnit*& unit);
   int OpenOnUnit(OpenUnit& unit, const Text& name, Handle& handle, int64_t& size);
+  static void ReleaseFolder(OpenUnit& unit);
 
   UnitTable& units_;
   OpenUnit open_[kDrives];
@@ -56,6 +62,8 @@ int ListBelowRoot(int root_fd, const Text& pattern, const Text* label, FolderStr
 int OpenBelowRoot(int root_fd, const Text& name, Handle& handle);
 // The open of OpenBelowRoot for a path that JoinBeneath made; size as the open found it.
 int OpenFileBeneath(int root_fd, const std::string& below, Handle& handle, int64_t& size);
+// The open of OpenFileBeneath for name, one part, in the open folder folder_fd.
+int OpenFileInFolder(int folder_fd, const char* name, Handle& handle, int64_t& size);
 // The path below the unit's root that a DOS file name stands for; false if it names nothing.
 bool FileBelowRoot(const Text& name, std::string& below);
 

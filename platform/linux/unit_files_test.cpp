@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -409,6 +412,123 @@ TEST_F(FuseIsoTest, ListsTwentyThousandFilesInSeconds) {
   EXPECT_EQ(out.size(), 20002u);
   EXPECT_LT(seconds, 5.0);
   RecordProperty("seconds", std::to_string(seconds));
+}
+
+// A staged medium that the unit table finds as unit D, mounted (as mountinfo says) from the
+// folder mounted_from of its file system: "/" for all of it.
+class StagedUnit {
+ public:
+  explicit StagedUnit(const std::string& mounted_from) {
+    std::string base = medium.Base();
+    for (const char* sub : {"/proc/self", "/sys", "/dev"}) std::filesystem::create_directories(base + sub);
+    std::ofstream(base + "/proc/self/mountinfo")
+        << "36 25 0:99 " << mounted_from << " " << medium.Root() << " ro,relatime - iso9660 korvo-image ro\n";
+    table = std::make_unique<UnitTable>(base + "/proc", base + "/sys", base + "/dev");
+    files = std::make_unique<UnitFiles>(*table);
+  }
+  // The open's code; on 0 the content is read and the handle closed.
+  int Open(const char* name, std::string& content) {
+    content.clear();
+    Handle h = kNoHandle;
+    int64_t size = -1;
+    int result = files->OpenRecords(name, h, size);
+    if (result != code::kOk) return result;
+    char buffer[64] = {};
+    ssize_t n = read(h, buffer, sizeof buffer);
+    content.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_EQ(size, static_cast<int64_t>(content.size())) << name;
+    close(h);
+    return result;
+  }
+  void Move(const std::string& from, const std::string& to) {
+    std::filesystem::rename(medium.At(from), medium.At(to));
+  }
+  StagedMedium medium;
+  std::unique_ptr<UnitTable> table;
+  std::unique_ptr<UnitFiles> files;
+};
+
+// The transfer benchmark's opens of one name, while its folder and file change between them:
+// each open answers as a fresh one by the whole path would, or with the file that stayed in
+// the folder it holds, and never lets a link, FIFO or folder through.
+TEST(UnitFilesTest, OpensOneNameOverAndOverWhileItsFolderChanges) {
+  StagedUnit unit("/");
+  ASSERT_TRUE(unit.medium.Ok());
+  unit.medium.File("dir/f.bin", "one");
+  unit.medium.File("top.bin", "top");
+  const char* name = "D:\\dir\\f.bin";
+  std::string got;
+  ASSERT_EQ(unit.Open(name, got), code::kOk);
+  EXPECT_EQ(got, "one");
+  int held = OpenFds();
+  struct Step {
+    const char* what;
+    std::function<void(StagedMedium&)> change;
+    int expected;
+    const char* content;
+  } steps[] = {
+      {"unchanged", [](StagedMedium&) {}, code::kOk, "one"},
+      {"the file replaced", [](StagedMedium& m) { m.File("dir/f.bin", "two"); }, code::kOk, "two"},
+      {"a link in its place",
+       [](StagedMedium& m) {
+         std::filesystem::remove(m.At("dir/f.bin"));
+         m.Link("dir/f.bin", "../../secret");
+       },
+       code::kPathNotFound, ""},
+      {"a FIFO in its place",
+       [](StagedMedium& m) {
+         std::filesystem::remove(m.At("dir/f.bin"));
+         m.Fifo("dir/f.bin");
+       },
+       code::kAccessDenied, ""},
+      {"a folder in its place",
+       [](StagedMedium& m) {
+         std::filesystem::remove(m.At("dir/f.bin"));
+         m.Folder("dir/f.bin");
+       },
+       code::kAccessDenied, ""},
+      {"the folder removed", [](StagedMedium& m) { std::filesystem::remove_all(m.At("dir")); },
+       code::kPathNotFound, ""},
+      {"the folder a link", [](StagedMedium& m) { m.Link("dir", "."); }, code::kPathNotFound, ""},
+      {"a new folder",
+       [](StagedMedium& m) {
+         std::filesystem::remove(m.At("dir"));
+         m.File("dir/f.bin", "three");
+       },
+       code::kOk, "three"},
+      // The held folder moves with its name; once the file is gone from it, the new one opens.
+      {"the folder renamed, the name given to another",
+       [](StagedMedium& m) {
+         std::filesystem::rename(m.At("dir"), m.At("old"));
+         m.File("dir/f.bin", "four");
+         std::filesystem::remove(m.At("old/f.bin"));
+       },
+       code::kOk, "four"},
+  };
+  for (const Step& s : steps) {
+    s.change(unit.medium);
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(unit.Open(name, got), s.expected) << s.what;
+      EXPECT_EQ(got, s.content) << s.what;
+    }
+  }
+  EXPECT_EQ(OpenFds(), held) << "a folder descriptor was left behind";
+  // Another name lets the folder go: a file at the root needs none.
+  ASSERT_EQ(unit.Open("D:\\top.bin", got), code::kOk);
+  EXPECT_EQ(OpenFds(), held - 1);
+}
+
+// Where the mount shows only part of its file system, the file's folder can be moved out of
+// the mount's reach: it is then not found, as a fresh open by the whole path finds nothing.
+TEST(UnitFilesTest, OnAMountOfPartOfAFileSystemAFolderMovedOutIsNotFollowed) {
+  StagedUnit unit("/part");
+  ASSERT_TRUE(unit.medium.Ok());
+  unit.medium.File("dir/f.bin", "one");
+  std::string got;
+  ASSERT_EQ(unit.Open("D:\\dir\\f.bin", got), code::kOk);
+  std::filesystem::rename(unit.medium.At("dir"), unit.medium.Base() + "/moved");
+  EXPECT_EQ(unit.Open("D:\\dir\\f.bin", got), code::kPathNotFound);
+  EXPECT_EQ(got, "");
 }
 
 // A drive with a disc that nobody mounted: its folders cannot be reached.

@@ -151,7 +151,10 @@ void UnitTable::Discover() {
     u.Source = u.Device;
     for (size_t i = 0; i < mounts.size(); ++i) {
       if (!OnDrive(mounts[i], d, dev_)) continue;
-      if (u.MountPoint.empty()) u.MountPoint = mounts[i].MountPoint;
+      if (u.MountPoint.empty()) {
+        u.MountPoint = mounts[i].MountPoint;
+        u.WholeFileSystem = mounts[i].Root == "/";
+      }
       taken[i] = true;
     }
     units_.push_back(std::move(u));
@@ -166,6 +169,7 @@ void UnitTable::Discover() {
     LinuxUnit u;
     u.Drive = next++;
     u.MountPoint = m.MountPoint;
+    u.WholeFileSystem = m.Root == "/";
     u.Source = ImageSource(m, sys_);
     units_.push_back(std::move(u));
   }

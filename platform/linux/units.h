@@ -12,6 +12,8 @@ struct LinuxUnit {
   uint8_t Drive = 0;       // 3 = D:
   std::string Device;      // /dev/srN for an optical drive, empty for a mounted image
   std::string MountPoint;  // where its medium is mounted, empty when it is not
+  // The mount shows its whole file system, so that no folder of it can be moved outside.
+  bool WholeFileSystem = false;
   std::string Source;      // where the medium's bytes can be read: the device or the image file
 };
 

@@ -37,6 +37,10 @@ namespace {
 constexpr int64_t kFileSize = 70000;
 constexpr const char* kFileName = "BENCH.BIN";
 constexpr const char* kUnitPath = "D:\\BENCH.BIN";
+// The same file in a folder, as the largest file of a real disc mostly is.
+constexpr const char* kFolderName = "DATA";
+constexpr const char* kFolderFile = "DATA/BENCH.BIN";
+constexpr const char* kFolderPath = "D:\\DATA\\BENCH.BIN";
 constexpr uint8_t kDrive = 3;  // D:
 // The generator's state before each timed benchmark, so that both loops draw the same lengths.
 constexpr uint32_t kStartValue = 4242;
@@ -128,6 +132,8 @@ class Bed {
     std::string content(static_cast<size_t>(kFileSize), '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
     bool ok = WriteFile(medium + "/" + kFileName, content);
+    std::filesystem::create_directories(medium + "/" + kFolderName, error);
+    ok = ok && WriteFile(medium + "/" + kFolderFile, content);
     // A mounted image: a unit without a device.
     ok = ok && WriteFile(base_ + "/image/proc/self/mountinfo",
                          "36 25 0:99 / " + medium + " ro,relatime - iso9660 korvo-image ro\n");
@@ -195,14 +201,15 @@ class Bed {
 // benchmark file is BENCH.BIN. The screen goes to /dev/null, as one write per line.
 class Machine {
  public:
-  explicit Machine(const LinuxRoots& roots)
-      : null_(open("/dev/null", O_RDWR | O_CLOEXEC)),
+  explicit Machine(const LinuxRoots& roots, const char* path = kUnitPath)
+      : path_(path),
+        null_(open("/dev/null", O_RDWR | O_CLOEXEC)),
         pc_(std::make_unique<LinuxPlatform>(roots, null_, null_)),
         run_(std::make_unique<RunState>(*pc_)) {
     run_->FirstUnit = kDrive;
     run_->UnitCount = 1;
     run_->BestSize[kDrive] = kFileSize;
-    run_->BestPath[kDrive] = kUnitPath;
+    run_->BestPath[kDrive] = path;
   }
   ~Machine() {
     run_.reset();
@@ -215,7 +222,7 @@ class Machine {
   // Empty when the platform reaches the file as D:\BENCH.BIN with its full size.
   std::string Check() {
     Handle h = kNoHandle;
-    if (pc_->OpenRecords(kUnitPath, h) != code::kOk) return "the platform cannot open D:\\BENCH.BIN";
+    if (pc_->OpenRecords(path_, h) != code::kOk) return std::string("the platform cannot open ") + path_;
     int64_t size = 0;
     pc_->FileSize(h, size);
     pc_->CloseRecords(h);
@@ -249,6 +256,7 @@ class Machine {
   Platform& Pc() { return *pc_; }
 
  private:
+  const char* path_;
   int null_;
   std::unique_ptr<LinuxPlatform> pc_;
   std::unique_ptr<RunState> run_;
@@ -258,7 +266,8 @@ class Machine {
 
 struct Bare {
   int MediumFd;
-  bool Beneath = false;  // opens as the unit layer does: openat2 with its resolve flags
+  bool Beneath = false;  // opens with openat2 and every resolve flag below the root
+  const char* Path = kFileName;
   uint32_t State = kStartValue;
   int64_t Tally = 0;
   int64_t Moved = 0;
@@ -272,11 +281,11 @@ struct Bare {
     Tally += ((b.tv_sec - a.tv_sec) * 1000000000LL + (b.tv_nsec - a.tv_nsec)) / 10000000;
   }
   int OpenFile() {
-    if (!Beneath) return openat(MediumFd, kFileName, O_RDONLY | O_CLOEXEC);
+    if (!Beneath) return openat(MediumFd, Path, O_RDONLY | O_CLOEXEC);
     open_how how{};
     how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
-    return static_cast<int>(syscall(SYS_openat2, MediumFd, kFileName, &how, sizeof how));
+    return static_cast<int>(syscall(SYS_openat2, MediumFd, Path, &how, sizeof how));
   }
   static int64_t Position(int64_t size, uint16_t r) {
     return static_cast<int64_t>(nearbyint(static_cast<double>(size) * (r / 100.0)));
@@ -357,8 +366,8 @@ void BareTransfer(Bare& bare, uint32_t total) {
 using BareLoop = void (*)(Bare& bare, uint32_t total);
 const BareLoop kBareLoops[] = {BareRawRead, BareRandomRead, BareRandomAccess, BareTransfer};
 
-double TimeBare(int medium_fd, size_t which, bool beneath = false) {
-  Bare bare{medium_fd, beneath};
+double TimeBare(int medium_fd, size_t which, bool beneath = false, const char* path = kFileName) {
+  Bare bare{medium_fd, beneath, path};
   bare.Draw(8);  // the pause draw of the harness's opening line
   double start = Seconds();
   kBareLoops[which](bare, kPhases[which].Total);
@@ -371,12 +380,13 @@ double TimeBare(int medium_fd, size_t which, bool beneath = false) {
 // --- Both loops back to back, in turn first, so that whatever else the machine does weighs on
 // both alike; the ratio of each pair is korvo's time over the plain loop's.
 
-enum class Unit { kImage, kDrive, kFuse };
+enum class Unit { kImage, kDrive, kFolder, kFuse };
 
 struct Bench {
   Bed bed;
   std::unique_ptr<Machine> image;
   std::unique_ptr<Machine> drive;
+  std::unique_ptr<Machine> folder;  // the image unit, with the file in a folder
   std::unique_ptr<Machine> fuse;  // null where the image could not be mounted
 
   std::string Make(bool with_fuse) {
@@ -384,10 +394,13 @@ struct Bench {
     if (!why.empty()) return why;
     image = std::make_unique<Machine>(bed.Roots("image"));
     drive = std::make_unique<Machine>(bed.Roots("drive"));
+    folder = std::make_unique<Machine>(bed.Roots("image"), kFolderPath);
     why = image->Check();
     if (!why.empty()) return "image unit: " + why;
     why = drive->Check();
     if (!why.empty()) return "drive unit: " + why;
+    why = folder->Check();
+    if (!why.empty()) return "image unit, file in a folder: " + why;
     if (bed.FuseWhy().empty()) {
       fuse = std::make_unique<Machine>(bed.Roots("fuseroots"));
       why = fuse->Check();
@@ -396,7 +409,9 @@ struct Bench {
     return "";
   }
   Machine* Of(Unit unit) {
-    return unit == Unit::kImage ? image.get() : unit == Unit::kDrive ? drive.get() : fuse.get();
+    if (unit == Unit::kImage) return image.get();
+    if (unit == Unit::kDrive) return drive.get();
+    return unit == Unit::kFolder ? folder.get() : fuse.get();
   }
   int MediumFd(Unit unit) const { return unit == Unit::kFuse ? bed.FuseFd() : bed.MediumFd(); }
 };
@@ -417,6 +432,7 @@ const Pair kPairs[] = {
     {"pair/random_access", 2, Unit::kImage},
     {"pair/transfer", 3, Unit::kImage},
     {"pair/transfer_drive", 3, Unit::kDrive},
+    {"pair/transfer_folder", 3, Unit::kFolder},
     {"pair/transfer_beneath", 3, Unit::kImage, true},
     {"pair/phase", kWholePhase, Unit::kImage},
     {"fuse/raw_read", 0, Unit::kFuse},
@@ -434,8 +450,8 @@ double TimeKorvo(Machine& machine, size_t which, double& paused) {
   return machine.TimePhase(paused);
 }
 
-double TimeBareOf(int medium_fd, size_t which, bool beneath) {
-  if (which < kWholePhase) return TimeBare(medium_fd, which, beneath);
+double TimeBareOf(int medium_fd, size_t which, bool beneath, const char* path) {
+  if (which < kWholePhase) return TimeBare(medium_fd, which, beneath, path);
   double spent = 0;
   for (size_t i = 0; i < kWholePhase; ++i) spent += TimeBare(medium_fd, i, beneath);
   return spent;
@@ -457,7 +473,7 @@ void TimePairs(benchmark::State& state, Machine& machine, int medium_fd, const P
     double b = 0;
     double p = 0;
     if (korvo_first) k = TimeKorvo(machine, pair.Phase, p);
-    b = TimeBareOf(medium_fd, pair.Phase, pair.Beneath);
+    b = TimeBareOf(medium_fd, pair.Phase, pair.Beneath, pair.On == Unit::kFolder ? kFolderFile : kFileName);
     if (!korvo_first) k = TimeKorvo(machine, pair.Phase, p);
     korvo_first = !korvo_first;
     korvo += k;
@@ -475,8 +491,7 @@ void TimePairs(benchmark::State& state, Machine& machine, int medium_fd, const P
 }
 
 // The transfer's open and close alone, taken apart: through the platform on each kind of unit,
-// and the bare calls with and without what the unit layer adds (openat2's resolve flags and the
-// regular-file check).
+// and the bare calls with and without openat2's resolve flags and the regular-file check.
 void OpenThroughPlatform(benchmark::State& state, Machine& machine) {
   Platform& pc = machine.Pc();
   for (auto _ : state) {
@@ -552,7 +567,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       Figures sum;
       int parts = 0;
       for (const Pair& pair : kPairs) {
-        if (pair.On != unit && !(unit == Unit::kImage && pair.On == Unit::kDrive)) continue;
+        bool staged = pair.On == Unit::kDrive || pair.On == Unit::kFolder;
+        if (pair.On != unit && !(unit == Unit::kImage && staged)) continue;
         auto found = seen_.find(pair.Name);
         if (found == seen_.end()) continue;
         Figures f = Of(found->second, false);
@@ -665,6 +681,10 @@ int Probe(const std::string& name) {
     }
     if (name == std::string(phase.Name) + "_drive") {
       bench.drive->Time(phase);
+      return 0;
+    }
+    if (name == std::string(phase.Name) + "_folder") {
+      bench.folder->Time(phase);
       return 0;
     }
   }
