@@ -336,4 +336,20 @@ void WriteJsonEnd(JsonWriter& json, uint8_t exit_code) {
   json.EndObject();
 }
 
+void NoteEnding(DriveEntry& e) {
+  switch (e.Figures.End) {
+    case Ending::kComplete:
+      e.Result = Outcome::kTested;
+      break;
+    case Ending::kMediumGone:
+      e.Result = Outcome::kCutShort;
+      e.Note = "disc ejected or drive not ready during the test";
+      break;
+    case Ending::kDriveGone:
+      e.Result = Outcome::kCutShort;
+      e.Note = "the drive went away during the test";
+      break;
+  }
+}
+
 }  // namespace korvo::drive

@@ -18,6 +18,9 @@ struct DriveEntry {
   Text Note;  // one line on what stopped the test, empty when nothing did
 };
 
+// The entry's result and note from how its test ended.
+void NoteEnding(DriveEntry& e);
+
 struct RunFacts {
   const char* Program = "korvo-drive";
   Text Version;

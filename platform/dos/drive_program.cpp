@@ -138,22 +138,6 @@ Text DescribeMedium(const drive::Identity& id) {
   return t;
 }
 
-void NoteEnding(DriveEntry& e) {
-  switch (e.Figures.End) {
-    case drive::Ending::kComplete:
-      e.Result = Outcome::kTested;
-      break;
-    case drive::Ending::kMediumGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "disc ejected or drive not ready during the test";
-      break;
-    case drive::Ending::kDriveGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "the drive went away during the test";
-      break;
-  }
-}
-
 void TestOne(RunState& run, const DriveCommand& command, uint8_t unit, const Text& driver, DriveEntry& e) {
   e.Id.Device.AppendChar(static_cast<uint8_t>('A' + unit)).AppendChar(':');
   if (!IsCdUnit(run, unit)) {
@@ -189,7 +173,7 @@ void TestOne(RunState& run, const DriveCommand& command, uint8_t unit, const Tex
   plan.ZoneSectors = command.ZoneMib * (1024 * 1024 / drive::kSectorBytes);
   plan.SeekStart = command.SeekStart;
   drive::TestDrive(run, cd, plan, e.Figures);
-  NoteEnding(e);
+  drive::NoteEnding(e);
 }
 
 uint8_t Worst(uint8_t a, uint8_t b) { return a > b ? a : b; }

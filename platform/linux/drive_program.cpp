@@ -138,22 +138,6 @@ drive::TestPlan PlanFor(const DriveOptions& options, const drive::Identity& id) 
   return plan;
 }
 
-void NoteEnding(DriveEntry& e) {
-  switch (e.Figures.End) {
-    case drive::Ending::kComplete:
-      e.Result = Outcome::kTested;
-      break;
-    case drive::Ending::kMediumGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "disc ejected or drive not ready during the test";
-      break;
-    case drive::Ending::kDriveGone:
-      e.Result = Outcome::kCutShort;
-      e.Note = "the drive went away during the test";
-      break;
-  }
-}
-
 void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options, const std::string& path,
              DriveEntry& e) {
   e.Id.Device = AsText(path);
@@ -188,7 +172,7 @@ void TestOne(RunState& run, const DriveRoots& roots, const DriveOptions& options
   }
   ShowLine(run, e.Id, DescribeMedium(e.Id), colour::kWhite);
   drive::TestDrive(run, drive, PlanFor(options, e.Id), e.Figures);
-  NoteEnding(e);
+  drive::NoteEnding(e);
 }
 
 uint8_t Worst(uint8_t a, uint8_t b) { return a > b ? a : b; }
