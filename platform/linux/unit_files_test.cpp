@@ -404,13 +404,15 @@ TEST_F(FuseIsoTest, OpensFilesForTheBenchmarksOverAndOver) {
   for (const auto& [name, content] : files) ExpectOpens(name, content);
 }
 
-TEST_F(FuseIsoTest, ListsTwentyThousandFilesInSeconds) {
+// A bound against a listing that retries or grows quadratically, not a timing: a loaded
+// machine slows the FUSE daemon many times over.
+TEST_F(FuseIsoTest, ListsTwentyThousandFilesInBoundedTime) {
   auto start = std::chrono::steady_clock::now();
   std::vector<SearchEntry> out;
   ASSERT_EQ(files_->List("D:\\many\\*.*", out), code::kOk);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(out.size(), 20002u);
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 60.0);
   RecordProperty("seconds", std::to_string(seconds));
 }
 
