@@ -30,6 +30,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
 #include "run/run_state.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -72,25 +73,8 @@ struct Pauses {
 };
 Pauses slept;
 
-// Runs a program with its arguments, output silenced; true when it exits with 0.
-bool RunQuiet(const std::vector<std::string>& argv) {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-    }
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// True when the program exits with 0, its output silenced.
+bool RunQuiet(const std::vector<std::string>& argv) { return testing::RunQuiet(argv) == 0; }
 
 bool WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
