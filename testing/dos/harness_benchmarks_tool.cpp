@@ -4,7 +4,7 @@
 // BAREBNCH.EXE does for its plain loops.
 #include "bench/harness.h"
 #include "platform/dos/dos_platform.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "testing/dos/phase_timing.h"
 
 namespace {

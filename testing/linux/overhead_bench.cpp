@@ -29,7 +29,7 @@
 #include "bench/harness.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
