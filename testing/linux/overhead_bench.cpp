@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/read_benchmarks.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
 #include "state/run_state.h"
