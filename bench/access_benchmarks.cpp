@@ -1,4 +1,3 @@
-// Random access and transfer: moves to drawn positions, and single bytes copied to a scratch file.
 #include "bench/access_benchmarks.h"
 
 #include "bench/harness.h"

@@ -6,6 +6,7 @@
 
 #include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/read_benchmarks.h"
 #include "console/console.h"
 #include "platform/sim/sim_pc.h"
 #include "platform/sim/status_lines.h"
@@ -53,14 +54,6 @@ TEST(ProgressPercentTest, PercentagesOfEachBenchmark) {
   EXPECT_EQ(ProgressPercent(1, 2), 50);
   EXPECT_EQ(ProgressPercent(1, 200), 0);  // 0.5 goes to 0
   EXPECT_EQ(ProgressPercent(3, 200), 2);  // 1.5 goes to 2
-}
-
-TEST(ProgressColourTest, Boundaries) {
-  struct Case {
-    uint8_t percent, colour;
-  } cases[] = {{0, 4}, {5, 4}, {6, 5}, {25, 5}, {26, 9}, {45, 9}, {46, 11},
-               {65, 11}, {66, 14}, {85, 14}, {86, 10}, {100, 10}};
-  for (const Case& c : cases) EXPECT_EQ(ProgressColour(c.percent), c.colour) << int(c.percent);
 }
 
 TEST(DrawnPositionTest, SizeTimesHundredthsRoundedHalfToEven) {

@@ -1,10 +1,12 @@
 #include "bench/harness.h"
 
+#include "base/failure_text.h"
+#include "bench/access_benchmarks.h"
+#include "bench/read_benchmarks.h"
 #include "console/console.h"
 #include "detect/driver.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
-#include "survey/survey.h"
 
 namespace korvo {
 
@@ -135,15 +137,6 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   }
   if (rest * 2 > total || (rest * 2 == total && q % 2 == 1)) ++q;
   return static_cast<uint8_t>(q);
-}
-
-uint8_t ProgressColour(uint8_t percent) {
-  if (percent <= 5) return colour::kRed;
-  if (percent <= 25) return colour::kMagenta;
-  if (percent <= 45) return colour::kLightBlue;
-  if (percent <= 65) return colour::kLightCyan;
-  if (percent <= 85) return colour::kYellow;
-  return colour::kLightGreen;
 }
 
 uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {

@@ -3,9 +3,9 @@
 
 #include <stdint.h>
 
-#include "platform/text.h"
-#include "platform/types.h"
-#include "run/run_state.h"
+#include "base/text.h"
+#include "base/types.h"
+#include "state/run_state.h"
 
 namespace korvo {
 
@@ -55,14 +55,8 @@ void RunBenchmark(RunState& run, const Benchmark& benchmark);
 void OpenBenchmarkFile(BenchUnit& unit);
 void CloseBenchmarkFile(BenchUnit& unit);
 
-void RawReadBenchmark(RunState& run);
-void RandomReadBenchmark(RunState& run);
-void RandomAccessBenchmark(RunState& run);
-void TransferBenchmark(RunState& run);
-
 uint16_t UpdateAverage(uint16_t average, uint16_t sample);
 uint8_t ProgressPercent(uint32_t count, uint32_t total);
-uint8_t ProgressColour(uint8_t percent);
 // Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
 uint16_t SampleHundredths(const Stamp& before, const Stamp& after);
 

@@ -1,4 +1,5 @@
-// Raw read and random read: the first byte, or a drawn run of bytes from the start, over and over.
+#include "bench/read_benchmarks.h"
+
 #include "bench/harness.h"
 #include "platform/platform.h"
 

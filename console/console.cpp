@@ -1,14 +1,13 @@
 #include "console/console.h"
 
-#include "platform/platform.h"
-
 namespace korvo {
 
 namespace {
 
-// Steps 1 to 5 of a status line: stamp, blank, message, blue block, cursor back on the block.
-void DrawLine(RunState& run, const Text& message, uint8_t colour) {
-  Platform& pc = run.Pc;
+// Stamp, blank, message and blue block, the cursor left on the block: what an opened line and
+// a rewrite both draw.
+void DrawLine(StatusConsole& screen, const Text& message, uint8_t colour) {
+  Platform& pc = screen.Pc;
   TimeOfDay now = pc.ReadTime();
   pc.SetColour(colour::kLightBlue);
   Text stamp = FormatClock(now.Hour, now.Minute, now.Second, now.Hundredths);
@@ -33,31 +32,40 @@ Text FormatClock(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundr
   return t;
 }
 
-void ShowStep(RunState& run, const Text& message, uint8_t colour) {
-  DrawLine(run, message, colour);
-  run.Pc.Pause(static_cast<uint16_t>(8 + run.Random.Random(8)));
-  run.Pc.SetColour(colour::kLightGrey);
+void ShowStep(StatusConsole& screen, const Text& message, uint8_t colour) {
+  DrawLine(screen, message, colour);
+  screen.Pc.Pause(static_cast<uint16_t>(8 + screen.Random.Random(8)));
+  screen.Pc.SetColour(colour::kLightGrey);
 }
 
-void ShowProgress(RunState& run, const Text& message, uint8_t colour) {
+void ShowProgress(StatusConsole& screen, const Text& message, uint8_t colour) {
   uint8_t column = 0;
   uint8_t row = 0;
-  run.Pc.ReadCursor(column, row);
-  run.Pc.MoveCursor(1, row);
-  DrawLine(run, message, colour);
-  run.Pc.SetColour(colour::kLightGrey);
+  screen.Pc.ReadCursor(column, row);
+  screen.Pc.MoveCursor(1, row);
+  DrawLine(screen, message, colour);
+  screen.Pc.SetColour(colour::kLightGrey);
 }
 
-void EndStep(RunState& run) {
-  run.Pc.SetColour(colour::kBlack);
-  run.Pc.WriteChar(kBlock);
-  run.Pc.SetColour(colour::kLightGrey);
-  run.Pc.EndRow();
+void EndStep(StatusConsole& screen) {
+  screen.Pc.SetColour(colour::kBlack);
+  screen.Pc.WriteChar(kBlock);
+  screen.Pc.SetColour(colour::kLightGrey);
+  screen.Pc.EndRow();
 }
 
-void ShowDone(RunState& run, const Text& message, uint8_t colour) {
-  ShowStep(run, message, colour);
-  EndStep(run);
+void ShowDone(StatusConsole& screen, const Text& message, uint8_t colour) {
+  ShowStep(screen, message, colour);
+  EndStep(screen);
+}
+
+uint8_t ProgressColour(uint8_t percent) {
+  if (percent <= 5) return colour::kRed;
+  if (percent <= 25) return colour::kMagenta;
+  if (percent <= 45) return colour::kLightBlue;
+  if (percent <= 65) return colour::kLightCyan;
+  if (percent <= 85) return colour::kYellow;
+  return colour::kLightGreen;
 }
 
 }  // namespace korvo

@@ -36,7 +36,7 @@ class ConsoleTest : public ::testing::Test {
     return s;
   }
   SimPc pc;
-  RunState run{pc};
+  StatusConsole run{pc};
 };
 
 TEST_F(ConsoleTest, ShowStepLeavesCursorOnBlueBlock) {
@@ -52,7 +52,7 @@ TEST_F(ConsoleTest, ShowStepLeavesCursorOnBlueBlock) {
   for (const Case& c : cases) {
     SimPc machine;
     machine.StartTime = c.time;
-    RunState r(machine);
+    StatusConsole r(machine);
     ShowStep(r, c.message, colour::kWhite);
     EXPECT_EQ(machine.Screen.Column(), c.column) << c.message;
     EXPECT_EQ(machine.Screen.At(c.column, 1).Char, kBlock);
@@ -112,6 +112,14 @@ TEST(ScreenModelTest, WrapsAtRightEdgeAndScrollsAtBottom) {
   screen.Move(81, 1);  // off the screen: ignored
   EXPECT_EQ(screen.Column(), 1);
   EXPECT_EQ(screen.Row(), 25);
+}
+
+TEST(ProgressColourTest, Boundaries) {
+  struct Case {
+    uint8_t percent, colour;
+  } cases[] = {{0, 4}, {5, 4}, {6, 5}, {25, 5}, {26, 9}, {45, 9}, {46, 11},
+               {65, 11}, {66, 14}, {85, 14}, {86, 10}, {100, 10}};
+  for (const Case& c : cases) EXPECT_EQ(ProgressColour(c.percent), c.colour) << int(c.percent);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Classifying each CD unit through the DOS device IOCTL, and reading its abstract file name.
 #pragma once
 
-#include "platform/text.h"
-#include "run/run_state.h"
+#include "base/text.h"
+#include "state/run_state.h"
 
 namespace korvo {
 

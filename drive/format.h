@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace korvo::drive {
 

@@ -31,7 +31,7 @@ const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::kTested: return "tested";
     case Outcome::kCutShort: return "test ended";
-    case Outcome::kNoDisc: return "not tested";
+    case Outcome::kNotTested: return "not tested";
     case Outcome::kNoAccess: return "no access";
     case Outcome::kNotADrive: return "not a drive";
   }
@@ -46,7 +46,7 @@ uint8_t ExitCodeOf(Outcome outcome, uint32_t unreadable) {
   switch (outcome) {
     case Outcome::kTested: return unreadable == 0 ? exit_code::kTested : exit_code::kUnreadable;
     case Outcome::kCutShort:
-    case Outcome::kNoDisc: return exit_code::kNotTested;
+    case Outcome::kNotTested: return exit_code::kNotTested;
     case Outcome::kNoAccess: return exit_code::kNoAccess;
     case Outcome::kNotADrive: return exit_code::kNoDrive;
   }

@@ -1,43 +1,24 @@
-// What a drive says about itself and its disc, and how far its test got.
+// What a drive's identity says in words, and how far its test got.
 #pragma once
 
 #include <stdint.h>
 
-#include "platform/text.h"
+#include "base/text.h"
+#include "platform/drive_host.h"
 
 namespace korvo::drive {
 
-enum class DriveState : uint8_t { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
-
 // "no disc", "tray open", "not ready", "disc in" or "unknown".
 const char* StateName(DriveState state);
-
-struct Identity {
-  Text Device;  // "/dev/sr0"
-  Text Vendor;
-  Text Model;
-  Text Revision;
-  Text Driver;  // what reaches a drive that names itself not: "CD-ROM extensions 2.23" on DOS
-  Text Label;  // the disc's volume label as udev saw it, empty when unknown
-  DriveState State = DriveState::kUnknown;
-  bool HasProfile = false;
-  uint16_t Profile = 0;
-  bool HasCapacity = false;
-  uint32_t Capacity = 0;  // sectors
-  uint32_t SectorBytes = 0;
-  bool HasCapabilities = false;
-  uint32_t MaxReadKilobytes = 0;  // kB/s as the drive states it
-  uint32_t BufferKib = 0;
-};
 
 // Vendor, model and revision in one line, the vendor left out where the model already begins
 // with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
 Text DriveName(const Identity& id);
 
 enum class Outcome : uint8_t {
+  kNotTested,  // nothing to test: no disc, tray open, not ready; what an entry holds at first
   kTested,     // every phase ran
   kCutShort,   // the disc or the drive went away during the test
-  kNoDisc,     // nothing to test: no disc, tray open, not ready
   kNoAccess,   // the device could not be opened
   kNotADrive,  // the name given is no optical drive
 };

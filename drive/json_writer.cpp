@@ -53,12 +53,6 @@ void PutNumber(Sink& out, uint64_t n, uint8_t min_digits) {
 
 }  // namespace
 
-void PutString(Sink& out, const char* s) {
-  uint32_t n = 0;
-  while (s[n] != '\0') ++n;
-  out.Put(s, n);
-}
-
 void PutJsonEscaped(Sink& out, const char* s, uint32_t count) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
   uint32_t i = 0;

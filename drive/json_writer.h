@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "drive/sink.h"
+#include "base/sink.h"
 
 namespace korvo::drive {
 

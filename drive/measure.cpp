@@ -1,6 +1,5 @@
 #include "drive/measure.h"
 
-#include "bench/harness.h"
 #include "console/console.h"
 #include "drive/format.h"
 #include "drive/seek_plan.h"
@@ -13,13 +12,13 @@ namespace {
 // A phase's status line and its percentage, redrawn only when the percentage moves.
 class PhaseLine {
  public:
-  PhaseLine(RunState& run, const TestPlan& plan, const char* phase, uint64_t total)
-      : run_(run), total_(total) {
+  PhaseLine(StatusConsole& screen, const TestPlan& plan, const char* phase, uint64_t total)
+      : screen_(screen), total_(total) {
     label_ = plan.Device;
     label_.Append(": ").Append(phase).AppendChar(' ');
     Text first = label_;
     first.Append("0%");
-    ShowStep(run_, first, colour::kLightGrey);
+    ShowStep(screen_, first, colour::kLightGrey);
   }
   void Advance(uint64_t done) {
     uint8_t percent = total_ == 0 ? 100 : static_cast<uint8_t>(done * 100 / total_);
@@ -27,12 +26,12 @@ class PhaseLine {
     shown_ = percent;
     Text t = label_;
     t.AppendNumber(percent).AppendChar('%');
-    ShowProgress(run_, t, ProgressColour(percent));
+    ShowProgress(screen_, t, ProgressColour(percent));
   }
-  void End() { EndStep(run_); }
+  void End() { EndStep(screen_); }
 
  private:
-  RunState& run_;
+  StatusConsole& screen_;
   uint64_t total_;
   Text label_;
   uint8_t shown_ = 0;
@@ -67,14 +66,14 @@ ReadResult ReadRequest(DrivePort& port, uint32_t lba, uint16_t sectors, DriveFig
   return ReadResult::kOk;
 }
 
-bool FirstAccess(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
+bool FirstAccess(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
   Text t = plan.Device;
   t.Append(": first access");
-  ShowStep(run, t, colour::kLightGrey);
+  ShowStep(screen, t, colour::kLightGrey);
   uint64_t before = port.Microseconds();
   ReadResult r = port.Read(0, 1);
   uint64_t after = port.Microseconds();
-  EndStep(run);
+  EndStep(screen);
   if (r == ReadResult::kOk) {
     figures.FirstAccessDone = true;
     figures.FirstAccessMicroseconds = after - before;
@@ -124,7 +123,7 @@ bool MeasureZone(DrivePort& port, const Zone& zone, uint32_t lead, ZoneFigure& o
   return true;
 }
 
-void ShowSpeedResult(RunState& run, const TestPlan& plan, const DriveFigures& figures) {
+void ShowSpeedResult(StatusConsole& screen, const TestPlan& plan, const DriveFigures& figures) {
   uint32_t speeds[kZoneCount];
   figures.ZoneSpeeds(speeds);
   uint32_t low = 0;
@@ -145,15 +144,15 @@ void ShowSpeedResult(RunState& run, const TestPlan& plan, const DriveFigures& fi
     t.AppendChar(')');
   }
   t.Append(", ").Append(RotationName(figures.InferredRotation()));
-  ShowDone(run, t, colour::kWhite);
+  ShowDone(screen, t, colour::kWhite);
 }
 
-bool SpeedAcrossDisc(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
+bool SpeedAcrossDisc(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
   ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors);
   figures.ZoneCount = zones.Count;
   uint64_t total = 0;
   for (uint8_t i = 0; i < zones.Count; ++i) total += zones.Zones[i].Sectors;
-  PhaseLine line(run, plan, "speed across the disc", total);
+  PhaseLine line(screen, plan, "speed across the disc", total);
   uint64_t done = 0;
   uint32_t lead = zones.Count == 0 ? 0 : LeadSectors(zones.Zones[0].Sectors, plan.BufferKib);
   // Every zone's span is known before the first is read, so a test cut short still names them.
@@ -168,7 +167,7 @@ bool SpeedAcrossDisc(RunState& run, DrivePort& port, const TestPlan& plan, Drive
     }
   }
   line.End();
-  ShowSpeedResult(run, plan, figures);
+  ShowSpeedResult(screen, plan, figures);
   return true;
 }
 
@@ -195,7 +194,7 @@ bool TimeSeeks(DrivePort& port, const SeekPlan& seeks, AccessFigure& out, DriveF
   return true;
 }
 
-void ShowAccessResult(RunState& run, const TestPlan& plan, const DriveFigures& figures) {
+void ShowAccessResult(StatusConsole& screen, const TestPlan& plan, const DriveFigures& figures) {
   Text t = plan.Device;
   t.Append(": random ");
   AppendMilliseconds(t, figures.Random.AverageMicroseconds());
@@ -203,46 +202,46 @@ void ShowAccessResult(RunState& run, const TestPlan& plan, const DriveFigures& f
   AppendMilliseconds(t, figures.ThirdStroke.AverageMicroseconds());
   t.Append(", full stroke ");
   AppendMilliseconds(t, figures.FullStroke.AverageMicroseconds());
-  ShowDone(run, t, colour::kWhite);
+  ShowDone(screen, t, colour::kWhite);
 }
 
-bool AccessTimes(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
+bool AccessTimes(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
   figures.SeekDistance = CacheSafeDistance(plan.Capacity, plan.BufferKib);
   SeekPlan random = RandomSeeks(plan.Capacity, figures.SeekDistance, plan.SeekStart);
   SeekPlan third = ThirdStrokeSeeks(plan.Capacity, figures.SeekDistance);
   SeekPlan full = FullStrokeSeeks(plan.Capacity, figures.SeekDistance);
-  PhaseLine line(run, plan, "access times", uint64_t{random.Count} + third.Count + full.Count);
+  PhaseLine line(screen, plan, "access times", uint64_t{random.Count} + third.Count + full.Count);
   uint64_t done = 0;
   bool ok = TimeSeeks(port, random, figures.Random, figures, line, done) &&
             TimeSeeks(port, third, figures.ThirdStroke, figures, line, done) &&
             TimeSeeks(port, full, figures.FullStroke, figures, line, done);
   line.End();
-  if (ok) ShowAccessResult(run, plan, figures);
+  if (ok) ShowAccessResult(screen, plan, figures);
   return ok;
 }
 
-void ShowEnding(RunState& run, const TestPlan& plan, const DriveFigures& figures) {
+void ShowEnding(StatusConsole& screen, const TestPlan& plan, const DriveFigures& figures) {
   Text t = plan.Device;
   if (figures.End == Ending::kDriveGone) {
     t.Append(": the drive went away: test ended");
   } else {
     t.Append(": disc ejected or drive not ready: test ended");
   }
-  ShowDone(run, t, colour::kRed);
+  ShowDone(screen, t, colour::kRed);
 }
 
 }  // namespace
 
-void TestDrive(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
+void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures) {
   figures.Family = plan.Family;
-  bool ok = FirstAccess(run, port, plan, figures) && SpeedAcrossDisc(run, port, plan, figures) &&
-            AccessTimes(run, port, plan, figures);
+  bool ok = FirstAccess(screen, port, plan, figures) && SpeedAcrossDisc(screen, port, plan, figures) &&
+            AccessTimes(screen, port, plan, figures);
   if (figures.UnreadableCount != 0) {
     Text t = plan.Device;
     t.Append(": ").AppendNumber(figures.UnreadableCount).Append(" unreadable sectors");
-    ShowDone(run, t, colour::kYellow);
+    ShowDone(screen, t, colour::kYellow);
   }
-  if (!ok) ShowEnding(run, plan, figures);
+  if (!ok) ShowEnding(screen, plan, figures);
 }
 
 }  // namespace korvo::drive

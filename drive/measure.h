@@ -4,11 +4,11 @@
 
 #include <stdint.h>
 
-#include "drive/drive_port.h"
 #include "drive/figures.h"
 #include "drive/media.h"
-#include "platform/text.h"
-#include "run/run_state.h"
+#include "base/text.h"
+#include "console/console.h"
+#include "platform/drive_host.h"
 
 namespace korvo::drive {
 
@@ -23,6 +23,6 @@ struct TestPlan {
 
 // Runs every phase in turn until one finds the disc or the drive gone. Every sector that
 // fails is tried once more before it counts as unreadable.
-void TestDrive(RunState& run, DrivePort& port, const TestPlan& plan, DriveFigures& figures);
+void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures);
 
 }  // namespace korvo::drive

@@ -9,40 +9,12 @@
 
 #include "drive/seek_plan.h"
 #include "platform/sim/sim_pc.h"
+#include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {
 namespace {
 
-// A drive on a clock of its own: a read costs a move that grows with the distance and a
-// transfer whose speed grows with the position, as on a CAV drive.
-class FakeDrive final : public DrivePort {
- public:
-  ReadResult Read(uint32_t lba, uint16_t sectors) override {
-    reads.emplace_back(lba, sectors);
-    if (gone_after >= 0 && reads.size() > static_cast<size_t>(gone_after)) return gone_as;
-    uint32_t distance = lba > head ? lba - head : head - lba;
-    if (distance > 32) now += 1000 + distance / 100;
-    now += uint64_t{sectors} * SectorMicroseconds(lba);
-    head = lba + sectors;
-    for (uint32_t s = lba; s < lba + sectors; ++s) {
-      if (bad.count(s) != 0) return ReadResult::kUnreadable;
-      if (flaky.erase(s) != 0) return ReadResult::kUnreadable;
-    }
-    return ReadResult::kOk;
-  }
-  uint64_t Microseconds() override { return now; }
-
-  // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc.
-  static uint64_t SectorMicroseconds(uint32_t lba) { return 20 - uint64_t{lba} * 10 / 1000000; }
-
-  uint64_t now = 0;
-  uint32_t head = 0;
-  std::set<uint32_t> bad;
-  std::set<uint32_t> flaky;  // fails once
-  int gone_after = -1;
-  ReadResult gone_as = ReadResult::kMediumGone;
-  std::vector<std::pair<uint32_t, uint16_t>> reads;
-};
+using fakes::FakeDrive;
 
 class MeasureTest : public ::testing::Test {
  protected:
@@ -64,7 +36,7 @@ class MeasureTest : public ::testing::Test {
     return false;
   }
   sim::SimPc pc;
-  RunState run{pc};
+  StatusConsole run{pc};
   FakeDrive drive;
   TestPlan plan;
   DriveFigures figures;
@@ -144,7 +116,7 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
   };
   for (const Case& c : cases) {
     sim::SimPc fresh_pc;
-    RunState fresh_run{fresh_pc};
+    StatusConsole fresh_run{fresh_pc};
     FakeDrive d;
     d.gone_after = c.after;
     d.gone_as = c.gone;

@@ -6,15 +6,15 @@
 #include "drive/figures.h"
 #include "drive/identity.h"
 #include "drive/json_writer.h"
-#include "drive/sink.h"
-#include "platform/text.h"
+#include "base/sink.h"
+#include "base/text.h"
 
 namespace korvo::drive {
 
 struct DriveEntry {
   Identity Id;
   DriveFigures Figures;
-  Outcome Result = Outcome::kNoDisc;
+  Outcome Result = Outcome::kNotTested;
   Text Note;  // one line on what stopped the test, empty when nothing did
 };
 

@@ -4,11 +4,10 @@
 
 #include <stdint.h>
 
+#include "platform/drive_host.h"
+
 namespace korvo::drive {
 
-constexpr uint32_t kSectorBytes = 2048;
-constexpr uint32_t kRequestBytes = 65536;
-constexpr uint32_t kRequestSectors = kRequestBytes / kSectorBytes;
 constexpr uint8_t kZoneCount = 16;
 
 struct Zone {

@@ -19,7 +19,7 @@
 #include "platform/linux/dos_path.h"
 #include "platform/linux/folder_listing.h"
 #include "platform/linux/unit_files.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 namespace {

@@ -1,5 +1,6 @@
 #include "log/log_file.h"
 
+#include "base/failure_text.h"
 #include "console/console.h"
 #include "platform/platform.h"
 
@@ -87,25 +88,10 @@ int CreateLog(RunState& run, int32_t number) {
   return result;
 }
 
-struct ReasonRow {
-  int Code;
-  const char* Text;
-};
-
-constexpr ReasonRow kReasons[] = {
-    {code::kFileNotFound, "no file found"},   {code::kPathNotFound, "no path found"},
-    {code::kAccessDenied, "access denied"},   {code::kInvalidHandle, "wrong file descriptor"},
-    {code::kOutOfMemory, "out of memory"},    {code::kDiskFull, "disk full"},
-    {code::kFileExists, "file exists"},       {code::kWriteProtected, "write protected"},
-    {code::kDriveNotReady, "unit not ready"}, {code::kWriteFault, "write fault"},
-    {code::kReadFault, "read fault"},         {code::kGeneralFailure, "hardware error"},
-};
-
 // What the system said, as the failure line names it.
 Text Reason(int failure) {
-  for (const ReasonRow& row : kReasons)
-    if (row.Code == failure) return row.Text;
-  return Text("error ").AppendSigned(failure);
+  Text words(FailureText(failure));
+  return words.Empty() ? Text("error ").AppendSigned(failure) : words;
 }
 
 Text FailureLine(const char* before, const Text& name, int failure) {

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "platform/text.h"
-#include "run/run_state.h"
+#include "base/text.h"
+#include "state/run_state.h"
 
 namespace korvo {
 

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
-#include "run/build_settings.h"
+#include "base/build_settings.h"
 
 namespace korvo {
 

@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 #include "platform/regs.h"
-#include "platform/text.h"
-#include "platform/types.h"
+#include "base/text.h"
+#include "base/types.h"
 
 namespace korvo {
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo {
 

@@ -6,7 +6,7 @@
 #include "detect/units.h"
 #include "log/log_file.h"
 #include "log/log_header.h"
-#include "run/build_settings.h"
+#include "base/build_settings.h"
 #include "survey/survey.h"
 
 namespace korvo {

@@ -16,7 +16,7 @@ using sim::SimCdrom;
 using sim::SimPc;
 using Lines = std::vector<std::string>;
 
-// Status lines 1 to 19 of every run on an empty folder: log set-up and the device count.
+// The status lines every run on an empty folder opens with: the log set up, then the device count.
 Lines Opening(const std::string& count) {
   return {"starting|7", "searching log files|7", "found no log|2", "preparing new log file|7",
           "log could be called \"korvo001.txt\"|15", "preparing log|7", "creating log file|7",

@@ -1,5 +1,6 @@
 #include "survey/survey.h"
 
+#include "base/failure_text.h"
 #include "console/console.h"
 #include "detect/driver.h"
 #include "detect/units.h"
@@ -18,20 +19,6 @@ struct UnitCounts {
   int32_t Hidden = 0;
   int32_t System = 0;
   bool OutOfMemory = false;  // reported once per unit
-};
-
-struct FailureRow {
-  int Code;
-  const char* Message;
-};
-
-constexpr FailureRow kFailures[] = {
-    {code::kFileNotFound, "no file found"},   {code::kPathNotFound, "no path found"},
-    {code::kAccessDenied, "access denied"},   {code::kInvalidHandle, "wrong file descriptor"},
-    {code::kOutOfMemory, "out of memory"},    {code::kInvalidFormat, "unknown format"},
-    {code::kDiskReadError, "read error"},     {code::kDriveNotReady, "unit not ready"},
-    {code::kSeekError, "wrong structure"},    {code::kUnknownMedium, "wrong medium"},
-    {code::kReadFault, "read error"},         {code::kGeneralFailure, "hardware error"},
 };
 
 // A queue of folders whose nodes come from the memory service. Every path starts with the
@@ -179,12 +166,6 @@ void SurveyUnit(RunState& run) {
 }
 
 }  // namespace
-
-const char* FailureText(int code) {
-  for (const FailureRow& row : kFailures)
-    if (row.Code == code) return row.Message;
-  return "";
-}
 
 void SurveyStep(RunState& run) {
   ShowStep(run, "searching media structure", colour::kLightGrey);

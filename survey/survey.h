@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "platform/text.h"
-#include "run/run_state.h"
+#include "base/text.h"
+#include "state/run_state.h"
 
 namespace korvo {
 
@@ -29,9 +29,5 @@ inline uint16_t FolderNodeSize(const Text& path) {
 // "searching media structure", BestSize cleared, SurveyMedia; the status line stays open.
 void SurveyStep(RunState& run);
 void SurveyMedia(RunState& run);
-
-// The message for a folder search that kept failing with this code, or for a folder that
-// found no memory for its node (code::kOutOfMemory); empty for an unknown code.
-const char* FailureText(int code);
 
 }  // namespace korvo

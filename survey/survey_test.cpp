@@ -165,14 +165,25 @@ TEST(SurveyTest, UnitNotReady) {
   EXPECT_EQ(s.run.BestSize[3], 0);
 }
 
-TEST(SurveyTest, FailureTexts) {
+// What a root that keeps failing with each code says on the screen and in the log.
+TEST(SurveyTest, EachFailureNamesItsCause) {
   struct Case {
     int code;
     const char* text;
   } cases[] = {{2, "no file found"}, {3, "no path found"}, {5, "access denied"}, {6, "wrong file descriptor"},
-               {8, "out of memory"}, {11, "unknown format"}, {100, "read error"}, {152, "unit not ready"}, {156, "wrong structure"},
-               {157, "wrong medium"}, {161, "read error"}, {162, "hardware error"}, {18, ""}, {1, ""}};
-  for (const Case& c : cases) EXPECT_STREQ(FailureText(c.code), c.text) << c.code;
+               {11, "unknown format"}, {100, "read error"}, {156, "wrong structure"}, {157, "wrong medium"},
+               {161, "read error"}, {162, "hardware error"},
+               {18, ""}, {1, ""}};  // codes without words leave the parentheses empty
+  for (const Case& c : cases) {
+    Survey s(1, [&c](SimPc& pc) {
+      Node& d = pc.Drive('D');
+      d.AddFile("A.TXT", 10);
+      d.SearchFailCode = c.code;
+      d.SearchFailTimes = Node::kAlways;
+    });
+    EXPECT_EQ(s.log, (Lines{std::string("Search medium D:\\  : failed ") + c.text, ""})) << c.code;
+    EXPECT_EQ(s.status.back(), std::string("unit D:\\ (") + c.text + ")|4") << c.code;
+  }
 }
 
 TEST(SurveyTest, PathsCutAt255) {

@@ -1,7 +1,7 @@
 #include "platform/dos/cd_drive.h"
 
-#include "drive/zones.h"
 #include "platform/dos/machine.h"
+#include "platform/interrupts.h"
 
 namespace korvo::dos {
 
@@ -10,7 +10,6 @@ using drive::ReadResult;
 
 namespace {
 
-constexpr uint8_t kMultiplex = 0x2F;
 constexpr uint16_t kAbsoluteRead = 0x1508;
 constexpr uint16_t kDriverRequest = 0x1510;
 constexpr uint8_t kIoctlInput = 3;
@@ -64,7 +63,7 @@ uint16_t CdDrive::IoctlInput(uint8_t code, uint16_t count) {
   Regs r = DosCall(kDriverRequest);
   r.BX() = Near(request_);
   r.CX() = unit_;
-  Raise(kMultiplex, r);
+  Raise(irq::kMultiplex, r);
   uint16_t status = static_cast<uint16_t>(request_[3] | (request_[4] << 8));
   return (status & kStatusError) != 0 ? static_cast<uint16_t>(kStatusError | (status & 0xFF)) : 0;
 }
@@ -112,7 +111,7 @@ ReadResult CdDrive::Read(uint32_t lba, uint16_t sectors) {
   r.SI = static_cast<uint16_t>(lba >> 16);
   r.DI = static_cast<uint16_t>(lba);
   r.DX() = sectors;
-  Raise(kMultiplex, r);
+  Raise(irq::kMultiplex, r);
   if ((r.Flags & kCarryFlag) == 0) return ReadResult::kOk;
   return Classify(r.AX());
 }

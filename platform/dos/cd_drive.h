@@ -4,8 +4,7 @@
 
 #include <stdint.h>
 
-#include "drive/drive_port.h"
-#include "drive/identity.h"
+#include "platform/drive_host.h"
 #include "platform/platform.h"
 
 namespace korvo::dos {

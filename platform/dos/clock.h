@@ -5,7 +5,7 @@
 
 #include "platform/dos/machine.h"
 #include "platform/dos/timer_counts.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::dos {
 

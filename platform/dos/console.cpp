@@ -1,7 +1,7 @@
 #include "platform/dos/console.h"
 
 #include "platform/dos/machine.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::dos {
 

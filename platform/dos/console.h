@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace korvo::dos {
 

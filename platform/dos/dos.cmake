@@ -18,7 +18,7 @@ set(KORVO_DOS_SOURCES
   platform/dos/timer_counts.cpp
   platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
   platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
-  platform/dos/main.cpp)
+  programs/korvo/dos_main.cpp)
 
 set(KORVO_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 

@@ -1,21 +1,15 @@
 # KDRIVE.EXE: korvo-drive's test from the same portable core in drive/, over the CD-ROM
 # extensions' absolute read. Uses korvo_dos_program of platform/dos/dos.cmake.
 
-# KORVO.EXE's platform without its entry, then the drive test's own part.
+# The shared core and KORVO.EXE's platform, without korvo's run; then the drive test's own part.
 set(KORVO_DOS_DRIVE_SOURCES ${KORVO_DOS_SOURCES})
-list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES platform/dos/main.cpp)
-list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES}
-  platform/dos/cd_drive.cpp platform/dos/drive_command_line.cpp platform/dos/drive_program.cpp
-  platform/dos/drive_main.cpp)
+list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES programs/korvo/dos_main.cpp ${KORVO_RUN_SOURCES})
+list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES} ${KORVO_DRIVE_DOS_SOURCES}
+  platform/dos/cd_drive.cpp platform/dos/drive_host.cpp programs/korvo-drive/dos_main.cpp)
 korvo_dos_program(KDRIVE.EXE ${KORVO_DOS_DRIVE_SOURCES})
 add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
 
 if(KORVO_TESTS)
-  add_executable(korvo_dos_drive_unit_tests
-    platform/dos/drive_command_line.cpp platform/dos/drive_command_line_test.cpp)
-  target_link_libraries(korvo_dos_drive_unit_tests PRIVATE korvo_core GTest::gtest_main)
-  gtest_discover_tests(korvo_dos_drive_unit_tests DISCOVERY_TIMEOUT 60)
-
   # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
   add_executable(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp)
   target_include_directories(korvo_drive_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

@@ -7,8 +7,8 @@
 #include "platform/dos/machine.h"
 #include "platform/dos/memory.h"
 #include "platform/regs.h"
-#include "platform/text.h"
-#include "platform/types.h"
+#include "base/text.h"
+#include "base/types.h"
 
 namespace korvo::dos {
 

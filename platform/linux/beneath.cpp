@@ -7,7 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 

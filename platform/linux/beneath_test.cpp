@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "testing/linux/staged_medium.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 namespace {

@@ -6,17 +6,18 @@
 
 #include <algorithm>
 
+#include "base/types.h"
+#include "platform/interrupts.h"
 #include "platform/linux/volume.h"
-#include "platform/types.h"
 
 namespace korvo::linux_pc {
 
+using drive::DriveState;
+
 namespace {
 
-constexpr uint16_t kSignature = 0xADAD;
 // Any non-zero AX says "served"; callers test for zero only.
 constexpr uint16_t kServed = 0x5AD8;
-constexpr uint16_t kRemoteAttribute = 0x1000;
 constexpr uint16_t kInvalidFunction = 1;
 constexpr uint16_t kDriveNotReady = 21;
 constexpr uint16_t kAbstractSize = 37;
@@ -31,17 +32,20 @@ void Succeed(Regs& regs) { regs.Flags &= static_cast<uint16_t>(~kCarryFlag); }
 }  // namespace
 
 const LinuxCdrom::Function LinuxCdrom::kFunctions[] = {
-    {0x2F, 0x1500, &LinuxCdrom::InstallCheck}, {0x2F, 0x150D, &LinuxCdrom::DriveLetters},
-    {0x2F, 0x150B, &LinuxCdrom::DriveCheck},   {0x2F, 0x150C, &LinuxCdrom::Version},
-    {0x2F, 0x1503, &LinuxCdrom::Abstract},     {0x21, 0x4409, &LinuxCdrom::IoctlRemote},
-    {0x21, 0x4408, &LinuxCdrom::IoctlRemovable},
+    {irq::kMultiplex, irq::kInstallCheck, &LinuxCdrom::InstallCheck},
+    {irq::kMultiplex, irq::kDriveLetters, &LinuxCdrom::DriveLetters},
+    {irq::kMultiplex, irq::kDriveCheck, &LinuxCdrom::DriveCheck},
+    {irq::kMultiplex, irq::kVersion, &LinuxCdrom::Version},
+    {irq::kMultiplex, irq::kAbstract, &LinuxCdrom::Abstract},
+    {irq::kDos, irq::kIoctlRemote, &LinuxCdrom::IoctlRemote},
+    {irq::kDos, irq::kIoctlRemovable, &LinuxCdrom::IoctlRemovable},
 };
 
 void LinuxCdrom::Call(uint8_t number, Regs& regs) {
   for (const Function& f : kFunctions) {
     if (f.Number != number || f.Ax != regs.AX()) continue;
     // Without units the extensions are not installed, and nothing answers on 2Fh.
-    if (number == 0x2F && units_.Units().empty()) return;
+    if (number == irq::kMultiplex && units_.Units().empty()) return;
     (this->*f.Answer)(regs);
     return;
   }
@@ -63,7 +67,7 @@ void LinuxCdrom::DriveLetters(Regs& regs) {
 }
 
 void LinuxCdrom::DriveCheck(Regs& regs) {
-  regs.BX() = kSignature;
+  regs.BX() = irq::kSignature;
   bool served = regs.CX() <= 0xFF && units_.Find(static_cast<uint8_t>(regs.CX())) != nullptr;
   regs.AX() = served ? kServed : 0;
 }
@@ -93,7 +97,7 @@ const LinuxUnit* LinuxCdrom::IoctlUnit(Regs& regs) {
 // A drive that is not a CD unit, C: included, answers as a drive that does not exist.
 void LinuxCdrom::IoctlRemote(Regs& regs) {
   if (IoctlUnit(regs) == nullptr) return Fail(regs, static_cast<uint16_t>(code::kInvalidDrive));
-  regs.DX() = kRemoteAttribute;
+  regs.DX() = irq::kRemoteAttribute;
   Succeed(regs);
 }
 

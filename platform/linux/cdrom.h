@@ -6,7 +6,7 @@
 #include <map>
 
 #include "platform/regs.h"
-#include "platform/text.h"
+#include "base/text.h"
 #include "platform/linux/units.h"
 
 namespace korvo::linux_pc {

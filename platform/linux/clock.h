@@ -1,7 +1,7 @@
 // Linux: the time of day from the local clock, and a monotonic clock for timing samples.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 

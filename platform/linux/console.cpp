@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace korvo::linux_pc {
 

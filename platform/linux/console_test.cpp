@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/linux/status_drawing.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 #include "platform/linux/folder_listing.h"
 
 namespace korvo::linux_pc {

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "drive/zones.h"
+#include "platform/linux/volume.h"
 
 namespace korvo::linux_pc {
 
@@ -33,16 +33,7 @@ int DirectDrive::Open(const std::string& path) {
   return fd_ < 0 ? errno : 0;
 }
 
-DriveState DirectDrive::Status() {
-  int status = ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
-  switch (status) {
-    case CDS_NO_DISC: return DriveState::kNoDisc;
-    case CDS_TRAY_OPEN: return DriveState::kTrayOpen;
-    case CDS_DRIVE_NOT_READY: return DriveState::kNotReady;
-    case CDS_DISC_OK: return DriveState::kDiscIn;
-    default: return DriveState::kUnknown;
-  }
-}
+DriveState DirectDrive::Status() { return AskDriveState(fd_); }
 
 bool DirectDrive::Present() {
   struct stat st {};

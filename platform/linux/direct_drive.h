@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "drive/drive_port.h"
-#include "drive/identity.h"
+#include "platform/drive_host.h"
 
 namespace korvo::linux_pc {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "drive/identity.h"
+#include "platform/drive_host.h"
 
 namespace korvo::linux_pc {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 #include "platform/linux/current_folder.h"
 #include "platform/linux/unit_files.h"
 #include "platform/linux/units.h"

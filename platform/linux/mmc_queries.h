@@ -3,7 +3,7 @@
 // SENSE (the capabilities page 2Ah). None of them moves or spins the drive.
 #pragma once
 
-#include "drive/identity.h"
+#include "platform/drive_host.h"
 
 namespace korvo::linux_pc {
 

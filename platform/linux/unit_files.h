@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "base/types.h"
 #include "platform/linux/folder_listing.h"
 #include "platform/linux/units.h"
 

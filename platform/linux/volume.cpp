@@ -13,6 +13,8 @@
 
 namespace korvo::linux_pc {
 
+using drive::DriveState;
+
 namespace {
 
 constexpr off_t kDescriptorOffset = 16 * 2048;

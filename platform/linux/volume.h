@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/drive_host.h"
+
 namespace korvo::linux_pc {
 
 struct VolumeInfo {
@@ -23,8 +25,7 @@ bool ReadVolume(const std::string& source, VolumeInfo& out);
 // device's folder), for a user who may not read the device. False when there is none.
 bool ReadUdevLabel(const std::string& device, std::string& label);
 
-// What CDROM_DRIVE_STATUS says of the drive open as fd.
-enum class DriveState { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
-DriveState AskDriveState(int fd);
+// What CDROM_DRIVE_STATUS says of the drive open as fd; kUnknown when the drive cannot say.
+drive::DriveState AskDriveState(int fd);
 
 }  // namespace korvo::linux_pc

@@ -2,9 +2,11 @@
 // the DOS platform on D:\BENCH.BIN, as the survey would leave them for a 70,000-byte file.
 // Writes the counts of each whole benchmark to KORBENCH.TXT in the current folder, as
 // BAREBNCH.EXE does for its plain loops.
+#include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/read_benchmarks.h"
 #include "platform/dos/dos_platform.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "testing/dos/phase_timing.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/linux/staged_machine.h"
-#include "run/build_settings.h"
+#include "base/build_settings.h"
 
 namespace korvo::linux_pc::testing {
 

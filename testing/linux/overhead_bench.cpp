@@ -26,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/read_benchmarks.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {

@@ -22,7 +22,7 @@
 
 #include "testing/linux/expected_run.h"
 #include "testing/linux/staged_machine.h"
-#include "run/build_settings.h"
+#include "base/build_settings.h"
 
 namespace korvo::linux_pc {
 namespace {

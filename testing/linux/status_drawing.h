@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "platform/linux/console.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc::testing {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/linux/linux_platform.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "survey/survey.h"
 
 namespace korvo::linux_pc {

@@ -22,7 +22,7 @@
 
 #include "platform/linux/console.h"
 #include "testing/linux/status_drawing.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace korvo::linux_pc {
 namespace {

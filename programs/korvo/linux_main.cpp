@@ -1,4 +1,5 @@
-// Linux: korvo's entry. It takes no arguments and reads no settings.
+// korvo on Linux. It takes no arguments; what it reads of its environment is the terminal's
+// (TERM, NO_COLOR, the width).
 #include <new>
 
 #include "platform/linux/linux_platform.h"

@@ -1,4 +1,4 @@
-// DOS: korvo's entry, called by the start-up code. It takes no arguments and reads no settings.
+// KORVO.EXE, called by the start-up code. It takes no arguments and reads no settings.
 #include "platform/dos/dos_platform.h"
 #include "run/run.h"
 

@@ -1,13 +1,13 @@
-// The run-wide values, one record handed to every procedure of the run.
+// korvo's run-wide values, one record handed to every procedure of its run.
 #pragma once
 
 #include <stdint.h>
 
+#include "base/text.h"
+#include "base/types.h"
+#include "console/console.h"
 #include "platform/platform.h"
-#include "platform/random.h"
 #include "platform/regs.h"
-#include "platform/text.h"
-#include "platform/types.h"
 
 namespace korvo {
 
@@ -27,14 +27,12 @@ struct LogCreatedState {
   TimeOfDay Time;
 };
 
-struct RunState {
-  explicit RunState(Platform& pc) : Pc(pc), LabelBuffer(pc.Low().Reserve(kLabelBufferSize)) {}
+// The status console's platform and generator are the run's own.
+struct RunState : StatusConsole {
+  explicit RunState(Platform& pc) : StatusConsole(pc), LabelBuffer(pc.Low().Reserve(kLabelBufferSize)) {}
 
   // Byte i of LabelBuffer, counted from 1 as the log lines count it.
   uint8_t& Label(uint16_t i) { return LabelBuffer.Bytes[i - 1]; }
-
-  Platform& Pc;
-  Generator Random;
 
   TimeOfDay RunStart;
   TimeOfDay DetectStart;

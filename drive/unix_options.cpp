@@ -1,10 +1,10 @@
-#include "platform/linux/drive_options.h"
+// korvo-drive's command line as Unix programs take theirs.
+#include "drive/option_words.h"
+#include "drive/program.h"
 
-#include <stdlib.h>
+namespace korvo::drive {
 
-namespace korvo::linux_pc {
-
-const char kDriveUsage[] =
+const char kUnixUsage[] =
     "Usage: korvo-drive [OPTION]... [DEVICE]...\n"
     "Tests optical drives: identity and state, read speed in 16 zones across the disc, access\n"
     "times, unreadable sectors. Without DEVICE every optical drive the kernel knows is tested,\n"
@@ -17,6 +17,7 @@ const char kDriveUsage[] =
     "  --zone-size MIB    how much each zone reads, in MiB (default 8)\n"
     "  --random-start N   start value of the 100 random access positions (default 1)\n"
     "  -h, --help         show this help and exit\n"
+    "      --version      show the program's name and version and exit\n"
     "\n"
     "Opening a drive needs read access to its device: be in the group that owns it (usually\n"
     "cdrom). Without it korvo-drive says so and shows what sysfs and udev know.\n"
@@ -31,56 +32,48 @@ const char kDriveUsage[] =
     "  6  the JSON file could not be written\n"
     "  255  interrupted by Ctrl-C\n";
 
-namespace {
-
-bool ParseCount(const char* s, uint32_t low, uint32_t high, uint32_t& out) {
-  if (s == nullptr || *s < '0' || *s > '9') return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s, &end, 10);
-  if (*end != '\0' || v < low || v > high) return false;
-  out = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-}  // namespace
-
-bool ParseDriveOptions(int argc, const char* const* argv, DriveOptions& o, std::string& error) {
+bool ParseUnixOptions(const char* const* words, int count, DriveOptions& o, Text& error) {
   bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (options_end || a.empty() || a[0] != '-' || a == "-") {
-      o.Devices.push_back(a);
-    } else if (a == "--") {
+  for (int i = 0; i < count; ++i) {
+    const char* a = words[i];
+    const char* next = i + 1 < count ? words[i + 1] : nullptr;
+    bool ok = true;
+    if (options_end || a[0] != '-' || SameWord(a, "-")) {
+      ok = TakeDevice(a, false, o, error);
+    } else if (SameWord(a, "--")) {
       options_end = true;
-    } else if (a == "-h" || a == "--help") {
+    } else if (SameWord(a, "-h") || SameWord(a, "--help")) {
       o.Help = true;
-    } else if (a == "--json") {
+    } else if (SameWord(a, "--version")) {
+      o.Version = true;
+    } else if (SameWord(a, "--json")) {
       o.Json = true;
       // The file is optional: a following word is one unless it is an option or a device.
-      if (next != nullptr && (next[0] != '-' || std::string(next) == "-") && !StartsWith(next, "/dev/")) {
+      if (next != nullptr && (next[0] != '-' || SameWord(next, "-")) && !StartsWith(next, "/dev/")) {
         o.JsonPath = next;
         ++i;
       }
     } else if (StartsWith(a, "--json=")) {
       o.Json = true;
-      o.JsonPath = a.substr(7);
-    } else if (a == "--zone-size" || a == "--random-start") {
-      bool zone = a == "--zone-size";
-      if (!ParseCount(next, zone ? 1 : 0, zone ? 1024 : 0xFFFFFFFFu, zone ? o.ZoneMib : o.SeekStart)) {
-        error = a + (zone ? " wants a whole number of MiB from 1 to 1024" : " wants a whole number");
-        return false;
-      }
+      o.JsonPath = a + 7;
+    } else if (SameWord(a, "--zone-size")) {
+      ok = TakeZoneSize(a, next, o, error);
+      ++i;
+    } else if (SameWord(a, "--random-start")) {
+      ok = TakeRandomStart(a, next, o, error);
       ++i;
     } else {
-      error = "unknown option " + a;
-      return false;
+      error = "unknown option ";
+      error.Append(a);
+      ok = false;
     }
+    if (!ok) return false;
   }
-  if (o.JsonPath == "-") o.JsonPath.clear();
+  if (o.JsonPath != nullptr && (o.JsonPath[0] == '\0' || SameWord(o.JsonPath, "-"))) o.JsonPath = nullptr;
   return true;
 }
 
-}  // namespace korvo::linux_pc
+const Conventions kUnixConventions = {ParseUnixOptions, kUnixUsage, "korvo-drive", "Try 'korvo-drive --help'.",
+                                      "no optical drive found", &kUtf8Glyphs};
+
+}  // namespace korvo::drive

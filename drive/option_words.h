@@ -1,0 +1,24 @@
+// What both spellings of korvo-drive's command line share: comparing words, and taking a
+// number or a drive into the options.
+#pragma once
+
+#include <stdint.h>
+
+#include "base/text.h"
+#include "drive/options.h"
+
+namespace korvo::drive {
+
+bool SameWord(const char* a, const char* b);
+// Equal but for the case of the letters, as DOS compares its words.
+bool SameWordAnyCase(const char* a, const char* b);
+bool StartsWith(const char* s, const char* prefix);
+
+// value for option (as typed) into the zone size or the random start value; false with the
+// reason in error when it is missing or no whole number in range.
+bool TakeZoneSize(const char* option, const char* value, DriveOptions& o, Text& error);
+bool TakeRandomStart(const char* option, const char* value, DriveOptions& o, Text& error);
+// One more drive named; once: a name given before (in any case) is not taken again.
+bool TakeDevice(const char* name, bool once, DriveOptions& o, Text& error);
+
+}  // namespace korvo::drive

@@ -1,0 +1,42 @@
+// korvo-drive's command line, as Unix programs take theirs or as DOS programs do: one record of
+// what it asks, the two ways to read it, and the help of each.
+#pragma once
+
+#include <stdint.h>
+
+#include "base/text.h"
+
+namespace korvo::drive {
+
+constexpr uint8_t kMaxNamedDrives = 16;
+
+struct DriveOptions {
+  bool Help = false;
+  bool Version = false;
+  bool Json = false;
+  const char* JsonPath = nullptr;  // null: standard output
+  uint32_t ZoneMib = 8;
+  uint32_t SeekStart = 1;
+  uint8_t DeviceCount = 0;  // 0: every drive of the machine
+  const char* Devices[kMaxNamedDrives] = {};
+};
+
+// The words after the program's name, as Unix programs take them: --json [FILE] or
+// --json=FILE, --zone-size MIB, --random-start N, -h, --help, --version, and -- before names
+// that look like options; every other word names a device. False with a one-line reason for a
+// command line that makes no sense. The options point into words.
+bool ParseUnixOptions(const char* const* words, int count, DriveOptions& options, Text& error);
+// As DOS programs take them: /JSON FILE, /ZONE MIB, /RANDOM N, /?, /H, /VERSION in any case,
+// the Unix spellings too, and drives as a letter with a colon, each tested once.
+bool ParseDosOptions(const char* const* words, int count, DriveOptions& options, Text& error);
+
+// Splits the command tail DOS keeps for a program (count bytes, which may end early at a CR)
+// into words at blanks and tabs, copied into buffer (at least count + 1 bytes); at most
+// capacity words, how many.
+int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char** words, int capacity);
+
+// The help of each, printed for --help or /?.
+extern const char kUnixUsage[];
+extern const char kDosUsage[];
+
+}  // namespace korvo::drive

@@ -1,0 +1,181 @@
+#include "drive/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/status_lines.h"
+#include "testing/fakes/fake_drive_host.h"
+
+namespace korvo::drive {
+namespace {
+
+using fakes::FakeDriveHost;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  int Run(std::vector<const char*> words, const Conventions& ways = kUnixConventions) {
+    int code = RunDriveProgram(host, ways, words.data(), static_cast<int>(words.size()), entries, kCapacity);
+    EXPECT_EQ(code, host.exit_code) << "the program ends through its host with the code it returns";
+    return code;
+  }
+  std::vector<std::string> Status() { return sim::StatusTexts(host.pc.Screen); }
+  bool Shown(const std::string& line) {
+    for (const std::string& s : Status())
+      if (s == line) return true;
+    return false;
+  }
+
+  static constexpr uint8_t kCapacity = 4;
+  FakeDriveHost host;
+  DriveEntry entries[kCapacity];
+};
+
+TEST_F(ProgramTest, ACommandLineThatMakesNoSenseTestsNothing) {
+  struct Case {
+    const Conventions& ways;
+    std::vector<const char*> words;
+    const char* said;
+  } cases[] = {
+      {kUnixConventions, {"--speed"}, "korvo-drive: unknown option --speed\nTry 'korvo-drive --help'.\n"},
+      {kDosConventions, {"/ZONE", "0"},
+       "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024\nTry 'KDRIVE /?'.\n"},
+  };
+  for (const Case& c : cases) {
+    FakeDriveHost fresh;
+    fresh.AddDrive("/dev/sr0");
+    std::vector<const char*> words = c.words;
+    EXPECT_EQ(RunDriveProgram(fresh, c.ways, words.data(), static_cast<int>(words.size()), entries, kCapacity),
+              exit_code::kUsage);
+    EXPECT_EQ(fresh.said, c.said);
+    EXPECT_TRUE(fresh.opened.empty());
+    EXPECT_TRUE(fresh.report.text.empty());
+  }
+}
+
+TEST_F(ProgramTest, HelpAndVersionGoToTheReportAndEndWithZero) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(host.report.text, kUnixUsage);
+  FakeDriveHost dos;
+  const char* version[] = {"/version"};
+  EXPECT_EQ(RunDriveProgram(dos, kDosConventions, version, 1, entries, kCapacity), 0);
+  EXPECT_EQ(dos.report.text, "KDRIVE 0.39\n");
+  EXPECT_TRUE(host.opened.empty() && dos.opened.empty());
+}
+
+TEST_F(ProgramTest, ADocumentThatCannotBeMadeEndsTheRunBeforeAnyDrive) {
+  host.AddDrive("/dev/sr0");
+  host.refuse_document = true;
+  EXPECT_EQ(Run({"--json", "old.json"}), exit_code::kOutput);
+  EXPECT_EQ(host.said, "korvo-drive: cannot create old.json: File exists\n");
+  EXPECT_TRUE(host.opened.empty());
+}
+
+// Each way a drive cannot be tested: its status lines, its result and the exit code.
+TEST_F(ProgramTest, DrivesThatCannotBeTested) {
+  struct Case {
+    const char* what;
+    Opening opens;
+    DriveState state;
+    bool capacity;
+    std::vector<std::string> lines;  // the status lines after the count
+    const char* result;
+    const char* note;
+    int code;
+  } cases[] = {
+      {"not a drive", Opening::kNotADrive, DriveState::kDiscIn, true,
+       {"/dev/sr0: the host's reason|4"}, "not a drive", "the host's reason", 5},
+      {"no access", Opening::kNoAccess, DriveState::kUnknown, true,
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the host's reason|4"}, "no access",
+       "join the group", 4},
+      {"no disc at the open", Opening::kNoDisc, DriveState::kUnknown, true,
+       {"/dev/sr0: no disc: nothing to test|14"}, "not tested", "no disc: nothing to test", 3},
+      {"open failed", Opening::kFailed, DriveState::kUnknown, true,
+       {"/dev/sr0: the host's reason|4"}, "no access", "the host's reason", 4},
+      {"tray open", Opening::kOpen, DriveState::kTrayOpen, true,
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: tray open: nothing to test|14"}, "not tested",
+       "tray open: nothing to test", 3},
+      {"no size", Opening::kOpen, DriveState::kDiscIn, false,
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no size of its disc: nothing to test|14"},
+       "not tested", "the drive gives no size of its disc: nothing to test", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDriveHost h;
+    FakeDriveHost::Drive& d = h.AddDrive("/dev/sr0");
+    d.Opens = c.opens;
+    d.Id.State = c.state;
+    d.Id.HasCapacity = c.capacity;
+    d.Note = "the host's reason";
+    d.Hint = "join the group";
+    const char* words[] = {"--json"};
+    DriveEntry e[1];
+    EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 1, e, 1), c.code);
+    std::vector<std::string> status = sim::StatusTexts(h.pc.Screen);
+    std::vector<std::string> expected = {"testing 1 drive|15"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(status, expected);
+    EXPECT_NE(h.report.text.find(std::string("  result           ") + c.result + ": " + c.note + "\n"),
+              std::string::npos)
+        << h.report.text;
+    EXPECT_NE(h.document.text.find(std::string("\"result\": \"") + c.result + "\""), std::string::npos);
+    EXPECT_NE(h.document.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
+  }
+}
+
+TEST_F(ProgramTest, TestsEveryDriveOfTheMachineAndTheWorstEndingWins) {
+  host.AddDrive("/dev/sr0", 200000);
+  FakeDriveHost::Drive& locked = host.AddDrive("/dev/sr1");
+  locked.Opens = Opening::kNoAccess;
+  locked.Note = "permission denied: join the cdrom group";
+  locked.Hint = "permission denied: join the cdrom group (usermod -aG cdrom USER, then log in again) or run as root";
+  EXPECT_EQ(Run({"--json", "out.json"}), exit_code::kNoAccess);
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"/dev/sr0", "/dev/sr1"}));
+  EXPECT_EQ(host.document_path, "out.json");
+  EXPECT_TRUE(host.closed_document);
+  EXPECT_TRUE(Shown("testing 2 drives|15"));
+  EXPECT_TRUE(Shown("/dev/sr0: DVD-ROM, 200000 sectors (390.6 MiB)|15"));
+  EXPECT_TRUE(Shown("/dev/sr1: permission denied: join the cdrom group|4"));
+  EXPECT_EQ(entries[0].Result, Outcome::kTested);
+  EXPECT_EQ(entries[0].Figures.ZoneCount, kZoneCount);
+  EXPECT_EQ(host.report.text.rfind("\n/dev/sr0  KORVO TEST DVD\n", 0), 0u) << host.report.text;
+  EXPECT_NE(host.report.text.find("  result           tested\n"), std::string::npos);
+  EXPECT_NE(host.report.text.find("(usermod -aG cdrom USER, then log in again) or run as root\n"), std::string::npos);
+  EXPECT_NE(host.document.text.find("\"kernel\": \"Test 1.0\""), std::string::npos);
+  EXPECT_NE(host.document.text.find("\"zone_bytes\": 8388608"), std::string::npos);
+}
+
+TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
+  host.AddDrive("/dev/sr0");
+  host.AddDrive("/dev/sr1");
+  EXPECT_EQ(Run({"/dev/sr1", "/dev/null"}), exit_code::kNoDrive);
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"/dev/sr1", "/dev/null"}));
+  EXPECT_TRUE(Shown("/dev/null: no such block device|4"));
+
+  FakeDriveHost empty;
+  const char* words[] = {"--json"};
+  EXPECT_EQ(RunDriveProgram(empty, kDosConventions, nullptr, 0, entries, kCapacity), exit_code::kNoDrive);
+  EXPECT_EQ(sim::StatusTexts(empty.pc.Screen), (std::vector<std::string>{"no CD unit found|4"}));
+  FakeDriveHost none;
+  EXPECT_EQ(RunDriveProgram(none, kUnixConventions, words, 1, entries, kCapacity), exit_code::kNoDrive);
+  EXPECT_NE(none.document.text.find("\"drives\": []"), std::string::npos) << none.document.text;
+}
+
+TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
+  host.AddDrive("/dev/sr0", 100000);
+  host.document_breaks = true;
+  EXPECT_EQ(Run({"--json"}), exit_code::kOutput);
+  EXPECT_EQ(host.document_path, "-");
+  EXPECT_EQ(Status().back(), "the JSON document could not be written whole|4");
+}
+
+TEST_F(ProgramTest, DrivesBeyondTheRoomForThemAreNotTested) {
+  for (int i = 0; i < 6; ++i) host.AddDrive("/dev/sr" + std::to_string(i), 100000);
+  EXPECT_EQ(Run({}), exit_code::kTested);
+  EXPECT_EQ(host.opened.size(), kCapacity);
+  EXPECT_TRUE(Shown("testing 4 drives|15"));
+}
+
+}  // namespace
+}  // namespace korvo::drive

@@ -1,0 +1,153 @@
+#include "platform/dos/drive_host.h"
+
+#include "platform/dos/machine.h"
+#include "platform/interrupts.h"
+
+namespace korvo::dos {
+
+using drive::DriveState;
+using drive::Opening;
+
+void ConsoleSink::Put(const char* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (bytes[i] == '\n') {
+      pc_.Write(line_);
+      pc_.EndRow();
+      line_.Clear();
+    } else {
+      line_.AppendChar(static_cast<uint8_t>(bytes[i]));
+    }
+  }
+}
+
+void FileSink::Put(const char* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = static_cast<uint8_t>(bytes[i]);
+  }
+}
+
+bool FileSink::Flush() {
+  if (used_ != 0 && failure_ == 0) failure_ = pc_.WriteRecords(handle_, buffer_, used_);
+  used_ = 0;
+  return failure_ == 0;
+}
+
+DosDriveHost::DosDriveHost() { pc_.StartConsole(); }
+
+void DosDriveHost::Say(const Text& line) {
+  pc_.Write(line);
+  pc_.EndRow();
+}
+
+// The CD units: 1500h for the count, 150Dh for their drive numbers.
+void DosDriveHost::ListUnits() {
+  listed_ = true;
+  Regs r = DosCall(irq::kInstallCheck);
+  r.BX() = 0;
+  Raise(irq::kMultiplex, r);
+  uint16_t count = r.BX();
+  if (count == 0) return;
+  uint8_t letters[26];
+  if (count > sizeof letters) count = sizeof letters;
+  for (uint8_t& b : letters) b = 0xFF;
+  r = DosCall(irq::kDriveLetters);
+  r.BX() = Near(letters);
+  Raise(irq::kMultiplex, r);
+  for (uint16_t i = 0; i < count && unit_count_ < kMaxUnits; ++i) {
+    if (letters[i] < 26) units_[unit_count_++] = letters[i];
+  }
+}
+
+bool DosDriveHost::DriveName(uint8_t index, Text& name) {
+  if (!listed_) ListUnits();
+  if (index >= unit_count_) return false;
+  name.Clear();
+  name.AppendChar(static_cast<uint8_t>('A' + units_[index])).AppendChar(':');
+  return true;
+}
+
+// Whether the extensions take drive number unit for one of theirs (150Bh).
+bool DosDriveHost::IsCdUnit(uint8_t unit) {
+  Regs r = DosCall(irq::kDriveCheck);
+  r.BX() = 0;
+  r.CX() = unit;
+  Raise(irq::kMultiplex, r);
+  return r.BX() == irq::kSignature && r.AX() != 0;
+}
+
+// The extensions' version (150Ch) as "CD-ROM extensions 2.23".
+Text DosDriveHost::DriverName() {
+  if (driver_.Empty()) {
+    Regs r = DosCall(irq::kVersion);
+    r.BX() = 0;
+    Raise(irq::kMultiplex, r);
+    driver_ = "CD-ROM extensions ";
+    driver_.AppendNumber(r.BH()).AppendChar('.').AppendTwoDigits(r.BL());
+  }
+  return driver_;
+}
+
+Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
+                                Text& hint) {
+  uint8_t letter = static_cast<uint8_t>(name[0] & ~0x20);
+  uint8_t unit = static_cast<uint8_t>(letter - 'A');
+  id.Device.Clear();
+  id.Device.AppendChar(letter).AppendChar(':');
+  id.Shown = "drive ";
+  id.Shown.AppendChar(letter);
+  if (!IsCdUnit(unit)) {
+    note = "not a CD unit of the CD-ROM extensions";
+    return Opening::kNotADrive;
+  }
+  id.Driver = DriverName();
+  if (!cd_.Open(unit)) {
+    note = "no DOS memory for a 64 KiB read block";
+    hint = note;
+    return Opening::kNoAccess;
+  }
+  id.State = cd_.Status();
+  // The size is read from the disc, so only from a disc that is there.
+  uint32_t capacity = id.State == DriveState::kDiscIn ? cd_.Capacity() : 0;
+  if (capacity != 0) {
+    id.HasCapacity = true;
+    id.Capacity = capacity;
+    id.SectorBytes = drive::kSectorBytes;
+  }
+  port = &cd_;
+  return Opening::kOpen;
+}
+
+// Never over a file that is already there: a run only writes what it made.
+Sink* DosDriveHost::CreateDocument(const char* path, Text& reason) {
+  Handle file = kNoHandle;
+  int failure = pc_.CreateText(path, file);
+  if (failure != 0) {
+    reason = "cannot create ";
+    reason.Append(path);
+    if (failure == code::kFileExists) {
+      reason.Append(" (file exists)");
+    } else {
+      reason.Append(" (DOS error ").AppendNumber(static_cast<uint32_t>(failure)).AppendChar(')');
+    }
+    return nullptr;
+  }
+  document_.Start(file);
+  return &document_;
+}
+
+bool DosDriveHost::CloseDocument() {
+  bool whole = document_.Flush();
+  if (pc_.CloseText(document_.File()) != 0) whole = false;
+  return whole;
+}
+
+Text DosDriveHost::SystemName() {
+  Regs r = DosCall(0x3000);
+  Raise(irq::kDos, r);
+  Text t("DOS ");
+  t.AppendNumber(r.AL()).AppendChar('.').AppendTwoDigits(r.AH());
+  return t;
+}
+
+}  // namespace korvo::dos

@@ -1,0 +1,101 @@
+// The boundary beneath korvo-drive: the machine's optical drives, listed, opened for reading
+// and read past every cache; where its report and its document go; the system's ways.
+#pragma once
+
+#include <stdint.h>
+
+#include "base/sink.h"
+#include "base/text.h"
+#include "platform/platform.h"
+
+namespace korvo::drive {
+
+constexpr uint32_t kSectorBytes = 2048;
+// The most one read asks for: 32 sectors, 64 KiB.
+constexpr uint32_t kRequestBytes = 65536;
+constexpr uint32_t kRequestSectors = kRequestBytes / kSectorBytes;
+
+enum class DriveState : uint8_t { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
+
+// What a drive says about itself and its disc.
+struct Identity {
+  Text Device;  // the name the report and the document give it: "/dev/sr0", "D:"
+  Text Shown;   // the name its status lines give it: "/dev/sr0", "drive D"
+  Text Vendor;
+  Text Model;
+  Text Revision;
+  Text Driver;  // what reaches a drive that names itself not: "CD-ROM extensions 2.23" on DOS
+  Text Label;   // the disc's volume label as udev saw it, empty when unknown
+  DriveState State = DriveState::kUnknown;
+  bool HasProfile = false;
+  uint16_t Profile = 0;
+  bool HasCapacity = false;
+  uint32_t Capacity = 0;  // sectors
+  uint32_t SectorBytes = 0;
+  bool HasCapabilities = false;
+  uint32_t MaxReadKilobytes = 0;  // kB/s as the drive states it
+  uint32_t BufferKib = 0;
+};
+
+enum class ReadResult : uint8_t {
+  kOk,
+  kUnreadable,  // the drive holds its disc but could not read these sectors
+  kMediumGone,  // the disc was taken out, the tray opened, or the drive is no longer ready
+  kDriveGone,   // the device itself went away
+};
+
+// One optical drive opened for reading, and a clock.
+class DrivePort {
+ public:
+  /// Reads sectors (at most kRequestSectors) at lba from the drive itself, past every cache of
+  /// the system, into the port's own buffer. kOk, or what stopped the read.
+  virtual ReadResult Read(uint32_t lba, uint16_t sectors) = 0;
+  /// Microseconds on a clock that never goes back.
+  virtual uint64_t Microseconds() = 0;
+
+ protected:
+  ~DrivePort() = default;
+};
+
+enum class Opening : uint8_t {
+  kOpen,       // the drive is open; the identity holds what it says of itself and its disc
+  kNotADrive,  // the name is no optical drive
+  kNoAccess,   // it may not be opened; the identity holds what is known without opening it
+  kNoDisc,     // the open itself found no disc
+  kFailed,     // the open failed for another reason
+};
+
+class DriveHost {
+ public:
+  /// The console of the status lines, started on the first call. The document's place is
+  /// decided before it (CreateDocument), since a document on standard output moves the screen.
+  virtual Platform& Screen() = 0;
+  /// Writes one line apart from the status lines, for a command line that makes no sense or a
+  /// document that cannot be made: standard error on Unix.
+  virtual void Say(const Text& line) = 0;
+  /// Where the help and the report go: the screen's plain text.
+  virtual Sink& Report() = 0;
+  /// Writes out what Report was given; false when not all of it reached the screen or file.
+  virtual bool FlushReport() = 0;
+  /// The name of the index-th optical drive of the machine, in the order to test them (from 0);
+  /// false past the last.
+  virtual bool DriveName(uint8_t index, Text& name) = 0;
+  /// Opens the drive named, closing any opened before. id's Device and Shown are set whatever
+  /// the outcome, and what is known of the drive; port when kOpen. note says what stood in the
+  /// way otherwise; for kNoAccess, hint says how to get access.
+  virtual Opening OpenDrive(const char* name, Identity& id, DrivePort*& port, Text& note, Text& hint) = 0;
+  /// Creates the document at path, a file that must not exist yet; null path: standard output.
+  /// The document's sink, or null with the system's words for why ("cannot create F: ...").
+  virtual Sink* CreateDocument(const char* path, Text& reason) = 0;
+  /// Ends the document; true when every byte of it reached its file.
+  virtual bool CloseDocument() = 0;
+  /// The system's name and version, for the document: "Linux 6.1.0-...", "DOS 5.00".
+  virtual Text SystemName() = 0;
+  /// Ends the program with code, the terminal as it was found. A test's host notes it and returns.
+  virtual void Exit(uint8_t code) = 0;
+
+ protected:
+  ~DriveHost() = default;
+};
+
+}  // namespace korvo::drive

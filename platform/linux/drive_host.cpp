@@ -1,0 +1,166 @@
+#include "platform/linux/drive_host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/linux/mmc_queries.h"
+
+namespace korvo::linux_pc {
+
+namespace {
+
+using drive::Opening;
+
+Text AsText(const std::string& s) { return Text(s.c_str()); }
+
+// The group's name from /etc/group: a static program has no name service to ask.
+std::string GroupName(gid_t gid) {
+  int fd = open("/etc/group", O_RDONLY | O_CLOEXEC);
+  std::string text;
+  if (fd >= 0) {
+    char chunk[4096];
+    ssize_t n;
+    while (text.size() < (1u << 20) && (n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+    close(fd);
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    size_t c1 = line.find(':');
+    size_t c2 = c1 == std::string::npos ? c1 : line.find(':', c1 + 1);
+    size_t c3 = c2 == std::string::npos ? c2 : line.find(':', c2 + 1);
+    if (c3 != std::string::npos && line.substr(c2 + 1, c3 - c2 - 1) == std::to_string(gid)) {
+      return line.substr(0, c1);
+    }
+    at = end + 1;
+  }
+  return "number " + std::to_string(gid);
+}
+
+// What a user who may not open the device lacks: a status line's worth, and how to get it.
+std::string AccessHint(const struct stat& st, bool whole) {
+  if ((st.st_mode & S_IRGRP) != 0 && st.st_gid != 0) {
+    std::string group = GroupName(st.st_gid);
+    std::string hint = "permission denied: join the " + group + " group";
+    if (whole) hint += " (usermod -aG " + group + " USER, then log in again) or run as root";
+    return hint;
+  }
+  return "permission denied: only root may open it";
+}
+
+}  // namespace
+
+bool FdSink::Flush() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  pending_.clear();
+  return true;
+}
+
+LinuxDriveHost::~LinuxDriveHost() = default;
+
+Platform& LinuxDriveHost::Screen() {
+  if (screen_ == nullptr) {
+    screen_ = std::make_unique<LinuxPlatform>(LinuxRoots{roots_.Proc, roots_.Sys, roots_.Dev}, 0,
+                                              report_.Descriptor());
+    screen_->StartConsole();
+  }
+  return *screen_;
+}
+
+void LinuxDriveHost::Say(const Text& line) {
+  std::string bytes(line.Data(), line.Length());
+  bytes += '\n';
+  (void)!write(2, bytes.data(), bytes.size());
+}
+
+bool LinuxDriveHost::DriveName(uint8_t index, Text& name) {
+  if (!listed_) {
+    drives_ = ListOpticalDrives(roots_);
+    listed_ = true;
+  }
+  if (index >= drives_.size()) return false;
+  name = AsText(drives_[index]);
+  return true;
+}
+
+Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
+                                  Text& hint) {
+  drive_.reset();
+  id.Device = name;
+  id.Shown = id.Device;
+  struct stat st {};
+  if (stat(name, &st) != 0 || !S_ISBLK(st.st_mode)) {
+    note = "no such block device";
+    return Opening::kNotADrive;
+  }
+  if (!ReadSysfsIdentity(roots_, major(st.st_rdev), minor(st.st_rdev), id)) {
+    note = "not an optical drive the kernel knows";
+    return Opening::kNotADrive;
+  }
+  drive_ = std::make_unique<DirectDrive>();
+  int error = drive_->Open(name);
+  if (error == EACCES || error == EPERM) {
+    note = AsText(AccessHint(st, false));
+    hint = AsText(AccessHint(st, true));
+    return Opening::kNoAccess;
+  }
+  if (error == ENOMEDIUM) return Opening::kNoDisc;
+  if (error != 0) {
+    note = AsText(std::string("cannot open: ") + strerror(error));
+    return Opening::kFailed;
+  }
+  QueryDrive(drive_->Descriptor(), id);
+  id.State = drive_->Status();
+  port = drive_.get();
+  return Opening::kOpen;
+}
+
+// Never over a file that is already there: a run only writes what it made.
+Sink* LinuxDriveHost::CreateDocument(const char* path, Text& reason) {
+  if (path == nullptr) {
+    // With the document on standard output, the screen goes to standard error.
+    report_.MoveTo(2);
+    document_ = std::make_unique<FdSink>(1);
+    return document_.get();
+  }
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = AsText(std::string("cannot create ") + path + ": " + strerror(errno));
+    return nullptr;
+  }
+  document_ = std::make_unique<FdSink>(fd);
+  return document_.get();
+}
+
+bool LinuxDriveHost::CloseDocument() {
+  bool whole = document_->Flush();
+  if (document_->Descriptor() != 1 && close(document_->Descriptor()) != 0) whole = false;
+  return whole;
+}
+
+Text LinuxDriveHost::SystemName() {
+  struct utsname u {};
+  if (uname(&u) != 0) return Text();
+  return AsText(std::string(u.sysname) + " " + u.release + " " + u.version);
+}
+
+void LinuxDriveHost::Exit(uint8_t code) {
+  if (screen_ != nullptr) screen_->Exit(code);
+  exit(code);
+}
+
+}  // namespace korvo::linux_pc

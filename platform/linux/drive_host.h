@@ -1,0 +1,60 @@
+// Linux: korvo-drive's host: the kernel's optical drives, read through O_DIRECT and asked
+// through sysfs, udev and libsgutils2; the screen on standard output or standard error.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drive_host.h"
+#include "platform/linux/direct_drive.h"
+#include "platform/linux/drive_sysfs.h"
+#include "platform/linux/linux_platform.h"
+
+namespace korvo::linux_pc {
+
+// Collects bytes and writes them out whole to a descriptor.
+class FdSink final : public Sink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  void Put(const char* bytes, uint32_t count) override { pending_.append(bytes, count); }
+  void MoveTo(int fd) { fd_ = fd; }
+  int Descriptor() const { return fd_; }
+  // False when the bytes did not all reach the descriptor.
+  bool Flush();
+
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+class LinuxDriveHost final : public drive::DriveHost {
+ public:
+  explicit LinuxDriveHost(const DriveRoots& roots = DriveRoots()) : roots_(roots) {}
+  ~LinuxDriveHost();
+
+  Platform& Screen() override;
+  void Say(const Text& line) override;
+  Sink& Report() override { return report_; }
+  bool FlushReport() override { return report_.Flush(); }
+  bool DriveName(uint8_t index, Text& name) override;
+  drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
+                           Text& hint) override;
+  Sink* CreateDocument(const char* path, Text& reason) override;
+  bool CloseDocument() override;
+  Text SystemName() override;
+  void Exit(uint8_t code) override;
+
+ private:
+  DriveRoots roots_;
+  std::unique_ptr<LinuxPlatform> screen_;
+  FdSink report_{1};
+  std::unique_ptr<FdSink> document_;
+  std::unique_ptr<DirectDrive> drive_;
+  bool listed_ = false;
+  std::vector<std::string> drives_;
+};
+
+}  // namespace korvo::linux_pc

@@ -1,0 +1,9 @@
+// korvo-drive on Linux.
+#include "drive/program.h"
+#include "platform/linux/drive_host.h"
+
+int main(int argc, char** argv) {
+  static korvo::linux_pc::LinuxDriveHost host;
+  static korvo::drive::DriveEntry entries[32];
+  return korvo::drive::RunDriveProgram(host, korvo::drive::kUnixConventions, argv + 1, argc - 1, entries, 32);
+}
