@@ -55,11 +55,12 @@ set(CPACK_PACKAGE_VERSION ${KORVO_VERSION})
 set(CPACK_PACKAGE_VENDOR "${KORVO_DISTRIBUTOR_NAME}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CD-ROM drive diagnostic: a survey run with a log, and a drive test")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Two console programs. korvo finds the CD-ROM drives, classifies them, walks each
-medium, times four read benchmarks on its largest file and leaves a numbered log in the
-current directory. korvo-drive reads the drive itself, past every cache, and reports its
-identity, its speed across the disc, access times and unreadable sectors, as text and JSON.
-Both only read: no command that writes, spins or ejects is sent.")
+  "Two console programs. korvo finds the CD-ROM drives, classifies them, walks
+each medium, times four read benchmarks on its largest file and leaves a
+numbered log in the current directory. korvo-drive reads the drive itself,
+past every cache, and reports its identity, its speed across the disc, access
+times and unreadable sectors, as text and JSON. Both only read: no command
+that writes, spins or ejects is sent.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -41,20 +41,22 @@ std::string ReadmeForDos(const ScratchDir& scratch) {
   return std::regex_replace(ReadAll(out), std::regex("\n"), "\r\n");
 }
 
-// DOS's console ends a line of 80 columns where the screen wraps it, in a file too: each such
-// line joined with the next, as it was written.
-std::vector<std::string> Unwrapped(const std::vector<std::string>& lines) {
-  std::vector<std::string> joined;
-  bool wrapped = false;
-  for (const std::string& line : lines) {
-    if (wrapped) {
-      joined.back() += line;
+// KDRIVE's console writes a file as the rows of an 80-column screen, each without its trailing
+// blanks: a line that filled its row goes on in the next. A full row (79 columns where the
+// blank in the 80th was dropped) is joined with a next row that starts with no blank, as the
+// help wrote it.
+std::vector<std::string> Unwrapped(const std::vector<std::string>& rows) {
+  std::vector<std::string> lines;
+  size_t previous = 0;  // the columns of the row before
+  for (const std::string& row : rows) {
+    if (previous >= 79 && !row.empty() && row[0] != ' ') {
+      lines.back() += (previous == 79 ? " " : "") + row;
     } else {
-      joined.push_back(line);
+      lines.push_back(row);
     }
-    wrapped = line.size() == 80;
+    previous = row.size();
   }
-  return joined;
+  return lines;
 }
 
 class FloppyTest : public ::testing::Test {

@@ -124,7 +124,12 @@ deb_test() {
   done
   # One package test at a time on this machine, from whichever work tree.
   exec 9>/run/lock/korvo-deb-test.lock || exec 9>/tmp/korvo-deb-test.lock
-  flock -w 900 9 || skip "another package test held the lock for 15 minutes"
+  flock -w 300 9 || skip "another package test held the lock for 5 minutes"
+  # A dpkg set to leave out manual pages or documents (as slim images are) installs a
+  # package without them.
+  local excluded
+  excluded=$(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null | grep -E '^path-exclude[= ]+/usr/share/(man|doc)' | head -n 1)
+  [ -z "$excluded" ] || skip "dpkg is set to leave out what the package holds: $excluded"
   if dpkg-query -W korvo >/dev/null 2>&1; then
     skip "a package korvo is known to dpkg already ($(dpkg-query -W -f='${Status}' korvo)): not touched"
   fi

@@ -3,6 +3,7 @@
 // compared with the help the program really prints.
 #pragma once
 
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +16,10 @@ struct ExitRow {
   std::string Meaning;  // blanks folded, continuation lines joined
   bool operator==(const ExitRow&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const ExitRow& row) {
+  return out << row.Code << "  " << row.Meaning;
+}
 
 inline std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -34,10 +39,12 @@ inline std::string Folded(const std::string& s) {
   return out;
 }
 
-// The synopsis of every option row: indent blanks, a word that starts with lead ('-' or
-// '/'), and what follows it up to the next run of two blanks ("--json [FILE]", "/ZONE MIB").
+// The synopsis of every option row: indent blanks (or up to four more, where a long option
+// stands in line with the long ones after a short one's place), a word that starts with lead
+// ('-' or '/'), and what follows it up to the next run of two blanks ("--json [FILE]").
 inline std::vector<std::string> OptionRows(const std::vector<std::string>& lines, size_t indent, char lead) {
-  std::regex row("^ {" + std::to_string(indent) + "}(\\" + std::string(1, lead) + "\\S.*?)( {2,}.*)?$");
+  std::regex row("^ {" + std::to_string(indent) + "," + std::to_string(indent + 4) + "}(\\" + std::string(1, lead) +
+                 "\\S.*?)( {2,}.*)?$");
   std::vector<std::string> synopses;
   std::smatch m;
   for (const std::string& line : lines) {
