@@ -123,7 +123,9 @@ deb_test() {
     command -v $tool >/dev/null || skip "$tool is not installed"
   done
   # One package test at a time on this machine, from whichever work tree.
-  exec 9>/run/lock/korvo-deb-test.lock || exec 9>/tmp/korvo-deb-test.lock
+  local lock_dir=/run/lock
+  [ -d "$lock_dir" ] || lock_dir=/tmp
+  exec 9>"$lock_dir/korvo-deb-test.lock"
   flock -w 300 9 || skip "another package test held the lock for 5 minutes"
   # A dpkg set to leave out manual pages or documents (as slim images are) installs a
   # package without them.
@@ -167,7 +169,7 @@ deb_test() {
   grep -q "libsgutils2" <<<"$depends" || fail "the dependency on libsgutils2 is not stated: \"$depends\""
 
   # Nothing of the machine is overwritten, nor removed after: a file there already ends the test.
-  local file dirs_before=()
+  local file new_dirs=()
   for file in $files; do
     [ ! -e "$file" ] || skip "$file is on this machine already: not overwritten"
   done
@@ -175,7 +177,7 @@ deb_test() {
     skip "man finds a page korvo-drive on this machine already: $(env -u MANPATH man -w korvo-drive)"
   fi
   for dir in $(awk '$1 ~ /^d/ {print substr($6, 2)}' <<<"$listing"); do
-    [ -d "$dir" ] || dirs_before+=("${dir%/}")
+    [ -d "$dir" ] || new_dirs+=("${dir%/}")
   done
 
   installed_here=yes
@@ -198,7 +200,7 @@ deb_test() {
     [ -d "$file" ] && continue
     [ ! -e "$file" ] || fail "$file is left after dpkg -r"
   done
-  for dir in "${dirs_before[@]}"; do
+  for dir in "${new_dirs[@]}"; do
     [ ! -e "$dir" ] || fail "the folder $dir is left after dpkg -r"
   done
   if dpkg-query -W korvo >/dev/null 2>&1; then
