@@ -4,11 +4,7 @@
 include(GNUInstallDirs)
 
 # The version has one home, the build settings header; read it from there.
-file(GLOB KORVO_SETTINGS_TEMPLATE ${CMAKE_SOURCE_DIR}/*/build_settings.h.in)
-list(LENGTH KORVO_SETTINGS_TEMPLATE korvo_templates)
-if(NOT korvo_templates EQUAL 1)
-  message(FATAL_ERROR "want one */build_settings.h.in for the version, found: ${KORVO_SETTINGS_TEMPLATE}")
-endif()
+set(KORVO_SETTINGS_TEMPLATE ${CMAKE_SOURCE_DIR}/base/build_settings.h.in)
 file(READ ${KORVO_SETTINGS_TEMPLATE} korvo_settings)
 if(NOT korvo_settings MATCHES "kVersionMajor = ([0-9]+);")
   message(FATAL_ERROR "no kVersionMajor in ${KORVO_SETTINGS_TEMPLATE}")
