@@ -14,7 +14,7 @@ if(KORVO_TESTS)
   add_executable(korvo_dos_drive_unit_tests
     platform/dos/drive_command_line.cpp platform/dos/drive_command_line_test.cpp)
   target_link_libraries(korvo_dos_drive_unit_tests PRIVATE korvo_core GTest::gtest_main)
-  gtest_discover_tests(korvo_dos_drive_unit_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(korvo_dos_drive_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
   # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
   add_executable(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp)
@@ -26,5 +26,5 @@ if(KORVO_TESTS)
     KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_drive_dosbox_tests korvo_dos korvo_dos_drive)
   gtest_discover_tests(korvo_drive_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
 endif()
