@@ -22,6 +22,7 @@
 
 #include "testing/shared/expected_run.h"
 #include "testing/linux/staged_machine.h"
+#include "testing/linux/tmux.h"
 #include "run/build_settings.h"
 
 namespace korvo::linux_pc {
@@ -393,6 +394,45 @@ void ExpectDrawn(const Terminal::Drawing& d, const Step& step, const std::string
       << where << ": \"" << step.Message << "\" in colour " << step.Colour;
 }
 
+// The bytes the run drew, drawn again by tmux, a real terminal of the same size: each row shows
+// the text the model shows, each status line still on the screen its stamp, message and ended
+// block in their colours, and the cursor stands where the model has it.
+void ExpectTmuxAgrees(const std::string& raw, const Terminal& term, const std::vector<StatusLine>& lines,
+                      const std::string& folder) {
+  WriteFile(folder + "/screen.raw", raw);
+  testing::Tmux tmux;
+  ASSERT_TRUE(tmux.Start(Terminal::kColumns, Terminal::kRows, folder, "cat screen.raw; exec sleep 600"));
+  std::vector<std::string> want;
+  for (int r = 1; r <= Terminal::kRows; ++r) want.push_back(term.RowText(r));
+  std::vector<std::string> rows;
+  for (int waited = 0; waited < 10000 && rows != want; waited += 50) {
+    rows.clear();
+    std::istringstream text(tmux.Capture(false));
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    usleep(50000);
+  }
+  ASSERT_EQ(rows, want) << "tmux shows other rows than the model";
+  std::vector<std::string> coloured;
+  std::istringstream text(tmux.Capture(true));
+  for (std::string row; std::getline(text, row);) coloured.push_back(row);
+  ASSERT_EQ(coloured.size(), static_cast<size_t>(Terminal::kRows));
+  // The last status line stands three rows above the cursor, the ones before it above that.
+  const std::regex stamp("^\x1b\\[94m(" + kStamp + ") (.*)$");
+  size_t shown = 0;
+  for (int r = term.CursorRow() - 3, i = static_cast<int>(lines.size()) - 1; r >= 1 && i >= 0; --r, --i, ++shown) {
+    const Step& step = lines[static_cast<size_t>(i)].Drawings.back();
+    std::smatch m;
+    const std::string& row = coloured[static_cast<size_t>(r - 1)];
+    ASSERT_TRUE(std::regex_match(row, m, stamp)) << "row " << r << ": " << row;
+    // tmux names a colour only where it changes.
+    std::string sgr = Sgr(step.Colour) == 94 ? "" : "\x1b[" + std::to_string(Sgr(step.Colour)) + "m";
+    EXPECT_EQ(m[m.size() - 1].str(), sgr + step.Message + "\x1b[30m\xe2\x96\x88") << "row " << r;
+  }
+  EXPECT_GT(shown, 10u);
+  EXPECT_EQ(tmux.Ask("#{cursor_x} #{cursor_y}"),
+            std::to_string(term.CursorColumn() - 1) + " " + std::to_string(term.CursorRow() - 1));
+}
+
 // --- The tests.
 
 class KorvoRun : public ::testing::Test {
@@ -577,6 +617,11 @@ void KorvoRun::ExpectDrawnOnATerminal(const std::vector<Disc>& discs, const std:
   EXPECT_EQ(term.RowText(cursor - 2), "");
   EXPECT_EQ(term.RowText(cursor - 1), "");
   EXPECT_EQ(term.RowText(cursor), "");
+  if (testing::Tmux::Present()) {
+    ExpectTmuxAgrees(raw, term, lines, scratch_.Path());
+  } else {
+    ADD_FAILURE() << "tmux is not installed: the screen was not drawn by a real terminal";
+  }
 
   ASSERT_EQ(write(master, "\r", 1), 1);
   ReadUntil(master, raw, 10000, [](const std::string&) { return false; });

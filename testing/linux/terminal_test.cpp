@@ -22,6 +22,7 @@
 
 #include "platform/linux/console.h"
 #include "testing/linux/status_drawing.h"
+#include "testing/linux/tmux.h"
 #include "platform/types.h"
 
 namespace korvo::linux_pc {
@@ -243,49 +244,7 @@ TEST(KorvoScreen, CtrlCOnATerminalRestoresItsColours) {
 
 // --- Drawn by tmux, a terminal that keeps a screen we can read back.
 
-std::string Shell(const std::string& command) {
-  std::string got;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return got;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) got.append(chunk, n);
-  pclose(p);
-  return got;
-}
-
-// A tmux server of the test's own, so that no one else's sessions are touched.
-class Tmux {
- public:
-  Tmux() : tmux_("tmux -L korvo-screen-" + std::to_string(getpid()) + " ") {}
-  ~Tmux() { Shell(tmux_ + "kill-server 2>/dev/null"); }
-  static bool Present() { return system("command -v tmux >/dev/null 2>&1") == 0; }
-
-  bool Start(int width, int height, const std::string& folder, const std::string& command) {
-    std::string line = tmux_ + "new-session -d -s k -x " + std::to_string(width) + " -y " +
-                       std::to_string(height) + " -c '" + folder + "' '" + command + "'";
-    return system(line.c_str()) == 0;
-  }
-  std::string Capture(bool colours) {
-    return Shell(tmux_ + "capture-pane -p " + (colours ? "-e " : "") + "-t k");
-  }
-  bool WaitFor(const std::string& wanted, int ms) {
-    int64_t deadline = NowMs() + ms;
-    while (NowMs() < deadline) {
-      if (Capture(false).find(wanted) != std::string::npos) return true;
-      usleep(20000);
-    }
-    return false;
-  }
-  std::string Ask(const std::string& format) {
-    std::string got = Shell(tmux_ + "display -p -t k '" + format + "'");
-    while (!got.empty() && got.back() == '\n') got.pop_back();
-    return got;
-  }
-
- private:
-  std::string tmux_;
-};
+using testing::Tmux;
 
 TEST(KorvoScreen, RewriteLeavesTheOldTailOnAScrolledShortTerminal) {
   if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
