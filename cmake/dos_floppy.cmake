@@ -29,8 +29,9 @@ if(KORVO_TESTS)
   target_compile_definitions(korvo_floppy_dosbox_tests PRIVATE
     KORVO_FLOPPY_IMAGE="${KORVO_FLOPPY}" KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE"
     KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_VERSION_TEXT="${KORVO_VERSION}"
+    KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE" KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
     KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(korvo_floppy_dosbox_tests korvo_floppy)
+  add_dependencies(korvo_floppy_dosbox_tests korvo_floppy korvo_dos)
   gtest_discover_tests(korvo_floppy_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
 endif()

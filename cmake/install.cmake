@@ -77,8 +77,11 @@ if(KORVO_TESTS AND NOT KORVO_FUZZ)
   target_compile_definitions(korvo_man_page_tests PRIVATE
     KORVO_DRIVE_BINARY="$<TARGET_FILE:korvo-drive>" KORVO_MAN_DIR="${KORVO_MAN_DIR}")
   add_dependencies(korvo_man_page_tests korvo-drive korvo_man)
+  if(TARGET korvo_quick_tests)
+    add_dependencies(korvo_quick_tests korvo_man_page_tests)
+  endif()
   gtest_discover_tests(korvo_man_page_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS host)
 
   set(KORVO_INSTALLED_DOCS README.md)
   foreach(doc ${KORVO_DOCS})
@@ -90,13 +93,13 @@ if(KORVO_TESTS AND NOT KORVO_FUZZ)
     COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh tree ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/install-test ${KORVO_VERSION} "${KORVO_INSTALLED_DOCS}")
   set_tests_properties(korvo_install_tree PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK korvo_install)
+    SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK korvo_install LABELS host)
   # The package as a user gets it: on this machine, as root, in the plain build only.
   if(NOT KORVO_SANITIZE)
     add_test(NAME korvo_deb_package
       COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh deb ${CMAKE_BINARY_DIR}
               ${CMAKE_BINARY_DIR}/deb-test ${KORVO_VERSION} "${KORVO_INSTALLED_DOCS}")
     set_tests_properties(korvo_deb_package PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK korvo_install)
+      SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK korvo_install LABELS host)
   endif()
 endif()

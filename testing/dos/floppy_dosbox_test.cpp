@@ -11,20 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dos/dosbox_session.h"
 #include "testing/install/usage_text.h"
-#include "testing/linux/expected_run.h"
-#include "testing/linux/staged_machine.h"
+#include "testing/shared/expected_run.h"
+#include "testing/shared/scratch.h"
 
 namespace korvo::dos {
 namespace {
 
-using namespace korvo::linux_pc::testing;  // NOLINT: the shared helpers
-using namespace korvo::usage_text;          // NOLINT: the help's rows
+using namespace korvo::testkit;     // NOLINT: the shared helpers
+using namespace korvo::usage_text;  // NOLINT: the help's rows
+using testing::DosboxSession;
 
-constexpr const char* kCycles = "fixed 1000000";  // as the other DOSBox tests
 constexpr size_t kFloppyBytes = 1474560;
-
-std::string Quote(const std::string& s) { return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'"; }
 
 // A file of the image, copied out by mtools; empty when it is not there.
 std::string FromImage(const ScratchDir& scratch, const std::string& image, const std::string& name) {
@@ -100,63 +99,6 @@ TEST_F(FloppyTest, HoldsTheProgramsAndTheReadmeInCodePage437) {
   }
 }
 
-// One DOSBox session: A: the floppy image (a copy), C: an empty folder, the current one, D:
-// the sample disc, E: the inputs and each step's output and exit code.
-struct FloppySession {
-  ScratchDir scratch;
-  std::string Image;
-  std::vector<std::pair<std::string, std::string>> Steps;  // name, command with its redirections
-
-  std::string C() const { return scratch / "c"; }
-  std::string E() const { return scratch / "e"; }
-
-  // Each step's exit code goes to E:\NAME.RC through one ladder of ERRORLEVEL tests (DOSBox's
-  // own exit status is always 0).
-  std::string Ladder() const {
-    std::ostringstream bat;
-    bat << "@echo off\r\n";
-    for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\%1.RC\r\ngoto end\r\n";
-    bat << ":end\r\n";
-    return bat.str();
-  }
-
-  bool Run() const {
-    std::filesystem::create_directories(C());
-    std::filesystem::create_directories(E());
-    std::filesystem::copy_file(KORVO_FLOPPY_IMAGE, scratch / "floppy.img");
-    WriteFile(E() + "/ENTER.TXT", "\r\n");
-    WriteFile(E() + "/RC.BAT", Ladder());
-    std::ostringstream run;
-    run << "@echo off\r\nc:\r\n";
-    for (const auto& [name, command] : Steps) run << command << "\r\ncall E:\\RC.BAT " << name << "\r\n";
-    run << "exit\r\n";
-    WriteFile(E() + "/RUN.BAT", run.str());
-    std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
-         << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
-         << "mount c \"" << C() << "\"\nmount e \"" << E() << "\"\n"
-         << "imgmount d \"" << Image << "\" -t iso\n"
-         << "imgmount a \"" << (scratch / "floppy.img") << "\" -t floppy\n"
-         << "E:\\RUN.BAT\n";
-    WriteFile(scratch / "dosbox.conf", conf.str());
-    std::string dosbox = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" + Quote(scratch.Path()) +
-                         " timeout -k 5 120 dosbox -conf " + Quote(scratch / "dosbox.conf") + " >" +
-                         Quote(scratch / "dosbox.log") + " 2>&1";
-    if (RunQuiet({"sh", "-c", dosbox}) != 0) {
-      ADD_FAILURE() << "DOSBox failed:\n" << ReadAll(scratch / "dosbox.log");
-      return false;
-    }
-    return true;
-  }
-
-  int Exit(const std::string& name) const {
-    std::string rc = ReadAll(E() + "/" + name + ".RC");
-    return !rc.empty() && isdigit(static_cast<unsigned char>(rc[0])) ? std::stoi(rc) : -1;
-  }
-  std::string Output(const std::string& name) const { return ReadAll(E() + "/" + name + ".OUT"); }
-};
-
 class FloppyDosboxTest : public FloppyTest {
  protected:
   void SetUp() override {
@@ -171,23 +113,27 @@ class FloppyDosboxTest : public FloppyTest {
 // with C: current; KDRIVE's version and help; the README as DOS reads it from the floppy, and
 // its KDRIVE part against the help: the same options, the same exit codes.
 TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
-  FloppySession s;
+  DosboxSession s;
   Disc disc;
   std::string why;
   ASSERT_TRUE(MakeSample(s.scratch, disc, why)) << why;
-  s.Image = disc.Image;
-  s.Steps = {{"KORVO", "A:\\KORVO.EXE < E:\\ENTER.TXT > E:\\KORVO.OUT"},
-             {"KDRIVE", "A:\\KDRIVE.EXE > E:\\KDRIVE.OUT"},
-             {"VERSION", "A:\\KDRIVE.EXE /VERSION > E:\\VERSION.OUT"},
-             {"HELP", "A:\\KDRIVE.EXE /? > E:\\HELP.OUT"},
-             {"README", "type A:\\README.TXT > E:\\README.OUT"}};
-  ASSERT_TRUE(s.Run());
+  s.Images = {disc.Image};
+  s.Floppy = s.scratch / "floppy.img";  // a copy: DOSBox may write to a floppy
+  std::filesystem::copy_file(KORVO_FLOPPY_IMAGE, s.Floppy);
+  s.Steps = {{"KORVO", "A:\\KORVO.EXE < G:\\INPUT.TXT > G:\\KORVO.OUT"},
+             {"KDRIVE", "A:\\KDRIVE.EXE > G:\\KDRIVE.OUT"},
+             {"VERSION", "A:\\KDRIVE.EXE /VERSION > G:\\VERSION.OUT"},
+             {"HELP", "A:\\KDRIVE.EXE /? > G:\\HELP.OUT"},
+             {"README", "type A:\\README.TXT > G:\\README.OUT"}};
+  s.Seconds = 120;
+  s.Run();
+  auto output = [&s](const std::string& name) { return ReadAll(s.G() + "/" + name + ".OUT"); };
 
   // KORVO.EXE: the log in the current folder, C:, and the plain status lines. DOS shows the
   // ISO names, which for the sample are its names in capitals.
   Disc dos_disc = disc;
   for (char& c : dos_disc.Largest) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(s.Exit("KORVO"), 0) << s.Output("KORVO");
+  EXPECT_EQ(s.StepExit("KORVO"), 0) << output("KORVO");
   ExpectLines(ReadAll(s.C() + "/KORVO001.TXT"), "\r\n", ExpectedLog({dos_disc}, "2.23"));
   std::vector<std::string> screen;
   for (const std::string& b : Banner()) screen.push_back(Exact(b));
@@ -198,15 +144,15 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
   }
   screen.push_back("");
   screen.push_back("");
-  ExpectLines(s.Output("KORVO"), "\r\n", screen);
+  ExpectLines(output("KORVO"), "\r\n", screen);
 
   // KDRIVE.EXE: the status lines, then the report, zone by zone.
-  EXPECT_EQ(s.Exit("KDRIVE"), 0) << s.Output("KDRIVE");
-  std::vector<std::string> got = TextLines(s.Output("KDRIVE"));
+  EXPECT_EQ(s.StepExit("KDRIVE"), 0) << output("KDRIVE");
+  std::vector<std::string> got = TextLines(output("KDRIVE"));
   std::string size = std::to_string(std::filesystem::file_size(disc.Image) / 2048);
   size_t zones = 0;
   for (const std::string& line : got) zones += std::regex_match(line, std::regex(" +\\d+ +\\d+ +\\d+ +-"));
-  ASSERT_GT(zones, 0u) << s.Output("KDRIVE");
+  ASSERT_GT(zones, 0u) << output("KDRIVE");
   std::string n = "\\d+\\.\\d\\d";
   std::string stamp = R"(\d{1,2}:\d\d:\d\d\.\d\d )";
   std::vector<std::string> want = {
@@ -234,26 +180,26 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
   want.push_back("  unreadable       none");
   want.push_back("  result           tested");
   want.push_back("");
-  ExpectLines(s.Output("KDRIVE"), "\r\n", want);
+  ExpectLines(output("KDRIVE"), "\r\n", want);
 
-  EXPECT_EQ(s.Exit("VERSION"), 0);
-  EXPECT_EQ(s.Output("VERSION"), std::string("KDRIVE ") + KORVO_VERSION_TEXT + "\r\n");
+  EXPECT_EQ(s.StepExit("VERSION"), 0);
+  EXPECT_EQ(output("VERSION"), std::string("KDRIVE ") + KORVO_VERSION_TEXT + "\r\n");
 
-  EXPECT_EQ(s.Exit("README"), 0);
-  std::string readme = s.Output("README");
+  EXPECT_EQ(s.StepExit("README"), 0);
+  std::string readme = output("README");
   EXPECT_EQ(readme, ReadmeForDos(s.scratch));
   std::vector<std::string> text = TextLines(readme);
   auto heading = std::find(text.begin(), text.end(), "KDRIVE.EXE");
   ASSERT_NE(heading, text.end()) << "no KDRIVE.EXE part in the README";
   std::vector<std::string> part(heading, text.end());
 
-  EXPECT_EQ(s.Exit("HELP"), 0);
-  std::vector<std::string> help = Unwrapped(TextLines(s.Output("HELP")));
+  EXPECT_EQ(s.StepExit("HELP"), 0);
+  std::vector<std::string> help = Unwrapped(TextLines(output("HELP")));
   std::vector<std::string> options = OptionRows(help, 2, '/');
-  ASSERT_GE(options.size(), 4u) << s.Output("HELP");
+  ASSERT_GE(options.size(), 4u) << output("HELP");
   EXPECT_EQ(OptionRows(part, 2, '/'), options);
   std::vector<ExitRow> codes = ExitRows(help, LineStarting(help, "Exit code") + 1, 2);
-  ASSERT_GE(codes.size(), 7u) << s.Output("HELP");
+  ASSERT_GE(codes.size(), 7u) << output("HELP");
   EXPECT_EQ(ExitRows(part, LineStarting(part, "Exit codes") + 1, 2), codes);
 }
 
