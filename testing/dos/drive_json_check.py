@@ -44,6 +44,15 @@ def check_drive(d, sectors):
         expect(s['reads'] == reads and 0 <= s['average_ms'] <= s['worst_ms'], f'access {kind} {s}')
     expect(d['first_access_ms'] is not None, 'first access')
     expect(d['unreadable_count'] == 0 and d['unreadable_sectors'] == [], 'unreadable')
+    # What DOSBox's extensions answer: the device status word, the audio disc and track info.
+    known = {k: v for k, v in d['capabilities'].items() if v is not None}
+    expect(known == {'raw_sectors': True, 'red_book_addresses': True, 'plays_audio': True, 'rw_subchannels': False,
+                     'audio_channel_control': False, 'locked': True}, f'capabilities {known}')
+    expect(d['toc'] == {'first_track': 1, 'last_track': 1, 'sessions': None, 'last_session_first_track': None,
+                        'lead_out': sectors, 'tracks': [{'number': 1, 'kind': 'data', 'control': 4, 'first_sector': 0}]},
+           f'toc {d["toc"]}')
+    expect((d['serial_number'], d['designator'], d['profiles'], d['loading_mechanism']) == (None, None, None, None),
+           'DOS names no serial number, designator, profiles or loading mechanism')
 
 
 def main():
