@@ -71,7 +71,7 @@ const AbilityName kAbilityNames[ability::kCount] = {
     {kAudioChannels, AbilityGroup::kAudio, "channel control", "audio_channel_control"},
     {kEjects, AbilityGroup::kMechanism, "ejects", "ejects"},
     {kLocks, AbilityGroup::kMechanism, "locks", "locks"},
-    {kLocked, AbilityGroup::kMechanism, "locked", "locked"},
+    {kLocked, AbilityGroup::kMechanism, "locked", "locked", "unlocked"},
 };
 
 const char* TrackKind(uint8_t control) { return (control & 0x04) != 0 ? "data" : "audio"; }

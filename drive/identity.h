@@ -30,6 +30,7 @@ struct AbilityName {
   AbilityGroup Group;
   const char* Words;  // in the report: "CD-R", "digital reads", "ejects"
   const char* Key;    // in the JSON: "reads_cd_r", "digital_audio", "ejects"
+  const char* Otherwise = nullptr;  // a state's word when the bit is clear: "unlocked"
 };
 
 // Every ability:: bit once, in the report's order.

@@ -41,9 +41,11 @@ class ListLine {
     if (count_++ != 0) piece.Append(joint);
     piece.Append(item);
     if (line_.Length() + piece.Length() > 78 && line_.Length() > kLabelWidth + 2) {
+      // The joint's mark stays at the end of the line, the item starts the next.
+      while (*joint != 0 && *joint != ' ') line_.AppendChar(static_cast<uint8_t>(*joint++));
       PutLine(out_, line_);
       line_ = Labelled("");
-      while (piece.Length() > 0 && piece[0] == ' ') piece = Text(piece.CStr() + 1);
+      piece = item;
     }
     line_.Append(piece);
   }
@@ -109,11 +111,17 @@ void PutAbilities(Sink& out, const Identity& id, AbilityGroup group, const char*
   ListLine line(out, label);
   if (group == AbilityGroup::kMechanism && LoadingName(id.Mechanism) != nullptr) line.Add(LoadingName(id.Mechanism));
   for (const AbilityName& a : kAbilityNames) {
-    if (a.Group == group && (id.AbilitiesKnown & id.Abilities & a.Bit) != 0) line.Add(a.Words);
+    if (a.Group != group || (id.AbilitiesKnown & a.Bit) == 0) continue;
+    if ((id.Abilities & a.Bit) != 0) {
+      line.Add(a.Words);
+    } else if (a.Otherwise != nullptr) {
+      line.Add(a.Otherwise);
+    }
   }
   bool first = true;
   for (const AbilityName& a : kAbilityNames) {
     if (a.Group != group || (id.AbilitiesKnown & a.Bit) == 0 || (id.Abilities & a.Bit) != 0) continue;
+    if (a.Otherwise != nullptr) continue;
     if (first) {
       if (line.Empty()) line.Add("none");
       Text not_one("not ");
