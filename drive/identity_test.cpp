@@ -195,7 +195,7 @@ TEST(IdentityJsonTest, TheMembersOfWhatTheDriveSays) {
       "\"locked\": false\n    },\n    \"loading_mechanism\": \"tray\",",
       "\"toc\": {\n      \"first_track\": 1,\n      \"last_track\": 12,\n      \"sessions\": 2,\n"
       "      \"last_session_first_track\": 12,\n      \"lead_out\": 254000,",
-      "\"number\": 12,\n          \"kind\": \"data\",\n          \"control\": 4,\n          \"first_sector\": 198000\n",
+      "\"number\": 12,\n          \"kind\": \"data\",\n          \"control\": 4,\n          \"start_sector\": 198000\n",
   };
   for (const char* m : members) EXPECT_NE(full.find(m), std::string::npos) << m << "\nnot in:\n" << full;
   Identity bare;

@@ -396,7 +396,7 @@ void JsonToc(JsonWriter& json, const TableOfContents& toc) {
     json.String(TrackKind(toc.TrackControl[i]));
     json.Key("control");
     json.Number(toc.TrackControl[i]);
-    json.Key("first_sector");
+    json.Key("start_sector");
     json.Number(toc.TrackStart[i]);
     json.EndObject();
   }

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
   genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
-  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3
+  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3 \
+  sg3-utils wodim libcdio-utils
 
 jobs=$(nproc)
 passed=0

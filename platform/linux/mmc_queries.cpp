@@ -74,8 +74,14 @@ void Inquiry(int fd, drive::Identity& id) {
   SetTrimmed(id.Revision, inq.revision);
 }
 
-// A vital product data page (INQUIRY with EVPD) into page; its length, 0 when refused.
-uint32_t VpdPage(int fd, int code, uint8_t* page, uint16_t size) {
+// At most 252 bytes asked of a page: an ATAPI drive (QEMU's among them) reads only the low byte
+// of INQUIRY's allocation length, so 256 asks it for nothing.
+constexpr uint16_t kVpdBytes = 252;
+
+// A vital product data page (INQUIRY with EVPD) into page, of kVpdBytes; its length, 0 when
+// refused.
+uint32_t VpdPage(int fd, int code, uint8_t* page) {
+  constexpr uint16_t size = kVpdBytes;
   memset(page, 0, size);
   if (!Answered([&] { return sg_ll_inquiry(fd, false, true, code, page, size, false, 0); })) return 0;
   if (page[1] != code) return 0;
@@ -93,8 +99,8 @@ bool Lists(const uint8_t* supported, uint32_t length, int code) {
 
 void UnitSerial(int fd, const uint8_t* supported, uint32_t listed, drive::Identity& id) {
   if (!Lists(supported, listed, kSerialPage)) return;
-  uint8_t page[256];
-  uint32_t length = VpdPage(fd, kSerialPage, page, sizeof page);
+  uint8_t page[kVpdBytes];
+  uint32_t length = VpdPage(fd, kSerialPage, page);
   if (length <= 4) return;
   // Drives pad the number on the left as well as the right.
   uint32_t at = 4;
@@ -115,8 +121,8 @@ void AppendHex(char* out, const uint8_t* bytes, uint32_t count, uint32_t room) {
 // The first designator of the logical unit itself (association 0), as sg_vpd shows it.
 void Designator(int fd, const uint8_t* supported, uint32_t listed, drive::Identity& id) {
   if (!Lists(supported, listed, kIdentificationPage)) return;
-  uint8_t page[512];
-  uint32_t length = VpdPage(fd, kIdentificationPage, page, sizeof page);
+  uint8_t page[kVpdBytes];
+  uint32_t length = VpdPage(fd, kIdentificationPage, page);
   for (uint32_t at = 4; at + 4 <= length;) {
     const uint8_t* d = page + at;
     uint32_t size = d[3];
@@ -137,8 +143,8 @@ void Designator(int fd, const uint8_t* supported, uint32_t listed, drive::Identi
 }
 
 void VitalProductData(int fd, drive::Identity& id) {
-  uint8_t supported[256];
-  uint32_t listed = VpdPage(fd, kSupportedPages, supported, sizeof supported);
+  uint8_t supported[kVpdBytes];
+  uint32_t listed = VpdPage(fd, kSupportedPages, supported);
   UnitSerial(fd, supported, listed, id);
   Designator(fd, supported, listed, id);
 }

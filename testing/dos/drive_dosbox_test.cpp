@@ -273,7 +273,7 @@ TEST_F(DriveDosboxTest, TableOfContentsOfAMixedDisc) {
   EXPECT_NE(r.Output.find(want + "\r\n"), std::string::npos) << r.Output;
   std::string out;
   std::string script = "import json,sys; t=json.load(open(sys.argv[1]))['drives'][0]['toc']; print(t['lead_out'], "
-                       "' '.join('%d:%s:%d' % (k['number'], k['kind'], k['first_sector']) for k in t['tracks']))";
+                       "' '.join('%d:%s:%d' % (k['number'], k['kind'], k['start_sector']) for k in t['tracks']))";
   ASSERT_EQ(Capture("python3 -c " + Quote(script) + " " + Quote(s.G() + "/MIXED.JSN"), out), 0);
   EXPECT_EQ(out, std::to_string(lead_out) + " 1:data:0 2:audio:" + std::to_string(second) + " 3:audio:" +
                      std::to_string(third) + "\n");

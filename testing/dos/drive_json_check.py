@@ -49,7 +49,7 @@ def check_drive(d, sectors):
     expect(known == {'raw_sectors': True, 'red_book_addresses': True, 'plays_audio': True, 'rw_subchannels': False,
                      'audio_channel_control': False, 'locked': True}, f'capabilities {known}')
     expect(d['toc'] == {'first_track': 1, 'last_track': 1, 'sessions': None, 'last_session_first_track': None,
-                        'lead_out': sectors, 'tracks': [{'number': 1, 'kind': 'data', 'control': 4, 'first_sector': 0}]},
+                        'lead_out': sectors, 'tracks': [{'number': 1, 'kind': 'data', 'control': 4, 'start_sector': 0}]},
            f'toc {d["toc"]}')
     expect((d['serial_number'], d['designator'], d['profiles'], d['loading_mechanism']) == (None, None, None, None),
            'DOS names no serial number, designator, profiles or loading mechanism')

@@ -6,6 +6,8 @@ import json
 import re
 import sys
 
+import peers
+
 THROTTLE = 16777216  # the guest drive's read cap, bytes a second (run.sh)
 ZONES = 16
 
@@ -142,6 +144,7 @@ def check_unplugged(c, out, expected):
     if not doc:
         return
     check_common(c, doc, 'unplugged', 3)
+    peers.check_peers(c, out, doc, 'unplugged', 2)
     gone, other = doc['drives']
     c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
              f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
@@ -179,6 +182,7 @@ def main():
             check_identity(c, empty, 'two', '/dev/sr1')
             c.expect(empty['state'] == 'no disc' and empty['result'] == 'not tested', 'two: sr1 not tested')
             c.expect('zones' not in empty, 'two: no figures for an empty drive')
+            peers.check_peers(c, out, two, 'two', 0)
 
     player = c.document(out, 'player')
     if player:
