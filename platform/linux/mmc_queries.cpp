@@ -223,7 +223,7 @@ void Capabilities(int fd, drive::Identity& id) {
 
 // READ TOC format 0: the tracks and the lead-out, 8 bytes each (ADR and control, the track's
 // number, its first sector); format 1: the sessions and the first track of the last one.
-void TableOfContents(int fd, drive::Identity& id) {
+void ReadContents(int fd, drive::Identity& id) {
   uint8_t answer[4 + 8 * (drive::kMaxTracks + 1)] = {};
   int got = ReadToc(fd, 0, answer, sizeof answer);
   if (got < 4) return;
@@ -258,7 +258,7 @@ void QueryDrive(int fd, drive::Identity& id) {
   Profiles(fd, id);
   Capacity(fd, id);
   Capabilities(fd, id);
-  TableOfContents(fd, id);
+  ReadContents(fd, id);
 }
 
 }  // namespace korvo::linux_pc
