@@ -120,7 +120,12 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
       "  state            disc in",
+      // DOSBox's device status word is 0214h: raw sectors, audio, Red Book, and the lock's bit clear.
+      "  reads            raw sectors, Red Book addresses",
+      "  audio            plays; not R-W subchannels, channel control",
+      "  mechanism        locked",
       "  medium           unknown, " + size + " sectors \\(15\\.6 MiB\\)",
+      "  contents         1 track \\(data\\), lead-out at sector " + size,
       "  first access     " + n + " ms \\(spin-up included\\)",
       "  speed            zone  first sector     kB/s  times 1x"};
   for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
@@ -193,6 +198,36 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
     EXPECT_EQ(tested, heads.size());
     EXPECT_NE(r.Output.find(named ? "testing 1 drive\r\n" : "testing 2 drives\r\n"), std::string::npos);
   }
+}
+
+// A disc of three tracks from a cue sheet: a data track and two audio tracks after a 2-second
+// gap. The extensions' audio disc and track info give each track's start and kind. (DOSBox's
+// absolute read fails in the audio tracks with "invalid drive", so the test there ends early.)
+TEST_F(DriveDosboxTest, TableOfContentsOfAMixedDisc) {
+  Session s;
+  std::string data;
+  uint32_t sectors = MakeDisc(s.scratch, data);
+  ASSERT_GT(sectors, 0u);
+  constexpr uint32_t kAudioFrames = 75 * 30;  // 30 s of silence, 20 s in track 2 and 10 s in 3
+  WriteFile(s.scratch / "audio.bin", std::string(kAudioFrames * 2352, '\0'));
+  WriteFile(s.scratch / "disc.cue",
+            "FILE \"disc.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
+            "FILE \"audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 03 AUDIO\r\n    INDEX 01 00:20:00\r\n");
+  s.Images = {s.scratch / "disc.cue"};
+  s.Args = "/JSON G:\\MIXED.JSN";
+  Session::Result r = s.Start();
+  uint32_t second = sectors + 150;
+  uint32_t third = second + 75 * 20;
+  uint32_t lead_out = second + kAudioFrames;
+  std::string want = "  contents         3 tracks (1 data, 2-3 audio), lead-out at sector " + std::to_string(lead_out);
+  EXPECT_NE(r.Output.find(want + "\r\n"), std::string::npos) << r.Output;
+  std::string out;
+  std::string script = "import json,sys; t=json.load(open(sys.argv[1]))['drives'][0]['toc']; print(t['lead_out'], "
+                       "' '.join('%d:%s:%d' % (k['number'], k['kind'], k['start_sector']) for k in t['tracks']))";
+  ASSERT_EQ(Capture("python3 -c " + Quote(script) + " " + Quote(s.G() + "/MIXED.JSN"), out), 0);
+  EXPECT_EQ(out, std::to_string(lead_out) + " 1:data:0 2:audio:" + std::to_string(second) + " 3:audio:" +
+                     std::to_string(third) + "\n");
 }
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit

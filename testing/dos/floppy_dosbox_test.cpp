@@ -168,7 +168,11 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
       "  state            disc in",
+      "  reads            raw sectors, Red Book addresses",
+      "  audio            plays; not R-W subchannels, channel control",
+      "  mechanism        locked",
       "  medium           unknown, " + size + " sectors \\(0\\.\\d MiB\\)",
+      "  contents         1 track \\(data\\), lead-out at sector " + size,
       "  first access     " + n + " ms \\(spin-up included\\)",
       "  speed            zone  first sector     kB/s  times 1x"};
   for (size_t z = 1; z <= zones; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");

@@ -95,6 +95,15 @@ def check_dos(c, doc, exit_code, sectors=None, start=None):
     c.expect(d['device'] == 'D:' and d['driver'] == 'CD-ROM extensions 2.23', f'identity {d["device"]} {d["driver"]}')
     c.expect((d['vendor'], d['model'], d['revision']) == (None, None, None), 'DOS names no vendor, model, revision')
     check_tested(c, d, 'D:', sectors, 1024)
+    # What DOSBox's extensions answer: the device status word, the audio disc and track info.
+    known = {k: v for k, v in d['capabilities'].items() if v is not None}
+    c.expect(known == {'raw_sectors': True, 'red_book_addresses': True, 'plays_audio': True, 'rw_subchannels': False,
+                       'audio_channel_control': False, 'locked': True}, f'capabilities {known}')
+    c.expect(d['toc'] == {'first_track': 1, 'last_track': 1, 'sessions': None, 'last_session_first_track': None,
+                          'lead_out': sectors, 'tracks': [{'number': 1, 'kind': 'data', 'control': 4, 'start_sector': 0}]},
+             f'toc {d["toc"]}')
+    c.expect((d['serial_number'], d['designator'], d['profiles'], d['loading_mechanism']) == (None, None, None, None),
+             'DOS names no serial number, designator, profiles or loading mechanism')
 
 
 def main(argv):

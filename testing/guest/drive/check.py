@@ -11,6 +11,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'shared'))
 import drive_json  # noqa: E402
 from drive_json import ZONES  # noqa: E402
+import peers  # noqa: E402
 
 THROTTLE = 16777216  # the guest drive's read cap, bytes a second (run.sh)
 
@@ -108,6 +109,7 @@ def check_unplugged(c, out, expected):
     if not doc:
         return
     check_common(c, doc, 'unplugged', 3)
+    peers.check_peers(c, out, doc, 'unplugged', 2)
     gone, other = doc['drives']
     c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
              f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
@@ -144,6 +146,7 @@ def main():
             check_identity(c, empty, 'two', '/dev/sr1')
             c.expect(empty['state'] == 'no disc' and empty['result'] == 'not tested', 'two: sr1 not tested')
             c.expect('zones' not in empty, 'two: no figures for an empty drive')
+            peers.check_peers(c, out, two, 'two', 0)
 
     player = c.document(out, 'player')
     if player:
