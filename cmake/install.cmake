@@ -2,6 +2,9 @@
 # and the documents under the prefix, and CPack makes the Debian package from the same rules.
 # Nothing of the tests is installed.
 include(GNUInstallDirs)
+# What is installed is built by the build itself: an install or a package made from a build
+# folder does not build the DOS programs and the tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The version has one home, the build settings header; read it from there.
 set(KORVO_SETTINGS_TEMPLATE ${CMAKE_SOURCE_DIR}/base/build_settings.h.in)
