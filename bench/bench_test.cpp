@@ -167,12 +167,20 @@ TEST(RunBenchmarksTest, ClosingTextCoversTheProgress) {
 }
 
 TEST(RawReadTest, OneByteFromTheStartEveryIteration) {
-  Bench b({1});
+  Bench b({5000});
+  b.pc.RecordCalls = true;
   RawReadBenchmark(b.run);
-  EXPECT_EQ(b.pc.Counts.Opens, 1);
-  EXPECT_EQ(b.pc.Counts.Seeks, 196000);
-  EXPECT_EQ(b.pc.Counts.Reads, 196000);
-  EXPECT_EQ(b.pc.Counts.Closes, 1);
+  Lines want = {"open D:\\FILE.BIN"};
+  for (int i = 0; i < 196000; ++i) {
+    want.push_back("seek 0");
+    want.push_back("read 1");
+  }
+  want.push_back("close D:\\FILE.BIN");
+  Lines got;
+  for (const std::string& call : b.pc.Calls)
+    if (call.rfind("write log ", 0) != 0) got.push_back(call);  // the result line
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "each iteration moves to byte 0 and reads 1 byte";
 }
 
 TEST(RandomReadTest, LengthsFollowTheLow16BitsOfTheSize) {
@@ -300,12 +308,28 @@ TEST(TransferTest, ScratchFileBoundAndLifecycleForTwoUnits) {
   EXPECT_EQ(b.run.TransferBuffer, 'y');  // what the last read brought, or kept
 }
 
+// The current folder already holds a file of the scratch file's name, and the platform will not
+// create over it (DOS's "create new file", Linux's exclusive creation): the benchmark still
+// times every iteration and writes into no file. Its delete at the end is the platform's to
+// refuse, as it refuses every name it did not make.
 TEST(TransferTest, ExistingScratchNameDoesNotStopTheRun) {
   Bench b({100});
+  b.pc.CurrentFolder.AddFileWithBytes("korvo", "not yours");
   b.pc.FailCreate = true;
+  b.pc.RecordCalls = true;
   TransferBenchmark(b.run);
   EXPECT_EQ(b.Log(), Lines{"Transfer, unit D:\\ : 0ms"});
-  EXPECT_EQ(b.pc.Counts.Deletes, 1);  // still attempted
+  int creates = 0, opens = 0, deletes = 0, writes = 0;
+  for (const std::string& call : b.pc.Calls) {
+    creates += call == "create korvo";
+    opens += call == "open D:\\FILE.BIN";
+    deletes += call == "delete korvo";
+    writes += call.rfind("write korvo ", 0) == 0;
+  }
+  EXPECT_EQ(creates, 31) << "asked again at every renewal";
+  EXPECT_EQ(opens, 6000) << "every iteration still reads the medium";
+  EXPECT_EQ(writes, 0) << "the file of that name took bytes";
+  EXPECT_EQ(deletes, 1);
 }
 
 }  // namespace

@@ -19,12 +19,13 @@ bool IsDriveLetter(const char* w) {
 
 const char kDosUsage[] =
     "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]\n"
-    "Tests CD units: read speed in 16 zones across the disc, access times, unreadable\n"
-    "sectors, through the CD-ROM extensions. Without a drive every CD unit is tested, one\n"
-    "after the other. Reads only: it never writes and never ejects.\n"
+    "Tests CD units: read speed in 16 zones across the disc, access times,\n"
+    "unreadable sectors, through the CD-ROM extensions. Without a drive every CD\n"
+    "unit is tested, one after the other. Reads only: it never writes and never\n"
+    "ejects.\n"
     "\n"
-    "  /JSON FILE   also write every figure as one JSON document to FILE, which must not\n"
-    "               exist yet (also --json FILE)\n"
+    "  /JSON FILE   also write every figure as one JSON document to FILE, which must\n"
+    "               not exist yet (also --json FILE)\n"
     "  /ZONE MIB    how much each zone reads, in MiB, 1 to 1024 (default 8; --zone-size)\n"
     "  /RANDOM N    start value of the 100 random access positions (default 1;\n"
     "               --random-start)\n"

@@ -15,6 +15,30 @@ const char* StateName(DriveState state);
 // with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
 Text DriveName(const Identity& id);
 
+// "caddy", "tray", "pop-up", "changer", "magazine changer"; null for kUnknown.
+const char* LoadingName(Loading loading);
+
+// The designator types of VPD page 83h: "vendor specific", "T10 vendor ID", "EUI-64", "NAA",
+// ..., "SCSI name"; "type N" past the known ones is not given (null).
+const char* DesignatorTypeName(uint8_t type);
+
+// The report's lines of abilities: what is read, what is done with audio, the mechanism.
+enum class AbilityGroup : uint8_t { kReads, kAudio, kMechanism };
+
+struct AbilityName {
+  uint32_t Bit;
+  AbilityGroup Group;
+  const char* Words;  // in the report: "CD-R", "digital reads", "ejects"
+  const char* Key;    // in the JSON: "reads_cd_r", "digital_audio", "ejects"
+  const char* Otherwise = nullptr;  // a state's word when the bit is clear: "unlocked"
+};
+
+// Every ability:: bit once, in the report's order.
+extern const AbilityName kAbilityNames[ability::kCount];
+
+// "data" or "audio", from a track's control nibble.
+const char* TrackKind(uint8_t control);
+
 enum class Outcome : uint8_t {
   kNotTested,  // nothing to test: no disc, tray open, not ready; what an entry holds at first
   kTested,     // every phase ran

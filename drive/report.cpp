@@ -32,25 +32,148 @@ void PadLeft(Text& t, const Text& value, uint8_t width) {
   t.Append(value);
 }
 
+// Items joined by ", ", a line carried on under the label where it would pass 78 columns.
+class ListLine {
+ public:
+  ListLine(Sink& out, const char* label) : out_(out), line_(Labelled(label)) {}
+  void Add(const char* item, const char* joint = ", ") {
+    Text piece;
+    if (count_++ != 0) piece.Append(joint);
+    piece.Append(item);
+    if (line_.Length() + piece.Length() > 78 && line_.Length() > kLabelWidth + 2) {
+      // The joint's mark stays at the end of the line, the item starts the next.
+      while (*joint != 0 && *joint != ' ') line_.AppendChar(static_cast<uint8_t>(*joint++));
+      PutLine(out_, line_);
+      line_ = Labelled("");
+      piece = item;
+    }
+    line_.Append(piece);
+  }
+  bool Empty() const { return count_ == 0; }
+  void End() { PutLine(out_, line_); }
+
+ private:
+  Sink& out_;
+  Text line_;
+  uint8_t count_ = 0;
+};
+
+void PutShort(Sink& out, const char* label, const char* value) {
+  Text t = Labelled(label);
+  t.Append(value);
+  PutLine(out, t);
+}
+
+// A speed the drive states, in kB/s and as a multiple of the medium's 1x where it is known.
+void AppendStatedSpeed(Text& t, const Identity& id, uint32_t kilobytes) {
+  t.AppendNumber(kilobytes).Append(" kB/s");
+  MediumFamily f = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  if (f == MediumFamily::kUnknown) return;
+  t.Append(" (");
+  AppendTimes(t, TimesOneXHundredths(uint64_t{kilobytes} * 1000, f));
+  t.Append(" ").Append(FamilyName(f)).AppendChar(')');
+}
+
+void PutDesignator(Sink& out, const Identity& id) {
+  if (id.Designator.Empty()) return;
+  Text t = Labelled("identifier");
+  t.Append(id.Designator.Bytes);
+  const char* type = DesignatorTypeName(id.DesignatorType);
+  if (type != nullptr) t.Append(" (").Append(type).AppendChar(')');
+  PutLine(out, t);
+}
+
+// Each profile's name once: some share one (DVD-RW sequential and restricted overwrite).
+void PutProfiles(Sink& out, const Identity& id) {
+  if (id.ProfileCount == 0) return;
+  ListLine line(out, "profiles");
+  for (uint8_t i = 0; i < id.ProfileCount; ++i) {
+    MediumKind kind = KindOfProfile(id.Profiles[i]);
+    bool repeated = false;
+    for (uint8_t j = 0; j < i && kind.Family != MediumFamily::kUnknown; ++j) {
+      repeated = repeated || KindOfProfile(id.Profiles[j]).Name == kind.Name;
+    }
+    if (repeated) continue;
+    if (kind.Family != MediumFamily::kUnknown) {
+      line.Add(kind.Name);
+      continue;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    char number[6] = {kHex[id.Profiles[i] >> 12], kHex[(id.Profiles[i] >> 8) & 15], kHex[(id.Profiles[i] >> 4) & 15],
+                      kHex[id.Profiles[i] & 15], 'h', 0};
+    line.Add(number);
+  }
+  line.End();
+}
+
+// What the drive can of one group, then what it cannot: "CD-R, DVD-ROM; not DVD-RAM".
+void PutAbilities(Sink& out, const Identity& id, AbilityGroup group, const char* label) {
+  ListLine line(out, label);
+  if (group == AbilityGroup::kMechanism && LoadingName(id.Mechanism) != nullptr) line.Add(LoadingName(id.Mechanism));
+  for (const AbilityName& a : kAbilityNames) {
+    if (a.Group != group || (id.AbilitiesKnown & a.Bit) == 0) continue;
+    if ((id.Abilities & a.Bit) != 0) {
+      line.Add(a.Words);
+    } else if (a.Otherwise != nullptr) {
+      line.Add(a.Otherwise);
+    }
+  }
+  bool first = true;
+  for (const AbilityName& a : kAbilityNames) {
+    if (a.Group != group || (id.AbilitiesKnown & a.Bit) == 0 || (id.Abilities & a.Bit) != 0) continue;
+    if (a.Otherwise != nullptr) continue;
+    if (first) {
+      if (line.Empty()) line.Add("none");
+      Text not_one("not ");
+      line.Add(not_one.Append(a.Words).CStr(), "; ");
+      first = false;
+    } else {
+      line.Add(a.Words);
+    }
+  }
+  if (!line.Empty()) line.End();
+}
+
+// "12 tracks (1-11 audio, 12 data), 2 sessions, lead-out at sector 254000".
+void PutContents(Sink& out, const TableOfContents& toc) {
+  if (!toc.Known) return;
+  Text t = Labelled("contents");
+  uint8_t count = toc.Count();
+  t.AppendNumber(count).Append(count == 1 ? " track (" : " tracks (");
+  for (uint8_t i = 0; i < count;) {
+    const char* kind = TrackKind(toc.TrackControl[i]);
+    uint8_t j = i;
+    while (j + 1 < count && TrackKind(toc.TrackControl[j + 1]) == kind) ++j;
+    if (i != 0) t.Append(", ");
+    if (count != 1) {
+      t.AppendNumber(toc.FirstTrack + i);
+      if (j != i) t.AppendChar('-').AppendNumber(toc.FirstTrack + j);
+      t.AppendChar(' ');
+    }
+    t.Append(kind);
+    i = static_cast<uint8_t>(j + 1);
+  }
+  t.Append("), ");
+  if (toc.Sessions != 0) t.AppendNumber(toc.Sessions).Append(toc.Sessions == 1 ? " session, " : " sessions, ");
+  t.Append("lead-out at sector ").AppendNumber(toc.LeadOut);
+  PutLine(out, t);
+}
+
 void PutIdentity(Sink& out, const DriveEntry& e) {
   const Identity& id = e.Id;
   Text t = id.Device;
   Text name = DriveName(id);
   if (!name.Empty()) t.Append("  ").Append(name);
   PutLine(out, t);
-  if (!id.Driver.Empty()) {
-    t = Labelled("driver");
-    t.Append(id.Driver);
-    PutLine(out, t);
-  }
-  t = Labelled("state");
-  t.Append(StateName(id.State));
-  PutLine(out, t);
-  if (!id.Label.Empty()) {
-    t = Labelled("volume label");
-    t.Append(id.Label);
-    PutLine(out, t);
-  }
+  if (!id.Driver.Empty()) PutShort(out, "driver", id.Driver.CStr());
+  PutShort(out, "state", StateName(id.State));
+  if (!id.Label.Empty()) PutShort(out, "volume label", id.Label.CStr());
+  if (!id.Serial.Empty()) PutShort(out, "serial number", id.Serial.Bytes);
+  PutDesignator(out, id);
+  PutProfiles(out, id);
+  PutAbilities(out, id, AbilityGroup::kReads, "reads");
+  PutAbilities(out, id, AbilityGroup::kAudio, "audio");
+  PutAbilities(out, id, AbilityGroup::kMechanism, "mechanism");
   if (id.HasProfile || id.HasCapacity) {
     t = Labelled("medium");
     t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown");
@@ -61,17 +184,17 @@ void PutIdentity(Sink& out, const DriveEntry& e) {
     }
     PutLine(out, t);
   }
+  PutContents(out, id.Toc);
   if (id.HasCapabilities) {
     t = Labelled("drive's maximum");
-    t.AppendNumber(id.MaxReadKilobytes).Append(" kB/s");
-    MediumFamily f = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
-    if (f != MediumFamily::kUnknown) {
-      t.Append(" (");
-      AppendTimes(t, TimesOneXHundredths(uint64_t{id.MaxReadKilobytes} * 1000, f));
-      t.Append(" ").Append(FamilyName(f)).AppendChar(')');
-    }
+    AppendStatedSpeed(t, id, id.MaxReadKilobytes);
     t.Append(", buffer ").AppendNumber(id.BufferKib).Append(" KiB");
     PutLine(out, t);
+    if (id.CurrentReadKilobytes != 0) {
+      t = Labelled("current speed");
+      AppendStatedSpeed(t, id, id.CurrentReadKilobytes);
+      PutLine(out, t);
+    }
   }
 }
 
@@ -204,6 +327,107 @@ void JsonAccess(JsonWriter& json, const char* key, const AccessFigure& a) {
   json.EndObject();
 }
 
+void JsonShort(JsonWriter& json, const char* key, const char* value, uint8_t length) {
+  json.Key(key);
+  if (length == 0) {
+    json.Null();
+  } else {
+    json.String(value, length);
+  }
+}
+
+void JsonProfiles(JsonWriter& json, const Identity& id) {
+  json.Key("profiles");
+  if (!id.HasProfile) return json.Null();
+  json.BeginArray();
+  for (uint8_t i = 0; i < id.ProfileCount; ++i) {
+    json.BeginObject();
+    json.Key("profile");
+    json.Number(id.Profiles[i]);
+    json.Key("name");
+    json.String(KindOfProfile(id.Profiles[i]).Name);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+// Every ability, null where the drive was not asked.
+void JsonAbilities(JsonWriter& json, const Identity& id) {
+  json.Key("capabilities");
+  json.BeginObject();
+  for (const AbilityName& a : kAbilityNames) {
+    json.Key(a.Key);
+    if ((id.AbilitiesKnown & a.Bit) == 0) {
+      json.Null();
+    } else {
+      json.Bool((id.Abilities & a.Bit) != 0);
+    }
+  }
+  json.EndObject();
+  json.Key("loading_mechanism");
+  const char* loading = LoadingName(id.Mechanism);
+  if (loading == nullptr) json.Null(); else json.String(loading);
+}
+
+void JsonNumberOrNull(JsonWriter& json, const char* key, uint32_t value) {
+  json.Key(key);
+  if (value == 0) json.Null(); else json.Number(value);
+}
+
+void JsonToc(JsonWriter& json, const TableOfContents& toc) {
+  json.Key("toc");
+  if (!toc.Known) return json.Null();
+  json.BeginObject();
+  json.Key("first_track");
+  json.Number(toc.FirstTrack);
+  json.Key("last_track");
+  json.Number(toc.LastTrack);
+  JsonNumberOrNull(json, "sessions", toc.Sessions);
+  JsonNumberOrNull(json, "last_session_first_track", toc.LastSessionTrack);
+  json.Key("lead_out");
+  json.Number(toc.LeadOut);
+  json.Key("tracks");
+  json.BeginArray();
+  for (uint8_t i = 0; i < toc.Count(); ++i) {
+    json.BeginObject();
+    json.Key("number");
+    json.Number(toc.FirstTrack + i);
+    json.Key("kind");
+    json.String(TrackKind(toc.TrackControl[i]));
+    json.Key("control");
+    json.Number(toc.TrackControl[i]);
+    json.Key("start_sector");
+    json.Number(toc.TrackStart[i]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+// What the drive says of itself beyond its name: its numbers, profiles, abilities, the disc's contents.
+void JsonDriveSays(JsonWriter& json, const Identity& id) {
+  json.Key("current_read_speed_kBps");
+  if (id.HasCapabilities) json.Number(id.CurrentReadKilobytes); else json.Null();
+  JsonShort(json, "serial_number", id.Serial.Bytes, id.Serial.Length);
+  json.Key("designator");
+  if (id.Designator.Empty()) {
+    json.Null();
+  } else {
+    json.BeginObject();
+    json.Key("type");
+    json.Number(id.DesignatorType);
+    const char* type = DesignatorTypeName(id.DesignatorType);
+    json.Key("type_name");
+    if (type == nullptr) json.Null(); else json.String(type);
+    json.Key("value");
+    json.String(id.Designator.Bytes, id.Designator.Length);
+    json.EndObject();
+  }
+  JsonProfiles(json, id);
+  JsonAbilities(json, id);
+  JsonToc(json, id.Toc);
+}
+
 void JsonIdentity(JsonWriter& json, const Identity& id) {
   JsonText(json, "device", id.Device);
   JsonText(json, "vendor", id.Vendor);
@@ -237,6 +461,7 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   if (id.HasCapabilities) json.Number(id.MaxReadKilobytes); else json.Null();
   json.Key("buffer_KiB");
   if (id.HasCapabilities) json.Number(id.BufferKib); else json.Null();
+  JsonDriveSays(json, id);
 }
 
 void JsonZones(JsonWriter& json, const DriveFigures& f) {

@@ -17,6 +17,71 @@ constexpr uint32_t kRequestSectors = kRequestBytes / kSectorBytes;
 
 enum class DriveState : uint8_t { kUnknown, kNoDisc, kTrayOpen, kNotReady, kDiscIn };
 
+// A short text kept in every drive's record, where a Text (256 bytes) would cost too much on DOS.
+template <uint8_t N>
+struct ShortText {
+  uint8_t Length = 0;
+  char Bytes[N + 1] = {};  // zero-terminated
+
+  bool Empty() const { return Length == 0; }
+  // Keeps the first N bytes of count; spaces at the end are left out, as the drives pad with them.
+  void Set(const char* s, uint32_t count) {
+    while (count > 0 && s[count - 1] == ' ') --count;
+    Length = static_cast<uint8_t>(count < N ? count : N);
+    for (uint8_t i = 0; i < Length; ++i) Bytes[i] = s[i];
+    Bytes[Length] = 0;
+  }
+};
+
+// What a drive says it can do, one bit each: the capabilities page (MODE SENSE 2Ah) on Linux,
+// the device status (IOCTL input 6) on DOS. Each host knows only some of them (Identity's
+// AbilitiesKnown).
+namespace ability {
+constexpr uint32_t kReadsCdR = 1u << 0;
+constexpr uint32_t kReadsCdRw = 1u << 1;
+constexpr uint32_t kReadsDvdRom = 1u << 2;
+constexpr uint32_t kReadsDvdR = 1u << 3;
+constexpr uint32_t kReadsDvdRam = 1u << 4;
+constexpr uint32_t kMultisession = 1u << 5;     // reads discs of more than one session
+constexpr uint32_t kMode2Form1 = 1u << 6;
+constexpr uint32_t kMode2Form2 = 1u << 7;
+constexpr uint32_t kPlaysAudio = 1u << 8;       // plays audio tracks to its own outputs
+constexpr uint32_t kDigitalAudio = 1u << 9;     // reads audio tracks as data (CD-DA commands)
+constexpr uint32_t kAccurateAudio = 1u << 10;   // resumes an audio stream at the exact sector
+constexpr uint32_t kC2Pointers = 1u << 11;      // marks the bytes its error correction gave up on
+constexpr uint32_t kCatalogNumber = 1u << 12;   // the disc's media catalog number (UPC)
+constexpr uint32_t kIsrc = 1u << 13;            // the tracks' recording codes
+constexpr uint32_t kSubchannels = 1u << 14;     // the R-W subchannels
+constexpr uint32_t kEjects = 1u << 15;          // by command
+constexpr uint32_t kLocks = 1u << 16;           // can hold its disc against the eject button
+constexpr uint32_t kLocked = 1u << 17;          // holds it now
+constexpr uint32_t kReadsRaw = 1u << 18;        // whole 2352-byte sectors (DOS: "cooked and raw")
+constexpr uint32_t kRedBook = 1u << 19;         // DOS: takes Red Book (MSF) addresses as well as HSG
+constexpr uint32_t kAudioChannels = 1u << 20;   // DOS: audio channel control
+constexpr uint8_t kCount = 21;
+}  // namespace ability
+
+enum class Loading : uint8_t { kUnknown, kCaddy, kTray, kPopUp, kChanger, kMagazine };
+
+constexpr uint8_t kMaxProfiles = 32;
+constexpr uint8_t kMaxTracks = 99;  // a CD holds at most 99
+
+// The disc's table of contents: READ TOC on Linux, the audio disc and track info on DOS.
+struct TableOfContents {
+  bool Known = false;
+  uint8_t FirstTrack = 0;
+  uint8_t LastTrack = 0;
+  uint8_t Sessions = 0;          // 0: not known
+  uint8_t LastSessionTrack = 0;  // the first track of the last session; 0: not known
+  uint32_t LeadOut = 0;          // the sector after the last track
+  // Track FirstTrack + i: its first sector and its control nibble (4: data, else audio; 2:
+  // copying permitted; 1: pre-emphasis). Apart, not as records, to save the padding.
+  uint32_t TrackStart[kMaxTracks] = {};
+  uint8_t TrackControl[kMaxTracks] = {};
+
+  uint8_t Count() const { return Known && LastTrack >= FirstTrack ? static_cast<uint8_t>(LastTrack - FirstTrack + 1) : 0; }
+};
+
 // What a drive says about itself and its disc.
 struct Identity {
   Text Device;  // the name the report and the document give it: "/dev/sr0", "D:"
@@ -35,6 +100,20 @@ struct Identity {
   bool HasCapabilities = false;
   uint32_t MaxReadKilobytes = 0;  // kB/s as the drive states it
   uint32_t BufferKib = 0;
+  uint32_t CurrentReadKilobytes = 0;  // the speed the drive is set to now, 0 when not stated
+  ShortText<40> Serial;  // the unit serial number (VPD page 80h), empty when none
+  // The first designator of the device identification (VPD page 83h): its value, text as the
+  // drive gives it, a binary one in hexadecimal (empty when none), and its type (0 vendor
+  // specific, 1 T10 vendor, 2 EUI-64, 3 NAA, 8 SCSI name). All zero by default, so that the
+  // records stay in BSS on DOS.
+  ShortText<48> Designator;
+  uint8_t DesignatorType = 0;
+  uint8_t ProfileCount = 0;  // the profiles the drive can read or write, as it lists them
+  uint16_t Profiles[kMaxProfiles] = {};
+  uint32_t Abilities = 0;       // ability:: bits the drive has
+  uint32_t AbilitiesKnown = 0;  // ability:: bits it was asked about
+  Loading Mechanism = Loading::kUnknown;
+  TableOfContents Toc;
 };
 
 enum class ReadResult : uint8_t {

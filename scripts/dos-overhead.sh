@@ -31,25 +31,8 @@ cp "$dir/KORBENCH.EXE" "$dir/BAREBNCH.EXE" "$scratch/e/"
   done
   printf 'exit\r\n'
 } > "$scratch/e/RUN.BAT"
-cat > "$scratch/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-core=dynamic
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-@echo off
-mount c "$scratch/c"
-mount e "$scratch/e"
-imgmount d "$scratch/bench.iso" -t iso
-E:\\RUN.BAT
-CONF
+testing/dos/dosbox-conf.sh --cycles "$cycles" --mount c "$scratch/c" --mount e "$scratch/e" \
+  --image d "$scratch/bench.iso" 'E:\RUN.BAT' > "$scratch/dosbox.conf"
 echo "DOSBox at cycles=fixed $cycles, $pairs pairs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 1800 \
   dosbox -conf "$scratch/dosbox.conf" >"$scratch/dosbox.log" 2>&1

@@ -5,12 +5,16 @@
 #   scripts/guest-drive.sh [--binary PATH]... [--disc IMAGE|empty]... [--image IMAGE]...
 #       [--controller ide|ahci|scsi] [--file PATH]... [--out DIR] [--accel auto|kvm|tcg]
 #       [--timeout SECONDS] [--memory MB] [--module NAME]... [--throttle BYTES] [--faults CONFIG]
-#       --scenario SCRIPT
+#       [--peer PROGRAM]... [--serial PREFIX] --scenario SCRIPT
 #   scripts/guest-drive.sh --probe     # prints kvm when a guest boots under KVM here, else tcg
 #
 # --binary   a static program, copied into the guest's /bin under its name less a "_static"
 #            ending (by default korvo, built statically in build-guest/);
 # --disc     one drive per use, sr0 first, at most 4 ("empty": a drive without a disc);
+# --peer     a dynamic program of the host (e.g. /usr/bin/sg_inq), copied into the guest's /bin
+#            with the shared libraries ldd names and their loader, at the same paths as here;
+# --serial   gives drive N the serial number PREFIX followed by N (QEMU's own otherwise: IDE
+#            "QM0000N", SCSI none);
 # --image    an image not inserted, for the monitor's "change"; --file an extra file in /scenario;
 # --module   a further kernel module to load, with what it needs (e.g. sg);
 # --throttle caps every drive's reads at BYTES a second (QEMU's block throttling), so that the
@@ -34,8 +38,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
-binaries=() discs=() images=() files=() modules=()
-controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only= throttle= faults=
+binaries=() peers=() discs=() images=() files=() modules=()
+controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only= throttle= faults= serial=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
 skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
@@ -43,6 +47,7 @@ skip() { echo "guest-drive: skipped: $*" >&2; exit 77; }
 while [ $# -gt 0 ]; do
   case $1 in
     --binary) binaries+=("$2"); shift 2 ;;
+    --peer) peers+=("$2"); shift 2 ;;
     --disc) discs+=("$2"); shift 2 ;;
     --image) images+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
@@ -56,6 +61,7 @@ while [ $# -gt 0 ]; do
     --probe) probe_only=1; shift ;;
     --throttle) throttle=$2; shift 2 ;;
     --faults) faults=$2; shift 2 ;;
+    --serial) serial=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
@@ -134,6 +140,16 @@ for b in "${binaries[@]}"; do
   cp "$b" "$tree/bin/${name%_static}"
 done
 
+# A peer brings what its loader needs: every library ldd resolves, and the loader itself.
+for p in "${peers[@]}"; do
+  [ -x "$p" ] || die "not a program: $p"
+  cp "$p" "$tree/bin/$(basename "$p")"
+  for lib in $(ldd "$p" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+    mkdir -p "$tree$(dirname "$lib")"
+    cp -L "$lib" "$tree$lib"
+  done
+done
+
 case $controller in
   ide) wanted="ata_piix" ;;
   ahci) wanted="ahci" ;;
@@ -177,10 +193,12 @@ for d in "${discs[@]}"; do
     [ -f "$d" ] || die "no such disc image: $d"
     drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on,format=raw,file=$through$(realpath "$d")$limit")
   fi
+  named=
+  [ -z "$serial" ] || named=",serial=$serial$n"
   case $controller in
-    ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))") ;;
-    ahci) drives+=(-device "ide-cd,drive=cd$n,bus=ahci0.$n") ;;
-    scsi) drives+=(-device "scsi-cd,id=dev$n,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0") ;;
+    ide) drives+=(-device "ide-cd,drive=cd$n,bus=ide.$((n / 2)),unit=$((n % 2))$named") ;;
+    ahci) drives+=(-device "ide-cd,drive=cd$n,bus=ahci0.$n$named") ;;
+    scsi) drives+=(-device "scsi-cd,id=dev$n,drive=cd$n,bus=scsi0.0,scsi-id=$n,lun=0$named") ;;
   esac
   n=$((n + 1))
 done

@@ -17,20 +17,8 @@ cp build/KORVO.EXE "$scratch/e/"
 printf '\r\n' > "$scratch/e/ENTER.TXT"
 input=" < E:\\ENTER.TXT"
 [ -n "$window" ] && input=
-cat > "$scratch/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[cpu]
-core=dynamic
-cycles=fixed 1000000
-[autoexec]
-mount c "$scratch/c"
-mount e "$scratch/e"
-imgmount d "$root/build/sample.iso" -t iso
-c:
-E:\\KORVO.EXE$input
-exit
-CONF
+testing/dos/dosbox-conf.sh --mount c "$scratch/c" --mount e "$scratch/e" --image d "$root/build/sample.iso" \
+  c: "E:\\KORVO.EXE$input" exit > "$scratch/dosbox.conf"
 echo "Running KORVO.EXE under DOSBox on the sample disc (about 10 s)..."
 if [ -n "$window" ]; then
   HOME="$scratch" dosbox -conf "$scratch/dosbox.conf" >/dev/null 2>&1

@@ -13,7 +13,7 @@ mount_dir="$scratch/.sample-disc"
 mounted=
 cleanup() {
   if [ -n "$mounted" ]; then
-    fusermount -u "$mount_dir" 2>/dev/null || fusermount3 -u "$mount_dir" 2>/dev/null || umount "$mount_dir" 2>/dev/null || true
+    testing/linux/fuseiso-mount.sh --unmount "$mount_dir" 2>/dev/null || true
     mounted=
   fi
   rmdir "$mount_dir" 2>/dev/null || true
@@ -22,21 +22,15 @@ trap cleanup EXIT
 trap 'cleanup; exit 130' INT TERM
 
 why=
-if [ ! -e /dev/fuse ]; then
-  why="/dev/fuse is missing"
-elif ! command -v fuseiso >/dev/null; then
-  why="fuseiso is not installed"
+mkdir -p "$mount_dir"
+if testing/linux/fuseiso-mount.sh "$root/build/sample.iso" "$mount_dir" 2>"$scratch/.fuse-error"; then
+  mounted=yes
 else
-  mkdir -p "$mount_dir"
-  image="$root/build/sample.iso"
-  if fuseiso -n "$image" "$mount_dir" -o "fsname=$image,subtype=fuseiso" 2>"$scratch/.fuse-error"; then
-    mounted=yes
-  else
-    why="fuseiso could not mount the sample disc: $(cat "$scratch/.fuse-error")"
-  fi
-  rm -f "$scratch/.fuse-error"
+  why=$(cat "$scratch/.fuse-error")
+  [ -n "$why" ] || why="fuseiso could not mount it"
 fi
-if [ -n "$why" ]; then
+rm -f "$scratch/.fuse-error"
+if [ -z "$mounted" ]; then
   echo "Cannot mount the sample disc ($why); running Korvo on this machine's own drives."
 else
   echo "The sample disc is mounted at $mount_dir."

@@ -2,27 +2,38 @@
 # Builds Korvo and passes every test: once plainly, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes the readers of outside input for a bounded time
 # (KORVO_FUZZ_SECONDS per target, 60 by default; 0 leaves the fuzzing out).
+#   scripts/test.sh --quick   one plain build of the programs and their unit and host tests
+#                             (ctest -L 'unit|host'): no sanitizers, guests, DOSBox or fuzzing
 # Installs what the tests need when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
-  genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
-  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3
+quick=
+case "${1:-}" in
+  --quick) quick=yes ;;
+  '') ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+if [ -n "$quick" ]; then
+  scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev genisoimage fuseiso fuse3 tmux strace \
+    util-linux libsgutils2-dev python3 man-db
+else
+  scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
+    genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3 \
+    mtools man-db dpkg-dev sg3-utils wodim libcdio-utils
+fi
 
 jobs=$(nproc)
 passed=0
 failed=0
-for variant in plain sanitize; do
-  dir=build-test-$variant
-  flag=OFF
-  [ "$variant" = sanitize ] && flag=ON
-  echo "== $variant build"
-  cmake -S . -B "$dir" -DKORVO_SANITIZE=$flag -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  echo "== $variant tests"
-  summary="$dir/ctest-summary.txt"
-  status=0
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900) | tee "$summary" || status=$?
+# ctest in build folder $1 with the arguments after it; adds its counts to the totals.
+run_ctest() {
+  local dir=$1
+  shift
+  local summary="$dir/ctest-summary.txt"
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 "$@") | tee "$summary" || status=$?
+  local total
   total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary" | tail -n 1)
   if [ -n "$total" ]; then
     failed=$((failed + ${total% *}))
@@ -32,6 +43,28 @@ for variant in plain sanitize; do
     echo "tests: $passed passed, $failed failed"
     exit "$status"
   fi
+}
+
+if [ -n "$quick" ]; then
+  dir=build-test-quick
+  echo "== quick build"
+  cmake -S . -B "$dir" -DKORVO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j"$jobs" --target korvo_quick_tests
+  echo "== unit and host tests"
+  run_ctest "$dir" -L 'unit|host'
+  echo "tests: $passed passed, $failed failed"
+  exit 0
+fi
+
+for variant in plain sanitize; do
+  dir=build-test-$variant
+  flag=OFF
+  [ "$variant" = sanitize ] && flag=ON
+  echo "== $variant build"
+  cmake -S . -B "$dir" -DKORVO_SANITIZE=$flag -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "== $variant tests"
+  run_ctest "$dir"
 done
 
 seconds=${KORVO_FUZZ_SECONDS:-60}

@@ -4,6 +4,7 @@
 # DVD file systems, are mounted (through fuseiso), so that a run of korvo sees exactly these
 # units whatever else this machine has mounted. Needs root (or CAP_SYS_ADMIN) and /dev/fuse.
 set -euo pipefail
+mount_helper=$(cd "$(dirname "$0")/.." && pwd)/testing/linux/fuseiso-mount.sh
 images=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do images+=("$(realpath "$1")"); shift; done
 [ "${1:-}" = "--" ] || { echo "usage: $0 IMAGE... -- COMMAND" >&2; exit 2; }
@@ -19,11 +20,11 @@ base=$(mktemp -d "${TMPDIR:-/tmp}/korvo-discs.XXXXXX")
 i=0
 for image in "${images[@]}"; do
   mkdir -p "$base/disc$i"
-  fuseiso -n "$image" "$base/disc$i" -o "fsname=$image,subtype=fuseiso"
+  "$mount_helper" "$image" "$base/disc$i"
   i=$((i + 1))
 done
 status=0
 "$@" || status=$?
-for ((j = 0; j < i; j++)); do fusermount -u "$base/disc$j" 2>/dev/null || umount -l "$base/disc$j" || true; done
+for ((j = 0; j < i; j++)); do "$mount_helper" --unmount "$base/disc$j" || true; done
 rm -rf "$base"
 exit "$status"

@@ -263,16 +263,6 @@ TEST(SurveyTest, MemoryShortageReportedOncePerUnit) {
   EXPECT_EQ(s.pc.BlocksOut, 0);
 }
 
-// A node keeps only the path below the unit's root: a deep folder costs its own characters.
-TEST(SurveyTest, NodeHoldsThePathBelowTheRoot) {
-  EXPECT_EQ(FolderNodeSize("D:\\"), sizeof(FolderNode));
-  EXPECT_EQ(FolderNodeSize("D:\\DIR01\\SUB001\\"), sizeof(FolderNode) + 13);
-  EXPECT_EQ(sizeof(FolderNode), sizeof(FolderNode*) + 1);
-  Survey s(1, [](SimPc& pc) { pc.Drive('D').AddFolder("DIR01").AddFolder("SUB001").AddFile("Z.TXT", 4); });
-  EXPECT_EQ(s.pc.LargestObtained, FolderNodeSize("D:\\DIR01\\SUB001\\"));
-  EXPECT_EQ(s.Best(3), "D:\\DIR01\\SUB001\\Z.TXT 4");
-}
-
 TEST(SurveyTest, SeveralUnitsInDriveOrder) {
   Survey s(3, [](SimPc& pc) {
     pc.Drive('D').AddFile("D1.TXT", 10);

@@ -15,6 +15,8 @@ constexpr uint16_t kDriverRequest = 0x1510;
 constexpr uint8_t kIoctlInput = 3;
 constexpr uint8_t kDeviceStatus = 6;
 constexpr uint8_t kVolumeSize = 8;
+constexpr uint8_t kAudioDiscInfo = 10;
+constexpr uint8_t kAudioTrackInfo = 11;
 constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kStatusError = 0x8000;
 constexpr uint32_t kDoorOpen = 1u << 0;
@@ -26,6 +28,25 @@ uint32_t Little32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// A Red Book address (frame, second, minute, then a zero byte) as a sector: 00:02:00 is sector 0.
+uint32_t RedBookSector(const uint8_t* p) {
+  uint32_t frames = (uint32_t{p[2]} * 60 + p[1]) * 75 + p[0];
+  return frames > kLeadIn ? frames - kLeadIn : 0;
+}
+
+struct StatusBit {
+  uint32_t Mask;
+  uint32_t Ability;
+  bool WhenSet;  // the bit says so when set (the lock's bit says "unlocked")
+};
+
+// The device status word's bits that name an ability.
+constexpr StatusBit kStatusBits[] = {
+    {1u << 1, drive::ability::kLocked, false},        {1u << 2, drive::ability::kReadsRaw, true},
+    {1u << 4, drive::ability::kPlaysAudio, true},     {1u << 8, drive::ability::kAudioChannels, true},
+    {1u << 9, drive::ability::kRedBook, true},        {1u << 12, drive::ability::kSubchannels, true},
+};
 
 }  // namespace
 
@@ -46,10 +67,11 @@ bool CdDrive::Open(uint8_t unit) {
   return true;
 }
 
-uint16_t CdDrive::IoctlInput(uint8_t code, uint16_t count) {
+uint16_t CdDrive::IoctlInput(uint8_t code, uint16_t count, uint8_t argument) {
   for (uint8_t& b : request_) b = 0;
   for (uint8_t& b : control_) b = 0;
   control_[0] = code;
+  control_[1] = argument;
   request_[0] = sizeof request_;
   request_[2] = kIoctlInput;
   uint16_t at = Near(control_);
@@ -74,6 +96,35 @@ DriveState CdDrive::Status() {
   if ((status & kDoorOpen) != 0) return DriveState::kTrayOpen;
   if ((status & kNoDisc) != 0) return DriveState::kNoDisc;
   return DriveState::kDiscIn;
+}
+
+void CdDrive::Describe(drive::Identity& id) {
+  if (IoctlInput(kDeviceStatus, 5) == 0) {
+    uint32_t status = Little32(control_ + 1);
+    for (const StatusBit& b : kStatusBits) {
+      id.AbilitiesKnown |= b.Ability;
+      if (((status & b.Mask) != 0) == b.WhenSet) id.Abilities |= b.Ability;
+    }
+  }
+  if (id.State == DriveState::kDiscIn) ReadContents(id.Toc);
+}
+
+// The control byte of the audio track info holds the control nibble above the ADR nibble.
+void CdDrive::ReadContents(drive::TableOfContents& toc) {
+  if (IoctlInput(kAudioDiscInfo, 7) != 0) return;
+  uint8_t first = control_[1];
+  uint8_t last = control_[2];
+  if (first == 0 || last < first || last > drive::kMaxTracks) return;
+  uint32_t lead_out = RedBookSector(control_ + 3);
+  for (uint8_t track = first; track <= last; ++track) {
+    if (IoctlInput(kAudioTrackInfo, 7, track) != 0) return;
+    toc.TrackStart[track - first] = RedBookSector(control_ + 2);
+    toc.TrackControl[track - first] = static_cast<uint8_t>(control_[6] >> 4);
+  }
+  toc.FirstTrack = first;
+  toc.LastTrack = last;
+  toc.LeadOut = lead_out;
+  toc.Known = true;
 }
 
 uint32_t CdDrive::Capacity() {

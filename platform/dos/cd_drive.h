@@ -26,6 +26,11 @@ class CdDrive final : public drive::DrivePort {
   /// when none does.
   uint32_t Capacity();
 
+  /// What the driver tells of the drive and its disc: the abilities its device status word
+  /// names (IOCTL input 6), and the table of contents from the audio disc info (input 10) and
+  /// each track's audio track info (input 11), only where the driver answers them.
+  void Describe(drive::Identity& id);
+
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
   uint64_t Microseconds() override;
 
@@ -35,7 +40,8 @@ class CdDrive final : public drive::DrivePort {
  private:
   // 0, or the device status word's error bit and code (0x8000 | code) of an IOCTL input
   // whose control block is code, then count bytes.
-  uint16_t IoctlInput(uint8_t code, uint16_t count);
+  uint16_t IoctlInput(uint8_t code, uint16_t count, uint8_t argument = 0);
+  void ReadContents(drive::TableOfContents& toc);
   drive::ReadResult Classify(uint16_t error);
 
   Platform& pc_;

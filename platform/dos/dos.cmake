@@ -90,5 +90,5 @@ if(KORVO_TESTS)
     KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_dosbox_tests korvo_dos korvo)
   gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
 endif()

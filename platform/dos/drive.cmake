@@ -20,5 +20,5 @@ if(KORVO_TESTS)
     KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_drive_dosbox_tests korvo_dos korvo_dos_drive)
   gtest_discover_tests(korvo_drive_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
 endif()

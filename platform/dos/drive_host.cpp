@@ -107,6 +107,7 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
     return Opening::kNoAccess;
   }
   id.State = cd_.Status();
+  cd_.Describe(id);
   // The size is read from the disc, so only from a disc that is there.
   uint32_t capacity = id.State == DriveState::kDiscIn ? cd_.Capacity() : 0;
   if (capacity != 0) {

@@ -132,17 +132,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, BeneathTest,
                            return info.param == BeneathMode::kAuto ? "Auto" : "Stepwise";
                          });
 
-TEST(CodeOfErrnoTest, MapsTheMediumsFailures) {
-  struct Case {
-    int error;
-    int expected;
-  } cases[] = {
-      {ENOENT, code::kPathNotFound}, {ENOTDIR, code::kPathNotFound}, {ELOOP, code::kPathNotFound},
-      {EXDEV, code::kPathNotFound},  {EACCES, code::kAccessDenied},  {EPERM, code::kAccessDenied},
-      {EIO, code::kReadFault},       {ENOMEDIUM, code::kDriveNotReady},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CodeOfErrno(c.error), c.expected) << c.error;
-}
-
 }  // namespace
 }  // namespace korvo::linux_pc

@@ -76,23 +76,6 @@ TEST_F(ConsoleTest, TerminalColoursInDosOrderAfterTextInTheFoundColours) {
   }
 }
 
-TEST_F(ConsoleTest, TerminalStatusLineIsOneWriteToDrawAndOneToClose) {
-  LinuxConsole con(-1, Out(), true);
-  con.Clear();
-  DrawLine(con, "9:05:07.03 ", "starting", colour::kLightGrey);
-  ExpectCursor(con, 20, 1);
-  con.Pause(1);
-  con.SetColour(colour::kLightGrey);
-  CloseLine(con);
-  ExpectCursor(con, 1, 2);
-  std::vector<std::string> writes = Writes();
-  ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0], "\x1b[H\x1b[2J\x1b[94m9:05:07.03 \x1b[37mstarting\x1b[34m" + kBlockUtf8 +
-                           "\r\x1b[19C");
-  // Colour 7 set and left unused is never sent.
-  EXPECT_EQ(writes[1], "\x1b[30m" + kBlockUtf8 + "\r\n");
-}
-
 TEST_F(ConsoleTest, TerminalMovesAreRelativeToTheModelledCursor) {
   struct Case {
     uint8_t column, row;

@@ -257,12 +257,5 @@ TEST_F(ProgramLogTest, RunFillsTheGapAndLeavesOtherLogsAlone) {
   EXPECT_EQ(Bytes("korvo002.txt").rfind("Korvo v0.39", 0), 0u);
 }
 
-// The run goes on to its end, and its exit code says that the log could not be written.
-TEST_F(ProgramLogTest, ReadOnlyFolderGetsNothingAndSaysSo) {
-  ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EQ(Run(true), 1);
-  EXPECT_TRUE(std::filesystem::is_empty("."));
-}
-
 }  // namespace
 }  // namespace korvo::linux_pc

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/linux/fuse_mount.h"
 #include "testing/linux/staged_machine.h"
 #include "testing/linux/staged_medium.h"
+#include "testing/linux/syscall_count.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -188,21 +189,6 @@ TEST_F(StagedFolderTest, OpensOnlyRegularFilesBelowTheRoot) {
   EXPECT_EQ(OpenFds(), fds);  // every refused open was closed again
 }
 
-TEST_F(StagedFolderTest, ListsTwentyThousandFilesQuickly) {
-  medium_.Folder("many");
-  for (int i = 0; i < 20000; ++i) {
-    int fd = open(medium_.At("many/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    close(fd);
-  }
-  auto start = std::chrono::steady_clock::now();
-  std::vector<SearchEntry> out;
-  ASSERT_EQ(List("D:\\many\\*.*", out), code::kOk);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(out.size(), 20002u);
-  EXPECT_LT(seconds, 3.0);
-}
-
 TEST_F(StagedFolderTest, WalksDeepNestingUpToTheCoresPathLimit) {
   std::string deep;
   for (int i = 0; i < 100; ++i) deep += "n/";
@@ -272,6 +258,24 @@ TEST_F(StagedFolderTest, RefusesWhatTheUserMayNotRead) {
 
 using testing::RunQuiet;
 
+// The medium's tree made an ISO image and mounted through fuseiso at base/mnt, with the
+// machine's view of it staged in base so that the unit table finds it as unit D. Empty when
+// mounted, else why not.
+std::string MountImage(StagedMedium& medium, testing::FuseMount& mount) {
+  std::string base = medium.Base();
+  std::string image = base + "/disc.iso";
+  std::string dir = base + "/mnt";
+  mkdir(dir.c_str(), 0755);
+  if (RunQuiet({"genisoimage", "-quiet", "-R", "-V", "KORVOTEST", "-o", image, medium.Root()}) != 0)
+    return "genisoimage is missing or failed";
+  std::string why;
+  if (!mount.Mount(image, dir, why)) return why;
+  for (const char* sub : {"/proc/self", "/sys", "/dev"}) std::filesystem::create_directories(base + sub);
+  std::ofstream(base + "/proc/self/mountinfo") << "36 25 0:32 / " << dir << " rw,nosuid,nodev,relatime - fuse.fuseiso "
+                                               << image << " rw,user_id=0,group_id=0\n";
+  return "";
+}
+
 // An ISO image of the common tree mounted through fuseiso, with the machine's view of it
 // staged so that the unit table finds it as unit D.
 class FuseIsoTest : public ::testing::Test {
@@ -280,43 +284,17 @@ class FuseIsoTest : public ::testing::Test {
     staged_ = new StagedMedium;
     if (!staged_->Ok()) return Skip("no scratch folder");
     staged_->StageCommon();
-    staged_->Folder("many");
-    for (int i = 0; i < 20000; ++i) {
-      int fd = open(staged_->At("many/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (fd >= 0) close(fd);
-    }
-    int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fuse < 0) return Skip("/dev/fuse cannot be opened");
-    close(fuse);
-    std::string base = staged_->Base();
-    image_ = base + "/disc.iso";
-    mount_ = base + "/mnt";
-    mkdir(mount_.c_str(), 0755);
-    if (RunQuiet({"genisoimage", "-quiet", "-R", "-V", "KORVOTEST", "-o", image_, staged_->Root()}) != 0)
-      return Skip("genisoimage is missing or failed");
-    if (RunQuiet({"fuseiso", "-n", image_, mount_, "-o", "fsname=" + image_ + ",subtype=fuseiso"}) != 0)
-      return Skip("fuseiso is missing or could not mount");
-    mounted_ = true;
-    struct stat inside, outside;
-    if (stat(mount_.c_str(), &inside) != 0 || stat(base.c_str(), &outside) != 0 ||
-        inside.st_dev == outside.st_dev)
-      return Skip("fuseiso reported a mount that is not there");
-    std::filesystem::create_directories(base + "/proc/self");
-    std::filesystem::create_directories(base + "/sys");
-    std::filesystem::create_directories(base + "/dev");
-    std::ofstream(base + "/proc/self/mountinfo")
-        << "36 25 0:32 / " << mount_ << " rw,nosuid,nodev,relatime - fuse.fuseiso " << image_
-        << " rw,user_id=0,group_id=0\n";
+    mount_ = new testing::FuseMount;
+    std::string why = MountImage(*staged_, *mount_);
+    if (!why.empty()) return Skip(why);
   }
   static void TearDownTestSuite() {
-    // A handle a failed test left open keeps the mount busy: detach it lazily then.
-    if (mounted_ && RunQuiet({"fusermount", "-u", mount_}) != 0)
-      RunQuiet({"fusermount", "-u", "-z", mount_});
-    mounted_ = false;
+    delete mount_;  // before the folder it is mounted in
+    mount_ = nullptr;
     delete staged_;
     staged_ = nullptr;
   }
-  static void Skip(const char* reason) { skip_ = reason; }
+  static void Skip(const std::string& reason) { skip_ = reason; }
 
   // The file opens read-only with its size and content, and seeks.
   void ExpectOpens(const char* name, const std::string& content) {
@@ -337,25 +315,24 @@ class FuseIsoTest : public ::testing::Test {
     std::string base = staged_->Base();
     table_ = std::make_unique<UnitTable>(base + "/proc", base + "/sys", base + "/dev");
     const LinuxUnit* d = table_->Find(3);
-    if (d == nullptr || d->MountPoint != mount_) GTEST_SKIP() << "the unit table does not find the staged image";
+    if (d == nullptr || d->MountPoint != base + "/mnt") GTEST_SKIP() << "the unit table does not find the staged image";
     files_ = std::make_unique<UnitFiles>(*table_);
   }
 
   static StagedMedium* staged_;
-  static std::string image_, mount_, skip_;
-  static bool mounted_;
+  static testing::FuseMount* mount_;
+  static std::string skip_;
   std::unique_ptr<UnitTable> table_;
   std::unique_ptr<UnitFiles> files_;
   Watchdog watchdog_;
 };
 
 StagedMedium* FuseIsoTest::staged_ = nullptr;
-std::string FuseIsoTest::image_, FuseIsoTest::mount_, FuseIsoTest::skip_;
-bool FuseIsoTest::mounted_ = false;
+testing::FuseMount* FuseIsoTest::mount_ = nullptr;
+std::string FuseIsoTest::skip_;
 
 TEST_F(FuseIsoTest, ListsTheImageWithItsLabelFirst) {
   std::vector<Want> root = kCommonRoot;
-  root.push_back({"many", 16, kAnySize});
   struct Case {
     const char* pattern;
     std::vector<Want> leading;
@@ -404,16 +381,43 @@ TEST_F(FuseIsoTest, OpensFilesForTheBenchmarksOverAndOver) {
   for (const auto& [name, content] : files) ExpectOpens(name, content);
 }
 
-// A bound against a listing that retries or grows quadratically, not a timing: a loaded
-// machine slows the FUSE daemon many times over.
-TEST_F(FuseIsoTest, ListsTwentyThousandFilesInBoundedTime) {
-  auto start = std::chrono::steady_clock::now();
-  std::vector<SearchEntry> out;
-  ASSERT_EQ(files_->List("D:\\many\\*.*", out), code::kOk);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(out.size(), 20002u);
-  EXPECT_LT(seconds, 60.0);
-  RecordProperty("seconds", std::to_string(seconds));
+// 20,000 files in one folder, listed from a plain folder and through fuseiso: about one system
+// call for each (its stat), so that a listing that retries, reads the folder again or looks
+// at each entry twice fails on a machine of any speed.
+TEST(ManyFilesTest, ListsTwentyThousandFilesWithAboutOneCallEach) {
+  constexpr long kFiles = 20000;
+  // The stats, the folder's reads and opens, and the growth of the list.
+  constexpr long kMostCalls = kFiles + kFiles / 20;
+  StagedMedium medium;
+  ASSERT_TRUE(medium.Ok());
+  medium.Folder("many");
+  for (long i = 0; i < kFiles; ++i) {
+    int fd = open(medium.At("many/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  auto listed = [](const std::function<int(std::vector<SearchEntry>&)>& list) {
+    std::vector<SearchEntry> out;
+    return list(out) == code::kOk && out.size() == static_cast<size_t>(kFiles + 2) ? 0 : 1;
+  };
+  int root = medium.RootFd();
+  testing::SyscallCount staged = testing::CountSyscalls(
+      [&] { return listed([&](std::vector<SearchEntry>& out) { return ListBelowRoot(root, "D:\\many\\*.*", nullptr, out); }); });
+  if (staged.Calls < 0) GTEST_SKIP() << "this process cannot trace its child";
+  EXPECT_EQ(staged.Exit, 0) << "the plain folder was not listed whole";
+  EXPECT_LE(staged.Calls, kMostCalls) << "the plain folder";
+  RecordProperty("staged_calls", std::to_string(staged.Calls));
+
+  testing::FuseMount mount;
+  std::string why = MountImage(medium, mount);
+  if (!why.empty()) GTEST_SKIP() << why << ": the fuseiso listing was not tried";
+  UnitTable table(medium.Base() + "/proc", medium.Base() + "/sys", medium.Base() + "/dev");
+  UnitFiles files(table);
+  testing::SyscallCount fused = testing::CountSyscalls(
+      [&] { return listed([&](std::vector<SearchEntry>& out) { return files.List("D:\\many\\*.*", out); }); });
+  EXPECT_EQ(fused.Exit, 0) << "the image was not listed whole";
+  EXPECT_LE(fused.Calls, kMostCalls) << "through fuseiso";
+  RecordProperty("fuseiso_calls", std::to_string(fused.Calls));
 }
 
 // A staged medium that the unit table finds as unit D, mounted (as mountinfo says) from the

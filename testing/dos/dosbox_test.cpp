@@ -14,129 +14,27 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/linux/expected_run.h"
-#include "testing/linux/staged_machine.h"
+#include "testing/dos/dosbox_session.h"
+#include "testing/shared/expected_run.h"
 
 namespace korvo::dos {
 namespace {
 
-using namespace korvo::linux_pc::testing;  // NOLINT: the shared expectations
+using namespace korvo::testkit;  // NOLINT: the shared expectations
+using testing::DosboxSession;
+using testing::Rows;
+using testing::ScreenRow;
 
 constexpr int kFullRunSeconds = 600;
-constexpr int kShortRunSeconds = 60;
-// A fixed rate, not "max": the max governor leaves DOSBox idle most of a run. Emulated time
-// then follows the instructions run (and DOSBox's fixed delay per port access), not the host's
-// load, so a break timed in ticks lands at the same point of a run on any machine.
-constexpr const char* kCycles = "fixed 1000000";
 
-bool HaveDosbox() { return HaveProgram("dosbox"); }
-
-std::string Quote(const std::string& s) { return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'"; }
-
-// One DOSBox session: C: is a folder the test stages (the current folder of the run), D: the
-// disc image if any, E: a folder with the programs, the input and the results.
-struct Session {
-  ScratchDir scratch;
-  std::string Image;
-  std::string Input = "\r\n";
-  bool Keyboard = false;   // standard input stays the keyboard
-  bool Redirect = false;   // standard output to E:\OUT.TXT
-  bool ReadOnlyC = false;  // C: on a read-only bind mount
-  std::string Keys;        // typed before the run starts; "^" is Ctrl-C, "~" Enter
-  std::string Program = "KORVO.EXE";
-  std::string Before;      // a program of E: and its arguments, run first
-  int Seconds = kShortRunSeconds;
-
-  std::string C() const { return scratch / "c"; }
-  std::string E() const { return scratch / "e"; }
-
-  struct Result {
-    int Exit = -1;  // -1: no exit code recorded
-    std::string Screen;
-    std::string Output;
-    std::string Dosbox;  // DOSBox's own messages, for a failure's report
-  };
-
-  std::string Config() const {
-    std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
-         << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
-         << "mount c \"" << C() << "\"\nmount e \"" << E() << "\"\n";
-    if (!Image.empty()) conf << "imgmount d \"" << Image << "\" -t iso\n";
-    conf << "E:\\RUN.BAT\n";
-    return conf.str();
+// KORVO.EXE and the tools its tests run before or beside it, on G:.
+struct Session : DosboxSession {
+  Session() {
+    Program = "KORVO.EXE";
+    Programs = {KORVO_DOS_EXE, KORVO_INTERRUPT_CHECK, KORVO_BREAK_TIMER};
   }
-
-  // The run, then its exit code through a ladder to a file (DOSBox's own exit status is
-  // always 0), then the screen. Too long for the autoexec section, so a batch file of its own.
-  std::string Batch() const {
-    std::ostringstream bat;
-    bat << "@echo off\r\nc:\r\n";
-    if (!Keys.empty()) bat << "E:\\KEYSTUFF.EXE " << Keys << "\r\n";
-    if (!Before.empty()) bat << "E:\\" << Before << "\r\n";
-    bat << "E:\\" << Program << (Keyboard ? "" : " < E:\\INPUT.TXT") << (Redirect ? " > E:\\OUT.TXT" : "") << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> E:\\RC.TXT\r\ngoto dump\r\n";
-    bat << ":dump\r\ne:\r\nSCRDUMP.EXE\r\nexit\r\n";
-    return bat.str();
-  }
-
-  Result Run() const {
-    Result result;
-    std::filesystem::create_directories(C());
-    std::filesystem::create_directories(E());
-    std::filesystem::copy_file(KORVO_DOS_EXE, E() + "/KORVO.EXE");
-    std::filesystem::copy_file(KORVO_SCREEN_DUMP, E() + "/SCRDUMP.EXE");
-    std::filesystem::copy_file(KORVO_KEY_STUFFER, E() + "/KEYSTUFF.EXE");
-    std::filesystem::copy_file(KORVO_INTERRUPT_CHECK, E() + "/REGCHECK.EXE");
-    std::filesystem::copy_file(KORVO_BREAK_TIMER, E() + "/BRKTIMER.EXE");
-    WriteFile(E() + "/INPUT.TXT", Input);
-    WriteFile(scratch / "dosbox.conf", Config());
-    WriteFile(E() + "/RUN.BAT", Batch());
-    std::string dosbox = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" + Quote(scratch.Path()) +
-                         " timeout -k 5 " + std::to_string(Seconds) + " dosbox -conf " +
-                         Quote(scratch / "dosbox.conf") + " >" + Quote(scratch / "dosbox.log") + " 2>&1";
-    if (ReadOnlyC) {
-      dosbox = "unshare --mount --propagation private sh -c " +
-               Quote("mount --bind " + Quote(C()) + " " + Quote(C()) + " && mount -o remount,bind,ro " +
-                     Quote(C()) + " && " + dosbox);
-    }
-    int status = RunQuiet({"sh", "-c", dosbox});
-    result.Dosbox = ReadAll(scratch / "dosbox.log");
-    if (status != 0) {
-      ADD_FAILURE() << "DOSBox ended with " << status << ":\n" << dosbox << "\n" << result.Dosbox;
-      return result;
-    }
-    std::string rc = ReadAll(E() + "/RC.TXT");
-    if (!rc.empty() && std::isdigit(static_cast<unsigned char>(rc[0]))) result.Exit = std::stoi(rc);
-    if (result.Exit < 0) ADD_FAILURE() << "no exit code; DOSBox said:\n" << result.Dosbox;
-    result.Screen = ReadAll(E() + "/SCREEN.BIN");
-    result.Output = ReadAll(E() + "/OUT.TXT");
-    return result;
-  }
-
   std::string Log(const std::string& name = "KORVO001.TXT") const { return ReadAll(C() + "/" + name); }
 };
-
-// --- The text screen: 25 rows of 80 cells, a character and an attribute each.
-
-struct ScreenRow {
-  std::string Text;
-  std::vector<uint8_t> Attributes;
-};
-
-std::vector<ScreenRow> Rows(const std::string& dump) {
-  std::vector<ScreenRow> rows;
-  for (size_t r = 0; r + 1 <= dump.size() / 160; ++r) {
-    ScreenRow row;
-    for (size_t c = 0; c < 80; ++c) {
-      row.Text += dump[r * 160 + c * 2];
-      row.Attributes.push_back(static_cast<uint8_t>(dump[r * 160 + c * 2 + 1]));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // A closed status line: the stamp and a blank in light blue, the message in its colour, then
 // the black block that ended it and nothing after it.
@@ -251,7 +149,7 @@ bool MakeWideDisc(const ScratchDir& scratch, Disc& disc) {
 bool OnDisc(Session& s, bool (*make)(const ScratchDir&, Disc&), Disc& disc) {
   s.Seconds = kFullRunSeconds;
   if (!make(s.scratch, disc)) return false;
-  s.Image = disc.Image;
+  s.Images = {disc.Image};
   return true;
 }
 
@@ -260,7 +158,7 @@ bool OnDisc(Session& s, bool (*make)(const ScratchDir&, Disc&), Disc& disc) {
 class DosboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    if (!HaveProgram("dosbox")) GTEST_SKIP() << "dosbox is not installed";
     if (!HaveProgram("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
   }
 };
@@ -282,8 +180,8 @@ TEST_F(DosboxTest, SampleDiscLogAndScreen) {
   ASSERT_TRUE(MakeSample(s.scratch, disc, why)) << why;
   // DOS shows the ISO names, which for the sample are its names in capitals.
   disc.Largest = Upper(disc.Largest);
-  s.Image = disc.Image;
-  Session::Result r = s.Run();
+  s.Images = {disc.Image};
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
   ExpectScreenEnd(r.Screen, FinalSteps(FullRun(1, "2.23")));
@@ -295,7 +193,7 @@ TEST_F(DosboxTest, SameLogAsTheLinuxProgram) {
   Session s;
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeMixedDisc, disc));
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   ASSERT_EQ(r.Exit, 0);
 
   std::string linux_folder = s.scratch / "linux";
@@ -317,7 +215,7 @@ TEST_F(DosboxTest, ScratchFileOfSomebodyElseLeftAlone) {
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
   WriteFile(s.C() + "/KORVO", "not yours\r\n");
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   EXPECT_EQ(ReadAll(s.C() + "/KORVO"), "not yours\r\n");
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
@@ -331,7 +229,7 @@ TEST_F(DosboxTest, ReadOnlyCurrentFolderRunsWithoutALogAndSaysSo) {
   s.ReadOnlyC = true;
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 1);
   EXPECT_TRUE(std::filesystem::is_empty(s.C()));
   // DOSBox answers a creation on a read-only host folder with "file not found".
@@ -347,7 +245,7 @@ TEST_F(DosboxTest, WideDiscWalkedWhole) {
   Session s;
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeWideDisc, disc));
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
 }
@@ -359,9 +257,9 @@ TEST_F(DosboxTest, FolderQueueShortOfMemoryIsReported) {
   Session s;
   std::string tree = s.scratch / "crowded";
   for (int i = 0; i < 4000; ++i) std::filesystem::create_directories(tree + "/FOLD" + std::to_string(1000 + i));
-  s.Image = s.scratch / "crowded.iso";
-  ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-V", "CROWDED", "-o", s.Image, tree}), 0);
-  Session::Result r = s.Run();
+  s.Images = {s.scratch / "crowded.iso"};
+  ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-V", "CROWDED", "-o", s.Images[0], tree}), 0);
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   std::string log = s.Log();
   // The volume label is the one document; with no file to time, the benchmarks are skipped.
@@ -384,7 +282,7 @@ TEST_F(DosboxTest, NoDiscRedirectedAtEndOfInput) {
   Session s;
   s.Input = "";
   s.Redirect = true;
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   std::vector<std::string> log = ExpectedLog({}, "2.23");
   log.resize(10);  // the header and "Found 0 devices"
@@ -393,13 +291,7 @@ TEST_F(DosboxTest, NoDiscRedirectedAtEndOfInput) {
 
   std::vector<std::string> screen;
   for (const std::string& b : Banner()) screen.push_back(Exact(b));
-  for (const char* m : {"starting", "searching log files", "found no log", "preparing new log file",
-                        "log could be called \"korvo001.txt\"", "preparing log", "creating log file",
-                        "starting timers", "created \"korvo001.txt\"", "begin logging", "initing log", "log ready",
-                        "making log headlines", "checking version", "saving log time", "log started correctly",
-                        "starting detection", "detecting devices", "devices: \"0\"", "no device found",
-                        "finishing log", "closing log file", "log saved to \"korvo001.txt\"", "press enter"})
-    screen.push_back(kStamp + " " + Exact(m));
+  for (const StatusLine& line : NoDeviceRun()) screen.push_back(kStamp + " " + Exact(line.Drawings.back().Message));
   screen.push_back("");
   screen.push_back("");
   ExpectLines(r.Output, "\r\n", screen);
@@ -414,7 +306,7 @@ TEST_F(DosboxTest, CtrlCEndsWithExitCode255) {
     Session s;
     s.Keys = at_the_end ? "x^" : "^";
     s.Keyboard = true;
-    Session::Result r = s.Run();
+    DosboxSession::Result r = s.Run();
     EXPECT_EQ(r.Exit, 255);
     std::vector<ScreenRow> rows = Rows(r.Screen);
     size_t caret = rows.size();
@@ -441,7 +333,7 @@ TEST_F(DosboxTest, BreakDuringTheBenchmarks) {
     Disc disc;
     ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
     s.Before = std::string("BRKTIMER.EXE ") + mode + " 55";  // 3 s in: the random access
-    Session::Result r = s.Run();
+    DosboxSession::Result r = s.Run();
     EXPECT_EQ(r.Exit, 255);
     std::string log = s.Log();
     EXPECT_NE(log.find("\r\nDetection taken "), std::string::npos) << log;
@@ -461,7 +353,7 @@ TEST_F(DosboxTest, KeyboardWaitEndsAtEnter) {
   Session s;
   s.Keys = "ab~";
   s.Keyboard = true;
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   EXPECT_NE(s.Log().find("\r\nRun taken "), std::string::npos);
 }
@@ -475,7 +367,7 @@ TEST_F(DosboxTest, EveryNumberTakenOverwritesNothing) {
     snprintf(name, sizeof name, "KORVO%03d.TXT", i);
     WriteFile(s.C() + "/" + name, std::string("old ") + name);
   }
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 1);
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(s.C())) {

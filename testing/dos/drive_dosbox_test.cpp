@@ -12,20 +12,20 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/linux/expected_run.h"
-#include "testing/linux/staged_machine.h"
+#include "testing/dos/dosbox_session.h"
+#include "testing/shared/scratch.h"
 
 namespace korvo::dos {
 namespace {
 
-using namespace korvo::linux_pc::testing;  // NOLINT: the shared helpers
+using namespace korvo::testkit;  // NOLINT: the shared helpers
+using testing::DosboxSession;
+using testing::Rows;
+using testing::ScreenRow;
 
-constexpr const char* kCycles = "fixed 1000000";  // as the DOSBox tests of KORVO.EXE
 constexpr const char* kStampPattern = R"(\d{1,2}:\d\d:\d\d\.\d\d )";
 // Sixteen bars of the curve in code page 437.
 const std::string kBars = "(_|\\.|:|-|=|\xB0|\xB1|\xB2){16}";
-
-std::string Quote(const std::string& s) { return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'"; }
 
 // A command's standard output and exit status.
 int Capture(const std::string& command, std::string& out) {
@@ -50,68 +50,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// One DOSBox session: C: an empty folder (the current one), D: the disc image if any, G: the
-// program, its output and its exit code.
-struct Session {
-  ScratchDir scratch;
-  std::string Image;
-  std::string Second;  // a second disc image as E:, beside D: as the extensions want it
+// KDRIVE.EXE with its arguments on G:; the test is read from standard output unless the
+// screen is what it looks at. A second disc image, if any, is E:.
+struct Session : DosboxSession {
   std::string Args;
-  std::string Keys;  // typed before the run by KEYSTUFF.EXE; "^" is Ctrl-C
-  bool Redirect = true;  // standard output to G:\OUT.TXT, else the screen dumped to SCREEN.BIN
-
-  std::string C() const { return scratch / "c"; }
-  std::string G() const { return scratch / "e"; }
-
-  struct Result {
-    int Exit = -1;
-    std::string Output;
-    std::string Screen;
-  };
-
-  Result Run() const {
-    std::filesystem::create_directories(C());
-    std::filesystem::create_directories(G());
-    std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, G() + "/KDRIVE.EXE");
-    std::filesystem::copy_file(KORVO_SCREEN_DUMP, G() + "/SCRDUMP.EXE");
-    std::filesystem::copy_file(KORVO_KEY_STUFFER, G() + "/KEYSTUFF.EXE");
-    std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
-         << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
-         << "mount c \"" << C() << "\"\nmount g \"" << G() << "\"\n";
-    if (!Image.empty()) conf << "imgmount d \"" << Image << "\" -t iso\n";
-    if (!Second.empty()) conf << "imgmount e \"" << Second << "\" -t iso\n";
-    conf << "G:\\RUN.BAT\n";
-    WriteFile(scratch / "dosbox.conf", conf.str());
-    // DOSBox's own exit status is always 0: the code goes to a file through a ladder.
-    std::ostringstream bat;
-    bat << "@echo off\r\nc:\r\n";
-    if (!Keys.empty()) bat << "G:\\KEYSTUFF.EXE " << Keys << "\r\n";
-    bat << "G:\\KDRIVE.EXE " << Args << (Redirect ? " > G:\\OUT.TXT" : "") << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
-    for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> G:\\RC.TXT\r\ngoto dump\r\n";
-    bat << ":dump\r\ng:\r\n" << (Redirect ? "" : "SCRDUMP.EXE\r\n") << "exit\r\n";
-    WriteFile(G() + "/RUN.BAT", bat.str());
-    std::string dosbox = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" + Quote(scratch.Path()) +
-                         " timeout -k 5 60 dosbox -conf " + Quote(scratch / "dosbox.conf") + " >" +
-                         Quote(scratch / "dosbox.log") + " 2>&1";
-    Result result;
-    if (RunQuiet({"sh", "-c", dosbox}) != 0) {
-      ADD_FAILURE() << "DOSBox failed:\n" << ReadAll(scratch / "dosbox.log");
-      return result;
-    }
-    std::string rc = ReadAll(G() + "/RC.TXT");
-    if (!rc.empty() && isdigit(static_cast<unsigned char>(rc[0]))) result.Exit = std::stoi(rc);
-    result.Output = ReadAll(G() + "/OUT.TXT");
-    result.Screen = ReadAll(G() + "/SCREEN.BIN");
-    return result;
+  explicit Session(bool redirect = true) {
+    Programs = {KORVO_DRIVE_DOS_EXE};
+    Keyboard = true;  // the drive test asks nothing
+    Redirect = redirect;
+  }
+  Result Start() {
+    Program = "KDRIVE.EXE " + Args;
+    return Run();
   }
 
-  // What the host's checker finds wrong with the JSON document G:\name; empty when nothing.
+  // What the shared checker of korvo-drive's JSON finds wrong with the document G:\name;
+  // empty when nothing.
   std::string CheckJson(const std::string& name, int exit_code, const std::string& rest = "") const {
     std::string out;
-    int status = Capture("python3 " + Quote(std::string(KORVO_SOURCE_DIR) + "/testing/dos/drive_json_check.py") +
-                             " " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest + " 2>&1",
+    int status = Capture("python3 " + Quote(std::string(KORVO_SOURCE_DIR) + "/testing/shared/drive_json.py") +
+                             " --dos " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest +
+                             " 2>&1",
                          out);
     return status == 0 ? "" : out + "(status " + std::to_string(status) + ")";
   }
@@ -140,10 +99,11 @@ class DriveDosboxTest : public ::testing::Test {
 // document with every figure.
 TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   Session s;
-  uint32_t sectors = MakeDisc(s.scratch, s.Image);
+  s.Images.emplace_back();
+  uint32_t sectors = MakeDisc(s.scratch, s.Images.back());
   ASSERT_GT(sectors, 7000u);
   s.Args = "/JSON G:\\KDRIVE.JSN /RANDOM 5";
-  Session::Result r = s.Run();
+  DosboxSession::Result r = s.Start();
   EXPECT_EQ(r.Exit, 0) << r.Output;
   std::string size = std::to_string(sectors);
   std::string n = "\\d+\\.\\d\\d";
@@ -160,7 +120,12 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
       "  state            disc in",
+      // DOSBox's device status word is 0214h: raw sectors, audio, Red Book, and the lock's bit clear.
+      "  reads            raw sectors, Red Book addresses",
+      "  audio            plays; not R-W subchannels, channel control",
+      "  mechanism        locked",
       "  medium           unknown, " + size + " sectors \\(15\\.6 MiB\\)",
+      "  contents         1 track \\(data\\), lead-out at sector " + size,
       "  first access     " + n + " ms \\(spin-up included\\)",
       "  speed            zone  first sector     kB/s  times 1x"};
   for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
@@ -184,30 +149,20 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
 // On the screen: the report's rows in the text page, the curve in code page 437's shades, in
 // the colour the screen started with.
 TEST_F(DriveDosboxTest, ReportOnTheScreen) {
-  Session s;
-  ASSERT_GT(MakeDisc(s.scratch, s.Image), 0u);
-  s.Redirect = false;
-  Session::Result r = s.Run();
+  Session s(false);
+  s.Images.emplace_back();
+  ASSERT_GT(MakeDisc(s.scratch, s.Images.back()), 0u);
+  DosboxSession::Result r = s.Start();
   EXPECT_EQ(r.Exit, 0);
   ASSERT_EQ(r.Screen.size(), 4000u);
-  std::vector<std::string> rows;
-  std::vector<std::string> colours;
-  for (size_t row = 0; row < 25; ++row) {
-    std::string text, attributes;
-    for (size_t c = 0; c < 80; ++c) {
-      text += r.Screen[row * 160 + c * 2];
-      attributes += r.Screen[row * 160 + c * 2 + 1];
-    }
-    rows.push_back(text);
-    colours.push_back(attributes);
-  }
   bool curve = false, result = false;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (std::regex_search(rows[i], std::regex("^  curve            " + kBars + "  "))) {
+  for (const ScreenRow& row : Rows(r.Screen)) {
+    if (std::regex_search(row.Text, std::regex("^  curve            " + kBars + "  "))) {
       curve = true;
-      EXPECT_EQ(colours[i].substr(0, 40), std::string(40, '\x07')) << "the curve in light grey";
+      EXPECT_EQ(std::vector<uint8_t>(row.Attributes.begin(), row.Attributes.begin() + 40), std::vector<uint8_t>(40, 0x07))
+          << "the curve in light grey";
     }
-    result = result || rows[i].rfind("  result           tested ", 0) == 0;
+    result = result || row.Text.rfind("  result           tested ", 0) == 0;
   }
   EXPECT_TRUE(curve) << "no curve row in the text page";
   EXPECT_TRUE(result) << "no result row in the text page";
@@ -219,14 +174,15 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "E: named" : "every unit");
     Session s;
-    ASSERT_GT(MakeDisc(s.scratch, s.Image), 0u);
+    s.Images.emplace_back();
+    ASSERT_GT(MakeDisc(s.scratch, s.Images.back()), 0u);
     std::string tree = s.scratch / "second";
     WriteFile(tree + "/BIG.BIN", std::string(4000000, 's'));
-    s.Second = s.scratch / "second.iso";
-    ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Second, tree}), 0);
-    uint32_t second = static_cast<uint32_t>(std::filesystem::file_size(s.Second) / 2048);
+    s.Images.push_back(s.scratch / "second.iso");
+    ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Images.back(), tree}), 0);
+    uint32_t second = static_cast<uint32_t>(std::filesystem::file_size(s.Images.back()) / 2048);
     if (named) s.Args = "e:";
-    Session::Result r = s.Run();
+    DosboxSession::Result r = s.Start();
     EXPECT_EQ(r.Exit, 0) << r.Output;
     std::vector<std::string> heads;
     size_t tested = 0;
@@ -242,6 +198,36 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
     EXPECT_EQ(tested, heads.size());
     EXPECT_NE(r.Output.find(named ? "testing 1 drive\r\n" : "testing 2 drives\r\n"), std::string::npos);
   }
+}
+
+// A disc of three tracks from a cue sheet: a data track and two audio tracks after a 2-second
+// gap. The extensions' audio disc and track info give each track's start and kind. (DOSBox's
+// absolute read fails in the audio tracks with "invalid drive", so the test there ends early.)
+TEST_F(DriveDosboxTest, TableOfContentsOfAMixedDisc) {
+  Session s;
+  std::string data;
+  uint32_t sectors = MakeDisc(s.scratch, data);
+  ASSERT_GT(sectors, 0u);
+  constexpr uint32_t kAudioFrames = 75 * 30;  // 30 s of silence, 20 s in track 2 and 10 s in 3
+  WriteFile(s.scratch / "audio.bin", std::string(kAudioFrames * 2352, '\0'));
+  WriteFile(s.scratch / "disc.cue",
+            "FILE \"disc.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
+            "FILE \"audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 03 AUDIO\r\n    INDEX 01 00:20:00\r\n");
+  s.Images = {s.scratch / "disc.cue"};
+  s.Args = "/JSON G:\\MIXED.JSN";
+  Session::Result r = s.Start();
+  uint32_t second = sectors + 150;
+  uint32_t third = second + 75 * 20;
+  uint32_t lead_out = second + kAudioFrames;
+  std::string want = "  contents         3 tracks (1 data, 2-3 audio), lead-out at sector " + std::to_string(lead_out);
+  EXPECT_NE(r.Output.find(want + "\r\n"), std::string::npos) << r.Output;
+  std::string out;
+  std::string script = "import json,sys; t=json.load(open(sys.argv[1]))['drives'][0]['toc']; print(t['lead_out'], "
+                       "' '.join('%d:%s:%d' % (k['number'], k['kind'], k['start_sector']) for k in t['tracks']))";
+  ASSERT_EQ(Capture("python3 -c " + Quote(script) + " " + Quote(s.G() + "/MIXED.JSN"), out), 0);
+  EXPECT_EQ(out, std::to_string(lead_out) + " 1:data:0 2:audio:" + std::to_string(second) + " 3:audio:" +
+                     std::to_string(third) + "\n");
 }
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
@@ -270,13 +256,13 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     if (c.Disc) {
       std::string tree = s.scratch / "tiny";
       WriteFile(tree + "/README.TXT", "tiny\n");
-      s.Image = s.scratch / "tiny.iso";
-      ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Image, tree}), 0);
+      s.Images = {s.scratch / "tiny.iso"};
+      ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Images[0], tree}), 0);
     }
     WriteFile(s.G() + "/OLD.JSN", "somebody else's\n");
     s.Args = c.Args;
     s.Keys = c.Keys;
-    Session::Result r = s.Run();
+    DosboxSession::Result r = s.Start();
     EXPECT_EQ(r.Exit, c.Exit) << r.Output;
     bool found = false;
     for (const std::string& line : Lines(r.Output)) {

@@ -9,52 +9,24 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "platform/linux/mountinfo.h"
-#include "testing/linux/staged_machine.h"
 #include "platform/linux/units.h"
+#include "testing/linux/fuse_mount.h"
+#include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
 namespace {
 
+using testing::ReadAll;
 using testing::RunQuiet;
 using testing::ScratchDir;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Mounted(const std::string& dir) {
-  for (const MountEntry& m : ParseMountInfo(ReadAll("/proc/self/mountinfo")))
-    if (m.MountPoint == dir) return true;
-  return false;
-}
 
 void Sleep(long ms) {
   struct timespec ts {ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
 }
-
-// Unmounts on every way out of the test, a failed assertion included.
-class FuseMount {
- public:
-  explicit FuseMount(std::string dir) : dir_(std::move(dir)) {}
-  ~FuseMount() {
-    for (int tries = 0; tries < 50 && Mounted(dir_); ++tries) {
-      if (RunQuiet({"fusermount", "-u", dir_}) != 0) Sleep(100);
-    }
-    if (Mounted(dir_)) RunQuiet({"fusermount", "-u", "-z", dir_});
-  }
-  FuseMount(const FuseMount&) = delete;
-  FuseMount& operator=(const FuseMount&) = delete;
-
- private:
-  std::string dir_;
-};
 
 constexpr int kNoPrivateMounts = 125;
 
@@ -128,10 +100,9 @@ TEST(DetectEndToEnd, FuseisoImageIsUnitWithItsAbstract) {
   for (const LinuxUnit& u : table.Units()) drives += u.Device.empty() ? 0 : 1;
   DriverVersion v = table.Version();
 
-  FuseMount guard(dir);
-  ASSERT_EQ(RunQuiet({"fuseiso", "-n", image, dir, "-o", "fsname=" + image + ",subtype=fuseiso"}), 0);
-  for (int i = 0; i < 50 && !Mounted(dir); ++i) Sleep(100);
-  ASSERT_TRUE(Mounted(dir));
+  testing::FuseMount mounted;
+  std::string why;
+  ASSERT_TRUE(mounted.Mount(image, dir, why)) << why;
 
   int status = RunKorvo(run, dir);
   if (status == kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace can be made here";

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/linux/staged_machine.h"
+
 namespace korvo::linux_pc::testing {
 
 inline int64_t NowMs() {
@@ -36,11 +38,6 @@ inline int64_t NowMs() {
 inline void SleepMs(long ms) {
   struct timespec ts {ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
-}
-
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool Present(const std::string& path) {
@@ -196,8 +193,6 @@ struct Launch {
   std::string strace_args;           // more for the tracer, e.g. a fault to inject (-P narrows the trace)
 };
 
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 // Syscalls that open or change names; the rest of the run stays untraced and at full speed.
 inline const char* TracedCalls() {
   return "execve,open,openat,openat2,creat,truncate,unlink,unlinkat,rename,renameat,renameat2,"
@@ -278,7 +273,7 @@ class KorvoRun {
   // What the run showed so far: the output file, or what the terminal got.
   const std::string& Screen() {
     Pump(0);
-    if (master_ < 0) screen_ = ReadWhole(stage_.Base() + "/screen.txt");
+    if (master_ < 0) screen_ = ReadAll(stage_.Base() + "/screen.txt");
     return screen_;
   }
 
@@ -304,7 +299,7 @@ class KorvoRun {
   // The program's own process, once the inner script has named it.
   pid_t KorvoPid() {
     for (int i = 0; i < 500; ++i) {
-      std::string text = ReadWhole(stage_.Base() + "/korvo.pid");
+      std::string text = ReadAll(stage_.Base() + "/korvo.pid");
       if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
       SleepMs(10);
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/linux/fuse_mount.h"
 #include "testing/linux/hostile_media.h"
 #include "testing/linux/staged_machine.h"
 
@@ -27,7 +28,7 @@ using testing::kResultPrefixes;
 using testing::Launch;
 using testing::Occurrences;
 using testing::Quote;
-using testing::ReadWhole;
+using testing::ReadAll;
 using testing::Stage;
 
 constexpr int kBoundMs = 60000;
@@ -87,11 +88,11 @@ class HostileTest : public ::testing::Test {
     Launch l;
     l.medium = mount_;
     l.source = image_;
-    l.setup = {"fuseiso -n " + Quote(image_) + " " + Quote(mount_) + " -f -o fsname=" + image_ +
-                   ",subtype=fuseiso >/dev/null 2>&1 &",
+    l.setup = {Quote(testing::FuseMount::Helper()) + " --foreground " + Quote(image_) + " " + Quote(mount_) +
+                   " >/dev/null 2>&1 &",
                "echo $! > " + Quote(stage_.Base() + "/mounter.pid"),
                "i=0; until mountpoint -q " + Quote(mount_) + "; do i=$((i+1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done"};
-    l.after = {"fusermount -u -z " + Quote(mount_) + " 2>/dev/null", "kill $(cat " +
+    l.after = {Quote(testing::FuseMount::Helper()) + " --unmount " + Quote(mount_) + " 2>/dev/null", "kill $(cat " +
                    Quote(stage_.Base() + "/mounter.pid") + ") 2>/dev/null", "wait"};
     return l;
   }
@@ -124,13 +125,13 @@ class HostileTest : public ::testing::Test {
     screen_ = run.Screen();
     EXPECT_NE(code, -1) << "still running after " << kBoundMs / 1000 << " s:\n" << screen_;
     if (l.trace) {
-      std::vector<std::string> strays = testing::Strays(ReadWhole(run.TracePath()), pid, Places(l));
+      std::vector<std::string> strays = testing::Strays(ReadAll(run.TracePath()), pid, Places(l));
       EXPECT_TRUE(strays.empty()) << "opened or changed outside the medium and the current folder:\n"
                                   << Joined(strays);
     }
     EXPECT_EQ(testing::Atimes(stage_.Sentinel()), atimes_before_) << "a file beside the medium was read";
     EXPECT_EQ(testing::Listing(stage_.Sentinel()), sentinel_before_) << "a file beside the medium changed";
-    log_ = ReadWhole(stage_.Run() + "/korvo001.txt");
+    log_ = ReadAll(stage_.Run() + "/korvo001.txt");
     return code;
   }
 
@@ -365,7 +366,7 @@ Pinned Pin(const std::string& path) {
   Pinned p;
   struct stat st {};
   lstat(path.c_str(), &st);
-  if (S_ISREG(st.st_mode)) p.Bytes = ReadWhole(path);  // a FIFO would block the reader
+  if (S_ISREG(st.st_mode)) p.Bytes = ReadAll(path);  // a FIFO would block the reader
   p.Inode = st.st_ino;
   p.Mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   return p;
@@ -380,8 +381,8 @@ std::vector<FolderCase> FolderCases() {
       {"HoldsAKorvoFile",
        [](Stage& s) { std::ofstream(s.Run() + "/korvo", std::ios::binary) << kPrecious; }, false, false, false,
        [](const std::string& run, const std::string&) {
-         EXPECT_EQ(ReadWhole(run + "/korvo"), kPrecious);
-         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+         EXPECT_EQ(ReadAll(run + "/korvo"), kPrecious);
+         ExpectResults(ReadAll(run + "/korvo001.txt"));
        }},
       // The link and its target (beside the medium, watched like the rest of it) stay.
       {"HoldsAKorvoLink",
@@ -390,7 +391,7 @@ std::vector<FolderCase> FolderCases() {
        [](const std::string& run, const std::string&) {
          std::error_code e;
          EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo", e).filename(), "note.txt");
-         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+         ExpectResults(ReadAll(run + "/korvo001.txt"));
        }},
       // A link to a name that does not exist yet: following it would create a file outside.
       {"HoldsADanglingKorvoLink",
@@ -399,14 +400,14 @@ std::vector<FolderCase> FolderCases() {
        [](const std::string& run, const std::string&) {
          std::error_code e;
          EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo", e).filename(), "made");
-         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+         ExpectResults(ReadAll(run + "/korvo001.txt"));
        }},
       {"HoldsAKorvoFifo", [](Stage& s) { mkfifo((s.Run() + "/korvo").c_str(), 0644); }, false, false, false,
        [](const std::string& run, const std::string&) {
          struct stat st {};
          EXPECT_EQ(lstat((run + "/korvo").c_str(), &st), 0);
          EXPECT_TRUE(S_ISFIFO(st.st_mode));
-         ExpectResults(ReadWhole(run + "/korvo001.txt"));
+         ExpectResults(ReadAll(run + "/korvo001.txt"));
        }},
       // A link in the first log's place takes that number; the log is the next one.
       {"HoldsALogNameLink",
@@ -415,14 +416,14 @@ std::vector<FolderCase> FolderCases() {
        [](const std::string& run, const std::string&) {
          std::error_code e;
          EXPECT_EQ(std::filesystem::read_symlink(run + "/korvo001.txt", e).filename(), "note.txt");
-         std::string log = ReadWhole(run + "/korvo002.txt");
+         std::string log = ReadAll(run + "/korvo002.txt");
          EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
          ExpectResults(log);
          EXPECT_FALSE(testing::Present(run + "/korvo"));
        }},
       {"StandardInputClosed", [](Stage&) {}, false, false, true,
        [](const std::string& run, const std::string&) {
-         std::string log = ReadWhole(run + "/korvo001.txt");
+         std::string log = ReadAll(run + "/korvo001.txt");
          EXPECT_EQ(log.rfind("Korvo v0.39", 0), 0u) << log;
          ExpectResults(log);
          EXPECT_FALSE(testing::Present(run + "/korvo"));
@@ -497,7 +498,7 @@ std::vector<ChangeCase> ChangeCases() {
        }},
       {"MounterKilled", true,
        [](Stage& s, pid_t) {
-         std::string pid = ReadWhole(s.Base() + "/mounter.pid");
+         std::string pid = ReadAll(s.Base() + "/mounter.pid");
          EXPECT_FALSE(pid.empty());
          if (!pid.empty()) {
            EXPECT_EQ(kill(static_cast<pid_t>(std::stol(pid)), SIGKILL), 0);

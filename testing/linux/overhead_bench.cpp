@@ -32,6 +32,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
 #include "state/run_state.h"
+#include "testing/linux/fuse_mount.h"
 #include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc {
@@ -96,9 +97,7 @@ class Bed {
     if (fuse_fd_ >= 0) close(fuse_fd_);
     if (base_.empty()) return;
     if (chdir("/") != 0) return;
-    std::string mount = base_ + "/fuse";
-    if (fuse_mounted_ && !RunQuiet({"fusermount", "-u", mount}) && !RunQuiet({"fusermount", "-u", "-z", mount}))
-      return;  // never remove what may still be mounted
+    if (!fuse_.Unmount()) return;  // never remove what may still be mounted
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
   }
@@ -148,13 +147,8 @@ class Bed {
       std::filesystem::create_directories(base_ + sub, error);
     if (!RunQuiet({"genisoimage", "-quiet", "-R", "-o", image, base_ + "/medium"}))
       return "genisoimage is missing or failed";
-    if (!RunQuiet({"fuseiso", "-n", image, mount, "-o", "fsname=" + image + ",subtype=fuseiso"}))
-      return "fuseiso is missing or could not mount the image";
-    fuse_mounted_ = true;
-    struct stat inside {}, outside {};
-    if (stat(mount.c_str(), &inside) != 0 || stat(base_.c_str(), &outside) != 0 ||
-        inside.st_dev == outside.st_dev)
-      return "fuseiso reported a mount that is not there";
+    std::string why;
+    if (!fuse_.Mount(image, mount, why)) return "fuseiso could not mount the image: " + why;
     if (!WriteFile(base_ + "/fuseroots/proc/self/mountinfo", "36 25 0:98 / " + mount +
                                                                 " ro,relatime - fuse.fuseiso " + image +
                                                                 " ro,user_id=0,group_id=0\n"))
@@ -179,7 +173,7 @@ class Bed {
   std::string base_;
   int medium_fd_ = -1;
   int fuse_fd_ = -1;
-  bool fuse_mounted_ = false;
+  testing::FuseMount fuse_;
   std::string fuse_why_ = "not tried";
 };
 

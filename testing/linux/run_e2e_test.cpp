@@ -20,9 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/linux/expected_run.h"
+#include "testing/shared/expected_run.h"
 #include "testing/linux/staged_machine.h"
 #include "base/build_settings.h"
+#include "testing/linux/tmux.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -393,6 +394,45 @@ void ExpectDrawn(const Terminal::Drawing& d, const Step& step, const std::string
       << where << ": \"" << step.Message << "\" in colour " << step.Colour;
 }
 
+// The bytes the run drew, drawn again by tmux, a real terminal of the same size: each row shows
+// the text the model shows, each status line still on the screen its stamp, message and ended
+// block in their colours, and the cursor stands where the model has it.
+void ExpectTmuxAgrees(const std::string& raw, const Terminal& term, const std::vector<StatusLine>& lines,
+                      const std::string& folder) {
+  WriteFile(folder + "/screen.raw", raw);
+  testing::Tmux tmux;
+  ASSERT_TRUE(tmux.Start(Terminal::kColumns, Terminal::kRows, folder, "cat screen.raw; exec sleep 600"));
+  std::vector<std::string> want;
+  for (int r = 1; r <= Terminal::kRows; ++r) want.push_back(term.RowText(r));
+  std::vector<std::string> rows;
+  for (int waited = 0; waited < 10000 && rows != want; waited += 50) {
+    rows.clear();
+    std::istringstream text(tmux.Capture(false));
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    usleep(50000);
+  }
+  ASSERT_EQ(rows, want) << "tmux shows other rows than the model";
+  std::vector<std::string> coloured;
+  std::istringstream text(tmux.Capture(true));
+  for (std::string row; std::getline(text, row);) coloured.push_back(row);
+  ASSERT_EQ(coloured.size(), static_cast<size_t>(Terminal::kRows));
+  // The last status line stands three rows above the cursor, the ones before it above that.
+  const std::regex stamp("^\x1b\\[94m(" + kStamp + ") (.*)$");
+  size_t shown = 0;
+  for (int r = term.CursorRow() - 3, i = static_cast<int>(lines.size()) - 1; r >= 1 && i >= 0; --r, --i, ++shown) {
+    const Step& step = lines[static_cast<size_t>(i)].Drawings.back();
+    std::smatch m;
+    const std::string& row = coloured[static_cast<size_t>(r - 1)];
+    ASSERT_TRUE(std::regex_match(row, m, stamp)) << "row " << r << ": " << row;
+    // tmux names a colour only where it changes.
+    std::string sgr = Sgr(step.Colour) == 94 ? "" : "\x1b[" + std::to_string(Sgr(step.Colour)) + "m";
+    EXPECT_EQ(m[m.size() - 1].str(), sgr + step.Message + "\x1b[30m\xe2\x96\x88") << "row " << r;
+  }
+  EXPECT_GT(shown, 10u);
+  EXPECT_EQ(tmux.Ask("#{cursor_x} #{cursor_y}"),
+            std::to_string(term.CursorColumn() - 1) + " " + std::to_string(term.CursorRow() - 1));
+}
+
 // --- The tests.
 
 class KorvoRun : public ::testing::Test {
@@ -442,6 +482,9 @@ class KorvoRun : public ::testing::Test {
     EXPECT_GE(whole, 50) << "four benchmarks take longer than half a second";
   }
 
+  // One run on a pseudo-terminal of 80 x 25 cells, drawn as lines says.
+  void ExpectDrawnOnATerminal(const std::vector<Disc>& discs, const std::vector<StatusLine>& lines);
+
   ScratchDir scratch_;
   std::string folder_;
   Disc sample_;
@@ -467,37 +510,51 @@ TEST_F(KorvoRun, TwoUnitsLogLineByLine) {
 }
 
 // Through a pipe each status line comes once, as it was when it ended, without colours or
-// blocks; the closing texts of the benchmarks lose their trailing blanks.
+// blocks; the closing texts of the benchmarks lose their trailing blanks. With no unit the run
+// ends after the count, and says so in red.
 TEST_F(KorvoRun, PipeGetsOnePlainLinePerStatusLine) {
   Disc second;
   ASSERT_TRUE(MakeSecond(scratch_, second));
-  Outcome run = RunOnPipe({sample_, second}, folder_, scratch_ / "errors.txt");
-  ASSERT_EQ(run.Status, 0) << run.Screen << ReadAll(scratch_ / "errors.txt");
-  EXPECT_EQ(run.Screen.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run.Screen.find("\xe2\x96\x88"), std::string::npos);
-  std::vector<std::string> patterns;
-  for (const std::string& row : Banner()) patterns.push_back(Exact(row));
-  for (const StatusLine& line : FullRun(2, version_)) {
-    std::string last = line.Drawings.back().Message;
-    while (!last.empty() && last.back() == ' ') last.pop_back();
-    patterns.push_back(kStamp + " " + Exact(last));
+  struct Case {
+    const char* name;
+    std::vector<Disc> discs;
+    std::vector<StatusLine> lines;
+  } cases[] = {
+      {"no disc", {}, NoDeviceRun()},
+      {"two discs", {sample_, second}, FullRun(2, version_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Outcome run = RunOnPipe(c.discs, folder_, scratch_ / "errors.txt");
+    ASSERT_EQ(run.Status, 0) << run.Screen << ReadAll(scratch_ / "errors.txt");
+    EXPECT_EQ(run.Screen.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.Screen.find("\xe2\x96\x88"), std::string::npos);
+    std::vector<std::string> patterns;
+    for (const std::string& row : Banner()) patterns.push_back(Exact(row));
+    for (const StatusLine& line : c.lines) {
+      std::string last = line.Drawings.back().Message;
+      while (!last.empty() && last.back() == ' ') last.pop_back();
+      patterns.push_back(kStamp + " " + Exact(last));
+    }
+    patterns.push_back("");
+    patterns.push_back("");
+    ExpectLines(run.Screen, "\n", patterns);
+    ExpectOnlyTheLog();
   }
-  patterns.push_back("");
-  patterns.push_back("");
-  ExpectLines(run.Screen, "\n", patterns);
-  ExpectOnlyTheLog();
 }
 
-TEST_F(KorvoRun, TerminalShowsColouredLinesProgressAndWaitsForEnter) {
+void KorvoRun::ExpectDrawnOnATerminal(const std::vector<Disc>& discs, const std::vector<StatusLine>& lines) {
   Child child;
   struct winsize size {Terminal::kRows, Terminal::kColumns, 0, 0};
   int master = -1;
   child.Pid = forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(child.Pid, 0);
-  if (child.Pid == 0) Exec(Command({sample_}), folder_, scratch_ / "errors.txt");
+  if (child.Pid == 0) Exec(Command(discs), folder_, scratch_ / "errors.txt");
   child.Fd = master;
 
-  const std::string prompt = "press enter to exit";
+  const std::string prompt = "press enter";  // "press enter to exit" after the benchmarks
   std::string raw;
   ReadUntil(master, raw, kRunMs, [&](const std::string& got) {
     size_t at = got.find(prompt);
@@ -524,7 +581,6 @@ TEST_F(KorvoRun, TerminalShowsColouredLinesProgressAndWaitsForEnter) {
 
   // Each status line: opened at column 1 of the row after the last one, rewritten in place,
   // closed with a black block where the blue one stood.
-  std::vector<StatusLine> lines = FullRun(1, version_);
   const std::vector<Terminal::Drawing>& drawn = term.Drawings();
   size_t next = 0;
   int last_row = static_cast<int>(banner.size());
@@ -561,6 +617,11 @@ TEST_F(KorvoRun, TerminalShowsColouredLinesProgressAndWaitsForEnter) {
   EXPECT_EQ(term.RowText(cursor - 2), "");
   EXPECT_EQ(term.RowText(cursor - 1), "");
   EXPECT_EQ(term.RowText(cursor), "");
+  if (testing::Tmux::Present()) {
+    ExpectTmuxAgrees(raw, term, lines, scratch_.Path());
+  } else {
+    ADD_FAILURE() << "tmux is not installed: the screen was not drawn by a real terminal";
+  }
 
   ASSERT_EQ(write(master, "\r", 1), 1);
   ReadUntil(master, raw, 10000, [](const std::string&) { return false; });
@@ -568,6 +629,27 @@ TEST_F(KorvoRun, TerminalShowsColouredLinesProgressAndWaitsForEnter) {
   ASSERT_GE(raw.size(), 4u);
   EXPECT_EQ(raw.substr(raw.size() - 4), "\x1b[0m") << "the terminal's colours are restored at the end";
   ExpectOnlyTheLog();
+}
+
+
+// On a terminal: each status line drawn in its colours, rewritten in place with its progress,
+// closed with a black block; then the run waits for Enter and gives the terminal its colours
+// back. With no unit the run ends after the count, in red.
+TEST_F(KorvoRun, TerminalShowsColouredLinesProgressAndWaitsForEnter) {
+  struct Case {
+    const char* name;
+    std::vector<Disc> discs;
+    std::vector<StatusLine> lines;
+  } cases[] = {
+      {"no disc", {}, NoDeviceRun()},
+      {"sample disc", {sample_}, FullRun(1, version_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ExpectDrawnOnATerminal(c.discs, c.lines);
+  }
 }
 
 }  // namespace

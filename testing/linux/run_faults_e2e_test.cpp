@@ -26,7 +26,7 @@ using testing::kResultPrefixes;
 using testing::Launch;
 using testing::Occurrences;
 using testing::Quote;
-using testing::ReadWhole;
+using testing::ReadAll;
 using testing::Stage;
 
 constexpr int kBoundMs = 90000;
@@ -37,7 +37,7 @@ struct Outcome {
   std::string screen;
   std::string folder;
   std::string base;
-  std::string Log(const std::string& name = "korvo001.txt") const { return ReadWhole(folder + "/" + name); }
+  std::string Log(const std::string& name = "korvo001.txt") const { return ReadAll(folder + "/" + name); }
   bool Has(const std::string& name) const { return testing::Present(folder + "/" + name); }
 };
 
@@ -94,6 +94,16 @@ void ExpectEndedInTransfer(const Outcome& o) {
   EXPECT_EQ(o.screen.substr(o.screen.size() - 4), "\x1b[0m") << "the colours were not reset";
 }
 
+// No log was made, and the screen says so twice, with the reason, and never the contrary.
+void ExpectNoLog(const Outcome& o, const std::string& why) {
+  EXPECT_TRUE(std::filesystem::is_empty(o.folder));
+  EXPECT_EQ(Occurrences(o.screen, "not created \"korvo001.txt\" (" + why + ")"), 1u) << o.screen;
+  EXPECT_EQ(Occurrences(o.screen, "created \"korvo001.txt\""), 1u) << "only as not created";
+  EXPECT_EQ(Occurrences(o.screen, "log not saved to \"korvo001.txt\" (" + why + ")"), 1u) << o.screen;
+  EXPECT_EQ(Occurrences(o.screen, "log saved to"), 0u) << o.screen;
+  EXPECT_NE(o.screen.find("press enter to exit"), std::string::npos) << o.screen;
+}
+
 // The columns at which the terminal would draw each character of out: false at the first one
 // past width, which would wrap onto a new row.
 bool StaysWithin(const std::string& out, size_t from, int width, std::string& where) {
@@ -122,20 +132,38 @@ bool StaysWithin(const std::string& out, size_t from, int width, std::string& wh
   return true;
 }
 
+// The folder "bad" fails its first read with error, which the log gives as text; the rest of
+// the medium is walked and benchmarked.
+FaultCase ListingFails(const char* name, const std::string& error, const std::string& text) {
+  return {name,
+          [error](Stage& s, Launch& l) {
+            s.File("bad/inside.bin", 10);
+            l.strace_args = "-P " + Quote(s.At("bad")) + " -e trace=getdents64 -e inject=getdents64:error=" + error;
+          },
+          nullptr, 0,
+          [text](const Outcome& o) {
+            std::string log = o.Log();
+            EXPECT_EQ(Occurrences(log, "Search medium D:\\  : failed " + text + "\r\n"), 1u) << log;
+            EXPECT_EQ(Occurrences(o.screen, "unit D:\\ (" + text + ")"), 1u) << o.screen;
+            EXPECT_NE(log.find("Found file suitable for benchmarking: D:\\data.bin, 70000 bytes\r\n"),
+                      std::string::npos)
+                << log;
+            ExpectAllResults(log);
+          }};
+}
+
 std::vector<FaultCase> FaultCases() {
   return {
-      // A write-protected current folder: the run goes on, the screen says the log was not
-      // made and why, and the exit code says so too.
-      {"ReadOnlyFolder",
-       [](Stage& s, Launch& l) { OwnTmpfs(s, l, "ro,size=64k"); }, nullptr, 1,
-       [](const Outcome& o) {
-         EXPECT_TRUE(std::filesystem::is_empty(o.folder));
-         EXPECT_EQ(Occurrences(o.screen, "not created \"korvo001.txt\" (write protected)"), 1u) << o.screen;
-         EXPECT_EQ(Occurrences(o.screen, "created \"korvo001.txt\""), 1u) << "only as not created";
-         EXPECT_EQ(Occurrences(o.screen, "log not saved to \"korvo001.txt\" (write protected)"), 1u) << o.screen;
-         EXPECT_EQ(Occurrences(o.screen, "log saved to"), 0u) << o.screen;
-         EXPECT_NE(o.screen.find("press enter to exit"), std::string::npos) << o.screen;
-       }},
+      // A current folder that cannot be written, by its file system or to the user: the run goes
+      // on, the screen says the log was not made and why, and the exit code says so too.
+      {"ReadOnlyFolder", [](Stage& s, Launch& l) { OwnTmpfs(s, l, "ro,size=64k"); }, nullptr, 1,
+       [](const Outcome& o) { ExpectNoLog(o, "write protected"); }},
+      {"FolderTheUserMayNotWrite",
+       [](Stage& s, Launch& l) {
+         chmod(s.Run().c_str(), 0555);
+         l.nobody = true;
+       },
+       nullptr, 1, [](const Outcome& o) { ExpectNoLog(o, "access denied"); }},
       // A folder with room for one page of log: 150 failed folders make the log longer than
       // that. What fitted stays, the rest is said to be lost.
       {"FolderFillsUpMidRun",
@@ -244,10 +272,15 @@ std::vector<FaultCase> FaultCases() {
          ASSERT_TRUE(std::regex_search(log, m, std::regex("\r\n([0-9]+) documents\r\n"))) << log;
          EXPECT_GT(std::stoi(m[1].str()), 100) << "the entries read before the error were dropped";
          EXPECT_LT(std::stoi(m[1].str()), 3001);
-         std::string trace = ReadWhole(o.base + "/trace.txt");
+         std::string trace = ReadAll(o.base + "/trace.txt");
          EXPECT_EQ(Occurrences(trace, "getdents64("), 2u) << trace;
          ExpectAllResults(log);
        }},
+      // A folder whose listing fails at once says why, in the log and on the screen, and the
+      // walk goes on without it.
+      ListingFails("ListingNotPermitted", "EPERM", "access denied"),
+      ListingFails("ListingFindsNoMedium", "ENOMEDIUM", "unit not ready"),
+      ListingFails("ListingLosesItsMounter", "ENOTCONN", "unit not ready"),
       // Forty columns: no character is drawn past the edge, so no rewrite wraps onto a new row.
       {"NarrowTerminal", [](Stage&, Launch& l) { l.pty = true; l.columns = 40; }, PressEnter, 0,
        [](const Outcome& o) {
@@ -299,9 +332,9 @@ std::vector<FaultCase> FaultCases() {
        [](const Outcome& o) {
          std::string tail = o.screen.substr(o.screen.find("press enter to exit"));
          EXPECT_EQ(Occurrences(tail, "^C"), 1u) << tail;
-         std::string before = ReadWhole(o.base + "/stty-before");
+         std::string before = ReadAll(o.base + "/stty-before");
          EXPECT_NE(before.find("echoctl"), std::string::npos) << before;
-         EXPECT_EQ(ReadWhole(o.base + "/stty-after"), before);
+         EXPECT_EQ(ReadAll(o.base + "/stty-after"), before);
          ExpectAllResults(o.Log());
        }},
   };

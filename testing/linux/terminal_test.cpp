@@ -1,4 +1,6 @@
-// The screen of the real program: through a pipe, on a pseudo-terminal, in tmux, and Ctrl-C.
+// The screen of the real program without a keyboard, Ctrl-C through a pipe and on a terminal,
+// and a status line rewritten on a short terminal in tmux. Whole runs on a pipe and a terminal
+// are drawn line by line in run_e2e_test.cpp.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,8 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "platform/linux/console.h"
 #include "testing/linux/status_drawing.h"
 #include "base/types.h"
+#include "testing/linux/tmux.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -165,46 +166,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(KorvoScreen, PipeGetsEachStatusLineOncePlain) {
-  RunFolder folder;
-  Child child;
-  StartKorvo(child, folder.Path(), Input::kDevNull);
-  ASSERT_GT(child.pid, 0);
-  std::string out;
-  ReadUntil(child.out, out, "", 10000);
-  int status = child.Wait(5000);
-  if (out.find(kNoDevice) == std::string::npos) GTEST_SKIP() << "this machine shows a CD unit";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  EXPECT_EQ(out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(out.find("\xe2\x96\x88"), std::string::npos);
-  ASSERT_GE(out.size(), 3u);
-  EXPECT_EQ(out.substr(out.size() - 3), "\n\n\n") << "two empty rows at the end";
-  std::vector<std::string> lines = Lines(out);
-  const char* messages[] = {
-      "starting", "searching log files", "found no log", "preparing new log file",
-      "log could be called \"korvo001.txt\"", "preparing log", "creating log file",
-      "starting timers", "created \"korvo001.txt\"", "begin logging", "initing log",
-      "log ready", "making log headlines", "checking version", "saving log time",
-      "log started correctly", "starting detection", "detecting devices", "devices: \"0\"",
-      "no device found", "finishing log", "closing log file",
-      "log saved to \"korvo001.txt\"", "press enter"};
-  const size_t banner = 8;
-  const size_t count = sizeof messages / sizeof messages[0];
-  ASSERT_EQ(lines.size(), banner + count + 2) << out;
-  EXPECT_EQ(lines[0], "Korvo v0.39");
-  const std::regex status_line(R"(^\d{1,2}:\d\d:\d\d\.\d\d (.*)$)");
-  for (size_t i = 0; i < count; ++i) {
-    std::smatch m;
-    const std::string& line = lines[banner + i];
-    ASSERT_TRUE(std::regex_match(line, m, status_line)) << line;
-    EXPECT_EQ(m[1].str(), messages[i]);
-  }
-  EXPECT_EQ(lines[banner + count], "");
-  EXPECT_EQ(lines[banner + count + 1], "");
-}
-
 TEST(KorvoScreen, EndsAtOnceWithoutKeyboard) {
   for (Input input : {Input::kDevNull, Input::kClosed}) {
     RunFolder folder;
@@ -283,99 +244,7 @@ TEST(KorvoScreen, CtrlCOnATerminalRestoresItsColours) {
 
 // --- Drawn by tmux, a terminal that keeps a screen we can read back.
 
-std::string Shell(const std::string& command) {
-  std::string got;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return got;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) got.append(chunk, n);
-  pclose(p);
-  return got;
-}
-
-// A tmux server of the test's own, so that no one else's sessions are touched.
-class Tmux {
- public:
-  Tmux() : tmux_("tmux -L korvo-screen-" + std::to_string(getpid()) + " ") {}
-  ~Tmux() { Shell(tmux_ + "kill-server 2>/dev/null"); }
-  static bool Present() { return system("command -v tmux >/dev/null 2>&1") == 0; }
-
-  bool Start(int width, int height, const std::string& folder, const std::string& command) {
-    std::string line = tmux_ + "new-session -d -s k -x " + std::to_string(width) + " -y " +
-                       std::to_string(height) + " -c '" + folder + "' '" + command + "'";
-    return system(line.c_str()) == 0;
-  }
-  std::string Capture(bool colours) {
-    return Shell(tmux_ + "capture-pane -p " + (colours ? "-e " : "") + "-t k");
-  }
-  bool WaitFor(const std::string& wanted, int ms) {
-    int64_t deadline = NowMs() + ms;
-    while (NowMs() < deadline) {
-      if (Capture(false).find(wanted) != std::string::npos) return true;
-      usleep(20000);
-    }
-    return false;
-  }
-  std::string Ask(const std::string& format) {
-    std::string got = Shell(tmux_ + "display -p -t k '" + format + "'");
-    while (!got.empty() && got.back() == '\n') got.pop_back();
-    return got;
-  }
-
- private:
-  std::string tmux_;
-};
-
-TEST(KorvoScreen, TerminalShowsTheColours) {
-  if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
-  RunFolder folder;
-  // The disc images that other tests mount are detached in a mount namespace of its own.
-  {
-    std::ofstream script(folder.Path() + "/hide-discs.sh");
-    script << "awk '$0 ~ / - (iso9660|udf|fuse\\.fuseiso) / {print $5}' /proc/self/mountinfo |\n"
-              "  while read -r m; do umount -l \"$(printf '%b' \"$m\")\"; done\n"
-              "exec " KORVO_BINARY "\n";
-  }
-  Tmux tmux;
-  ASSERT_TRUE(tmux.Start(100, 40, folder.Path(),
-                         "unshare --mount --propagation private sh hide-discs.sh"));
-  ASSERT_TRUE(tmux.WaitFor("press enter", 15000)) << tmux.Capture(false);
-  if (tmux.Capture(false).find(kNoDevice) == std::string::npos) {
-    GTEST_SKIP() << "this machine shows a CD unit";
-  }
-  std::vector<std::string> rows = Lines(tmux.Capture(true));
-  ASSERT_GT(rows.size(), 32u);
-  EXPECT_EQ(rows[0], "Korvo v0.39") << "the banner keeps the colours found at start";
-  struct Case {
-    const char* message;
-    const char* sgr;
-  } cases[] = {
-      {"starting", "\x1b[37m"},
-      {"found no log", "\x1b[32m"},
-      {"created \"korvo001.txt\"", "\x1b[92m"},
-      {"log started correctly", "\x1b[90m"},
-      {"devices: \"0\"", "\x1b[97m"},
-      {"no device found", "\x1b[31m"},
-  };
-  const std::regex stamp("^\x1b\\[94m\\d{1,2}:\\d\\d:\\d\\d\\.\\d\\d (.*)$");
-  for (const Case& c : cases) {
-    bool seen = false;
-    for (const std::string& row : rows) {
-      std::smatch m;
-      if (row.find(std::string(c.message) + "\x1b[30m") == std::string::npos ||
-          !std::regex_match(row, m, stamp)) {
-        continue;
-      }
-      // The ended step's block stays, painted black.
-      EXPECT_EQ(m[1].str(), std::string(c.sgr) + c.message + "\x1b[30m\xe2\x96\x88") << row;
-      seen = true;
-    }
-    EXPECT_TRUE(seen) << c.message;
-  }
-  // Banner, 24 status lines and two empty rows: the cursor waits on row 35.
-  EXPECT_EQ(tmux.Ask("#{cursor_x} #{cursor_y}"), "0 34");
-}
+using testing::Tmux;
 
 TEST(KorvoScreen, RewriteLeavesTheOldTailOnAScrolledShortTerminal) {
   if (!Tmux::Present()) GTEST_SKIP() << "tmux is not installed";

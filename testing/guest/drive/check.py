@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Checks what korvo-drive did in the guest: each screen against its expected text (figures
 that vary from run to run replaced by #), each JSON document's fields, and every zone's
-speed against dd's over the same span."""
-import json
+speed against dd's over the same span. The document's own checks are the shared ones of
+testing/shared/drive_json.py."""
+import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'shared'))
+import drive_json  # noqa: E402
+from drive_json import ZONES  # noqa: E402
+import peers  # noqa: E402
+
 THROTTLE = 16777216  # the guest drive's read cap, bytes a second (run.sh)
-ZONES = 16
 
 
 def normalize(text):
@@ -23,21 +29,13 @@ def normalize(text):
         line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)(  \d+ unreadable)?$', r'\1 # #\4', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
         # A capped drive under a loaded host can read one end slower: the word follows the
-        # figures, which check_rotation holds to the inference.
+        # figures, which drive_json.check_rotation holds to the inference.
         line = re.sub(r'(kB/s \(#x to #x\)), (CLV|CAV|P-CAV|unclear)$', r'\1, ROTATION', line)
         out.append(line.rstrip())
     return '\n'.join(out) + '\n'
 
 
-class Checker:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, ok, what):
-        if not ok:
-            self.failures.append(what)
-        return ok
-
+class Checker(drive_json.Checker):
     def screen(self, out, expected, name):
         got = normalize(open(f'{out}/{name}.txt', encoding='utf-8').read())
         want = open(f'{expected}/{name}.txt', encoding='utf-8').read()
@@ -45,19 +43,11 @@ class Checker:
             sys.stderr.write(f'--- {name}.txt as normalized:\n{got}--- expected:\n{want}')
 
     def document(self, out, name):
-        try:
-            with open(f'{out}/{name}.json', encoding='utf-8') as f:
-                return json.load(f)
-        except (OSError, ValueError) as e:
-            self.expect(False, f'{name}.json is no JSON document: {e}')
-            return None
+        return self.load(f'{out}/{name}.json', f'{name}.json')
 
 
 def check_common(c, doc, name, exit_code):
-    c.expect(doc['program'] == 'korvo-drive', f'{name}: program')
-    c.expect(re.fullmatch(r'\d+\.\d\d', doc['version']) is not None, f'{name}: version')
-    c.expect(doc['kernel'].startswith('Linux 6.'), f'{name}: kernel {doc["kernel"]}')
-    c.expect(doc['exit_code'] == exit_code, f'{name}: exit_code {doc["exit_code"]}')
+    drive_json.check_common(c, doc, name, exit_code, 'Linux 6.')
 
 
 def check_identity(c, drive, name, device):
@@ -67,35 +57,12 @@ def check_identity(c, drive, name, device):
 
 
 def check_tested(c, drive, name):
-    c.expect(drive['state'] == 'disc in' and drive['result'] == 'tested', f'{name}: result')
+    """A DVD of 1 GiB in QEMU's drive, which tells its capabilities."""
     m = drive['medium']
     c.expect(m['name'] == 'DVD-ROM' and m['family'] == 'DVD' and m['one_x_bytes_per_second'] == 1385000,
              f'{name}: medium {m}')
-    c.expect(m['sectors'] == 524288 and m['sector_bytes'] == 2048, f'{name}: capacity')
     c.expect(drive['max_read_speed_kBps'] > 0 and drive['buffer_KiB'] > 0, f'{name}: capabilities')
-    c.expect(drive['first_access_ms'] > 0, f'{name}: first access')
-    zones = drive['zones']
-    c.expect(len(zones) == ZONES, f'{name}: {len(zones)} zones')
-    starts = [z['first_sector'] for z in zones]
-    c.expect(starts == sorted(starts) and starts[0] < 4096 and starts[-1] + zones[-1]['sectors'] <= m['sectors'],
-             f'{name}: zones from the first sector to the last')
-    for i, z in enumerate(zones):
-        c.expect(z['measured'] and z['kBps'] > 0 and z['unreadable'] == 0, f'{name}: zone {i + 1}')
-        c.expect(abs(z['times_1x'] - z['kBps'] * 1000 / 1385000) < 0.01, f'{name}: zone {i + 1} times 1x')
-    c.expect(len(drive['sparkline']) == ZONES, f'{name}: sparkline')
-    a = drive['access']
-    for kind, reads in (('random', 100), ('third_stroke', 20), ('full_stroke', 20)):
-        s = a[kind]
-        c.expect(s['reads'] == reads and 0 < s['average_ms'] <= s['worst_ms'], f'{name}: access {kind} {s}')
-    c.expect(drive['unreadable_count'] == 0 and drive['unreadable_sectors'] == [], f'{name}: unreadable')
-
-
-def check_rotation(c, drive, name):
-    ratio = drive.get('outer_to_inner', 0)
-    if 0.85 <= ratio <= 1.15:
-        c.expect(drive['rotation'] == 'CLV', f'{name}: outer/inner {ratio} is CLV')
-    else:
-        c.expect(drive['rotation'] in ('CAV', 'P-CAV', 'unclear'), f'{name}: outer/inner {ratio} is no CLV')
+    drive_json.check_tested(c, drive, name, 524288, 4096)
 
 
 def check_dd(c, out, drive):
@@ -142,6 +109,7 @@ def check_unplugged(c, out, expected):
     if not doc:
         return
     check_common(c, doc, 'unplugged', 3)
+    peers.check_peers(c, out, doc, 'unplugged', 2)
     gone, other = doc['drives']
     c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
              f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
@@ -166,7 +134,6 @@ def main():
         c.expect(len(one['drives']) == 1, 'one: one drive')
         check_identity(c, one['drives'][0], 'one', '/dev/sr0')
         check_tested(c, one['drives'][0], 'one')
-        check_rotation(c, one['drives'][0], 'one')
         check_dd(c, out, one['drives'][0])
 
     two = c.document(out, 'two')
@@ -179,6 +146,7 @@ def main():
             check_identity(c, empty, 'two', '/dev/sr1')
             c.expect(empty['state'] == 'no disc' and empty['result'] == 'not tested', 'two: sr1 not tested')
             c.expect('zones' not in empty, 'two: no figures for an empty drive')
+            peers.check_peers(c, out, two, 'two', 0)
 
     player = c.document(out, 'player')
     if player:

@@ -29,6 +29,10 @@ korvo-drive --zone-size 4 --json /work/two.json >/out/two.txt 2>&1
 echo "exit $?" >>/out/two.txt
 cp /work/two.json /out/two.json
 
+# What the peers say of both drives, for the identity in two.json.
+. /scenario/peers.sh
+run_peers /dev/sr0 /dev/sr1
+
 # A user outside the cdrom group: sysfs only, and a line on what is missing.
 run_as player korvo-drive --json /work/player.json >/out/player.txt 2>&1
 echo "exit $?" >>/out/player.txt

@@ -12,16 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/linux/staged_machine.h"
 #include "base/build_settings.h"
+#include "testing/shared/scratch.h"
 
-namespace korvo::linux_pc::testing {
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+namespace korvo::testkit {
 
 // A literal line as a pattern.
 inline std::string Exact(const std::string& text) {
@@ -202,8 +196,8 @@ struct StatusLine {
   std::vector<Step> Drawings;
 };
 
-inline std::vector<StatusLine> FullRun(size_t units, const std::string& version) {
-  auto plain = [](const std::string& m, int c) { return StatusLine{{{m, c}}}; };
+// The status lines up to the count of devices, the same in every run that finds no log.
+inline std::vector<StatusLine> Opening(size_t units) {
   std::vector<StatusLine> lines;
   for (const Step& s : std::vector<Step>{
            {"starting", 7}, {"searching log files", 7}, {"found no log", 2}, {"preparing new log file", 7},
@@ -211,11 +205,18 @@ inline std::vector<StatusLine> FullRun(size_t units, const std::string& version)
            {"starting timers", 7}, {"created \"korvo001.txt\"", 10}, {"begin logging", 7}, {"initing log", 7},
            {"log ready", 7}, {"making log headlines", 7}, {"checking version", 7}, {"saving log time", 7},
            {"log started correctly", 8}, {"starting detection", 7}, {"detecting devices", 7},
-           {"devices: \"" + std::to_string(units) + "\"", 15}, {"loading device labels", 7},
-           {"searching device driver", 7}, {"version \"" + version + "\"", 15}, {"recognizing units", 7},
-           {"loading units informations", 7}, {"searching media structure", 7}, {"finish detection", 7},
-           {"detection done", 8}, {"saving results", 7}, {"starting benchmarks", 7}})
-    lines.push_back(plain(s.Message, s.Colour));
+           {"devices: \"" + std::to_string(units) + "\"", 15}})
+    lines.push_back(StatusLine{{s}});
+  return lines;
+}
+
+inline std::vector<StatusLine> FullRun(size_t units, const std::string& version) {
+  std::vector<StatusLine> lines = Opening(units);
+  for (const Step& s : std::vector<Step>{
+           {"loading device labels", 7}, {"searching device driver", 7}, {"version \"" + version + "\"", 15},
+           {"recognizing units", 7}, {"loading units informations", 7}, {"searching media structure", 7},
+           {"finish detection", 7}, {"detection done", 8}, {"saving results", 7}, {"starting benchmarks", 7}})
+    lines.push_back(StatusLine{{s}});
   for (const Benchmark& b : kBenchmarks) {
     StatusLine line{{{b.Opening, 7}}};
     for (size_t u = 0; u < units; ++u)
@@ -227,7 +228,16 @@ inline std::vector<StatusLine> FullRun(size_t units, const std::string& version)
   for (const Step& s : std::vector<Step>{{"finish benchmarks", 7}, {"saving results", 7}, {"finishing log", 7},
                                          {"closing log file", 7}, {"log saved to \"korvo001.txt\"", 10},
                                          {"press enter to exit", 7}})
-    lines.push_back(plain(s.Message, s.Colour));
+    lines.push_back(StatusLine{{s}});
+  return lines;
+}
+
+// A run on a machine without a CD unit: the log holds its header and the count alone.
+inline std::vector<StatusLine> NoDeviceRun() {
+  std::vector<StatusLine> lines = Opening(0);
+  for (const Step& s : std::vector<Step>{{"no device found", 4}, {"finishing log", 7}, {"closing log file", 7},
+                                         {"log saved to \"korvo001.txt\"", 10}, {"press enter", 7}})
+    lines.push_back(StatusLine{{s}});
   return lines;
 }
 
@@ -242,4 +252,4 @@ inline std::vector<std::string> Banner() {
           kDistributorDownloadAddress};
 }
 
-}  // namespace korvo::linux_pc::testing
+}  // namespace korvo::testkit
