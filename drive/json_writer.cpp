@@ -1,5 +1,7 @@
 #include "drive/json_writer.h"
 
+#include "drive/utf8.h"
+
 namespace korvo::drive {
 
 namespace {
@@ -10,35 +12,6 @@ void PutHexEscape(Sink& out, uint8_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
   char e[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
   out.Put(e, 6);
-}
-
-bool Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at s, or 0 (overlong forms, surrogates and
-// code points past U+10FFFF are not well-formed).
-uint32_t SequenceLength(const uint8_t* s, uint32_t left) {
-  uint8_t c = s[0];
-  uint32_t n = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < n || s[1] < low || s[1] > high) return 0;
-  for (uint32_t i = 2; i < n; ++i) {
-    if (!Continuation(s[i])) return 0;
-  }
-  return n;
 }
 
 void PutNumber(Sink& out, uint64_t n, uint8_t min_digits) {
@@ -59,7 +32,7 @@ void PutJsonEscaped(Sink& out, const char* s, uint32_t count) {
   while (i < count) {
     uint8_t c = p[i];
     if (c >= 0x80) {
-      uint32_t n = SequenceLength(p + i, count - i);
+      uint32_t n = Utf8SequenceLength(p + i, count - i);
       if (n == 0) {
         out.Put("\\ufffd", 6);
         ++i;

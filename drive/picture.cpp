@@ -1,0 +1,335 @@
+#include "drive/picture.h"
+
+#include "drive/format.h"
+#include "drive/rounding.h"
+#include "drive/utf8.h"
+#include "platform/drive_host.h"
+
+namespace korvo::drive {
+
+namespace {
+
+// The page in user units; it prints on one landscape page, however many panels it has.
+constexpr uint32_t kWidth = 1000;
+constexpr uint32_t kHeadHeight = 60;
+constexpr uint32_t kPanelHeight = 560;
+// The plot of a panel, from the panel's top.
+constexpr uint32_t kPlotLeft = 90;
+constexpr uint32_t kPlotTop = 76;
+constexpr uint32_t kPlotWidth = 580;
+constexpr uint32_t kPlotHeight = 330;
+constexpr uint32_t kSideLeft = 730;
+constexpr uint8_t kYSteps = 5;
+
+const char* const kCurveColours[kPanelCurves] = {"#1565c0", "#e65100"};
+const char* const kUnreadableColour = "#c62828";
+const char* const kNotReadColour = "#9e9e9e";
+
+void Put(Sink& out, const char* s) { PutString(out, s); }
+
+void PutText(Sink& out, const Text& t) { out.Put(t.Data(), t.Length()); }
+
+// A coordinate in tenths of a unit, written with its one decimal.
+void PutTenths(Sink& out, uint32_t tenths) {
+  Text t;
+  AppendFixed(t, tenths, 1);
+  PutText(out, t);
+}
+
+void PutNumber(Sink& out, uint64_t n) {
+  Text t;
+  t.AppendSigned(static_cast<int64_t>(n));
+  PutText(out, t);
+}
+
+// <text x=".." y=".." ATTRS>escaped words</text>, x and y in whole units.
+void PutTextNode(Sink& out, uint32_t x, uint32_t y, const char* attrs, const Text& words) {
+  Put(out, "<text x=\"");
+  PutNumber(out, x);
+  Put(out, "\" y=\"");
+  PutNumber(out, y);
+  Put(out, "\" ");
+  Put(out, attrs);
+  Put(out, ">");
+  PutXmlEscaped(out, words.Data(), words.Length());
+  Put(out, "</text>\n");
+}
+
+void PutRect(Sink& out, uint32_t x10, uint32_t y10, uint32_t w10, uint32_t h10, const char* fill) {
+  Put(out, "<rect x=\"");
+  PutTenths(out, x10);
+  Put(out, "\" y=\"");
+  PutTenths(out, y10);
+  Put(out, "\" width=\"");
+  PutTenths(out, w10);
+  Put(out, "\" height=\"");
+  PutTenths(out, h10);
+  Put(out, "\" fill=\"");
+  Put(out, fill);
+  Put(out, "\"/>\n");
+}
+
+void PutLine(Sink& out, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, const char* attrs) {
+  Put(out, "<line x1=\"");
+  PutNumber(out, x1);
+  Put(out, "\" y1=\"");
+  PutNumber(out, y1);
+  Put(out, "\" x2=\"");
+  PutNumber(out, x2);
+  Put(out, "\" y2=\"");
+  PutNumber(out, y2);
+  Put(out, "\" ");
+  Put(out, attrs);
+  Put(out, "/>\n");
+}
+
+// The smallest of 1, 2, 5 times a power of ten that is at least value / steps: the axis's step.
+uint64_t NiceStep(uint64_t value, uint8_t steps) {
+  uint64_t want = value / steps + (value % steps != 0 ? 1 : 0);
+  if (want == 0) want = 1;
+  static constexpr uint8_t kMantissas[] = {1, 2, 5};
+  for (uint64_t power = 1;; power *= 10) {
+    for (uint8_t m : kMantissas) {
+      if (m * power >= want) return m * power;
+    }
+  }
+}
+
+uint32_t Fastest(const Panel& p) {
+  uint32_t top = 0;
+  for (uint8_t c = 0; c < p.CurveCount; ++c)
+    for (uint16_t i = 0; i < p.Curves[c].PointCount; ++i)
+      if (p.Curves[c].Points[i].KilobytesPerSecond > top) top = p.Curves[c].Points[i].KilobytesPerSecond;
+  return top;
+}
+
+struct Frame {
+  uint32_t Top;       // the panel's top
+  uint32_t Capacity;  // sectors along the plot's width
+  uint64_t TopKbps;   // kB/s at the plot's top
+};
+
+// Tenths of a unit across the page for a sector, and down it for a speed.
+uint32_t X10(const Frame& f, uint32_t sector) {
+  uint64_t s = sector > f.Capacity ? f.Capacity : sector;
+  return static_cast<uint32_t>(kPlotLeft * 10 + DivideRounded(s * kPlotWidth * 10, f.Capacity == 0 ? 1 : f.Capacity));
+}
+uint32_t Y10(const Frame& f, uint64_t kbps) {
+  if (kbps > f.TopKbps) kbps = f.TopKbps;
+  return static_cast<uint32_t>((f.Top + kPlotTop + kPlotHeight) * 10 - DivideRounded(kbps * kPlotHeight * 10, f.TopKbps));
+}
+
+void PutAxes(Sink& out, const Frame& f, const Panel& p, uint64_t step) {
+  uint32_t top = f.Top + kPlotTop;
+  uint32_t bottom = top + kPlotHeight;
+  PutRect(out, kPlotLeft * 10, top * 10, kPlotWidth * 10, kPlotHeight * 10, "#fafafa");
+  for (uint64_t v = 0; v <= f.TopKbps; v += step) {
+    uint32_t y = Y10(f, v) / 10;
+    PutLine(out, kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#dddddd\" stroke-width=\"1\"");
+    Text t;
+    t.AppendSigned(static_cast<int64_t>(v));
+    PutTextNode(out, kPlotLeft - 6, y + 4, "font-size=\"12\" text-anchor=\"end\"", t);
+  }
+  PutTextNode(out, 20, top - 10, "font-size=\"12\"", "kB/s");
+  // The medium's own multiples on the right, when its 1x is known.
+  if (p.OneXBytesPerSecond != 0) {
+    uint64_t top_x = f.TopKbps * 1000 / p.OneXBytesPerSecond;
+    uint64_t x_step = NiceStep(top_x == 0 ? 1 : top_x, kYSteps);
+    for (uint64_t x = 0; x * p.OneXBytesPerSecond <= f.TopKbps * 1000; x += x_step) {
+      uint32_t y = Y10(f, x * p.OneXBytesPerSecond / 1000) / 10;
+      PutLine(out, kPlotLeft + kPlotWidth, y, kPlotLeft + kPlotWidth + 5, y, "stroke=\"#616161\"");
+      Text t;
+      t.AppendSigned(static_cast<int64_t>(x)).AppendChar('x');
+      PutTextNode(out, kPlotLeft + kPlotWidth + 8, y + 4, "font-size=\"12\"", t);
+    }
+    PutTextNode(out, kPlotLeft + kPlotWidth + 8, top - 10, "font-size=\"12\"", "times 1x");
+  }
+  // Position along the disc: a tick at each quarter, in MiB.
+  for (uint32_t q = 0; q <= 4; ++q) {
+    uint32_t sector = static_cast<uint32_t>(uint64_t{f.Capacity} * q / 4);
+    uint32_t x = X10(f, sector) / 10;
+    PutLine(out, x, bottom, x, bottom + 5, "stroke=\"#616161\"");
+    Text t;
+    AppendMebibytes(t, sector);
+    PutTextNode(out, x, bottom + 18, "font-size=\"12\" text-anchor=\"middle\"", t);
+  }
+  PutTextNode(out, kPlotLeft + kPlotWidth / 2, bottom + 34, "font-size=\"12\" text-anchor=\"middle\"",
+              "position on the disc");
+  PutLine(out, kPlotLeft, bottom, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
+  PutLine(out, kPlotLeft, top, kPlotLeft, bottom, "stroke=\"#616161\"");
+  PutLine(out, kPlotLeft + kPlotWidth, top, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
+}
+
+// The curve as a path, broken where a point has no figure; dots where the points are few.
+void PutCurve(Sink& out, const Frame& f, const PanelCurve& c, uint8_t index) {
+  const char* colour = kCurveColours[index];
+  Put(out, "<path fill=\"none\" stroke=\"");
+  Put(out, colour);
+  Put(out, index == 0 ? "\" stroke-width=\"2\"" : "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
+  Put(out, " class=\"curve\" d=\"");
+  bool pen_down = false;
+  for (uint16_t i = 0; i < c.PointCount; ++i) {
+    const CurvePoint& pt = c.Points[i];
+    if (pt.KilobytesPerSecond == 0) {
+      pen_down = false;
+      continue;
+    }
+    Put(out, pen_down ? " L" : " M");
+    PutTenths(out, X10(f, pt.Sector));
+    Put(out, " ");
+    PutTenths(out, Y10(f, pt.KilobytesPerSecond));
+    pen_down = true;
+  }
+  Put(out, "\"/>\n");
+  if (c.PointCount > 64) return;
+  for (uint16_t i = 0; i < c.PointCount; ++i) {
+    const CurvePoint& pt = c.Points[i];
+    if (pt.KilobytesPerSecond == 0) continue;
+    Put(out, "<circle cx=\"");
+    PutTenths(out, X10(f, pt.Sector));
+    Put(out, "\" cy=\"");
+    PutTenths(out, Y10(f, pt.KilobytesPerSecond));
+    Put(out, "\" r=\"3\" fill=\"");
+    Put(out, colour);
+    Put(out, "\"/>\n");
+  }
+}
+
+// Spans along the position axis, each at least a unit wide so that a single sector shows.
+void PutSpans(Sink& out, const Frame& f, const SectorSpan* spans, uint16_t count, uint32_t y, const char* fill) {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint32_t x1 = X10(f, spans[i].First);
+    uint32_t x2 = X10(f, spans[i].Last + 1);
+    uint32_t w = x2 > x1 + 10 ? x2 - x1 : 10;
+    PutRect(out, x1, y * 10, w, 100, fill);
+  }
+}
+
+// Under the plot, a band per curve: what could not be read, and what was not read.
+uint32_t PutBands(Sink& out, const Frame& f, const Panel& p) {
+  uint32_t y = f.Top + kPlotTop + kPlotHeight + 46;
+  for (uint8_t c = 0; c < p.CurveCount; ++c) {
+    const PanelCurve& curve = p.Curves[c];
+    PutRect(out, kPlotLeft * 10, y * 10, kPlotWidth * 10, 100, "#eeeeee");
+    PutSpans(out, f, curve.NotRead, curve.NotReadCount, y, kNotReadColour);
+    PutSpans(out, f, curve.Unreadable, curve.UnreadableCount, y, kUnreadableColour);
+    if (curve.Label[0] != '\0') PutTextNode(out, kPlotLeft - 6, y + 9, "font-size=\"11\" text-anchor=\"end\"", curve.Label);
+    y += 14;
+  }
+  // The legend.
+  y += 8;
+  uint32_t x = kPlotLeft;
+  for (uint8_t c = 0; c < p.CurveCount; ++c) {
+    PutLine(out, x, y, x + 24, y, c == 0 ? "stroke=\"#1565c0\" stroke-width=\"2\""
+                                         : "stroke=\"#e65100\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
+    Text words(p.Curves[c].Label[0] != '\0' ? p.Curves[c].Label : "transfer rate");
+    PutTextNode(out, x + 30, y + 4, "font-size=\"12\"", words);
+    x += 170;
+  }
+  PutRect(out, x * 10, (y - 5) * 10, 100, 100, kUnreadableColour);
+  PutTextNode(out, x + 16, y + 4, "font-size=\"12\"", "unreadable");
+  x += 100;
+  PutRect(out, x * 10, (y - 5) * 10, 100, 100, kNotReadColour);
+  PutTextNode(out, x + 16, y + 4, "font-size=\"12\"", "not read");
+  return y;
+}
+
+// Beside the plot: each kind of access time as a bar of its average and one of its worst,
+// on one scale, then the notes.
+void PutSide(Sink& out, const Frame& f, const Panel& p) {
+  uint32_t y = f.Top + kPlotTop + 4;
+  PutTextNode(out, kSideLeft, y, "font-size=\"14\" font-weight=\"bold\"", "access times");
+  y += 10;
+  uint64_t worst = 0;
+  for (uint8_t i = 0; i < p.AccessCount; ++i)
+    if (p.Access[i].WorstMicroseconds > worst) worst = p.Access[i].WorstMicroseconds;
+  constexpr uint32_t kBarWidth = 240;
+  for (uint8_t i = 0; i < p.AccessCount; ++i) {
+    const PanelAccess& a = p.Access[i];
+    Text t(a.Label);
+    t.Append(": ");
+    AppendMilliseconds(t, a.AverageMicroseconds);
+    t.Append(", worst ");
+    AppendMilliseconds(t, a.WorstMicroseconds);
+    PutTextNode(out, kSideLeft, y + 14, "font-size=\"12\"", t);
+    uint32_t full = worst == 0 ? 0 : static_cast<uint32_t>(DivideRounded(a.WorstMicroseconds * kBarWidth * 10, worst));
+    uint32_t mean = worst == 0 ? 0 : static_cast<uint32_t>(DivideRounded(a.AverageMicroseconds * kBarWidth * 10, worst));
+    PutRect(out, kSideLeft * 10, (y + 20) * 10, full, 80, "#bbdefb");
+    PutRect(out, kSideLeft * 10, (y + 20) * 10, mean, 80, kCurveColours[0]);
+    y += 38;
+  }
+  y += 10;
+  for (uint8_t i = 0; i < p.NoteCount; ++i) {
+    PutTextNode(out, kSideLeft, y, "font-size=\"12\"", p.Notes[i]);
+    y += 18;
+  }
+}
+
+void PutPanel(Sink& out, const Panel& p, uint32_t top) {
+  Put(out, "<g class=\"drive\">\n");
+  PutTextNode(out, 20, top + 26, "font-size=\"17\" font-weight=\"bold\"", p.Title);
+  PutTextNode(out, 20, top + 48, "font-size=\"13\"", p.Medium);
+  uint32_t fastest = Fastest(p);
+  uint64_t step = NiceStep(fastest == 0 ? 1 : fastest, kYSteps);
+  uint64_t top_kbps = fastest == 0 ? step * kYSteps : (fastest / step + (fastest % step != 0 ? 1 : 0)) * step;
+  Frame f{top, p.Capacity, top_kbps};
+  PutAxes(out, f, p, step);
+  for (uint8_t c = 0; c < p.CurveCount; ++c) PutCurve(out, f, p.Curves[c], c);
+  PutBands(out, f, p);
+  PutSide(out, f, p);
+  Put(out, "</g>\n");
+}
+
+}  // namespace
+
+void PutXmlEscaped(Sink& out, const char* s, uint32_t count) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  uint32_t i = 0;
+  while (i < count) {
+    uint8_t c = p[i];
+    if (c >= 0x80) {
+      uint32_t n = Utf8SequenceLength(p + i, count - i);
+      if (n == 0) {
+        out.Put("\xEF\xBF\xBD", 3);
+        ++i;
+      } else {
+        out.Put(s + i, n);
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': Put(out, "&amp;"); break;
+      case '<': Put(out, "&lt;"); break;
+      case '>': Put(out, "&gt;"); break;
+      case '"': Put(out, "&quot;"); break;
+      case '\'': Put(out, "&apos;"); break;
+      default:
+        // XML 1.0 allows no control character but tab and the line ends; none belongs in a name.
+        if (c >= 0x20 && c != 0x7F) out.Put(s + i, 1);
+    }
+    ++i;
+  }
+}
+
+void WritePicture(Sink& out, const PictureHead& head, const Panel* panels, uint8_t count) {
+  uint32_t height = kHeadHeight + kPanelHeight * (count == 0 ? 1 : count);
+  Put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  Put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"277mm\" height=\"190mm\" "
+           "viewBox=\"0 0 ");
+  PutNumber(out, kWidth);
+  Put(out, " ");
+  PutNumber(out, height);
+  Put(out, "\" preserveAspectRatio=\"xMidYMin meet\" font-family=\"sans-serif\" fill=\"#212121\">\n");
+  Put(out, "<title>");
+  PutXmlEscaped(out, head.Title.Data(), head.Title.Length());
+  Put(out, "</title>\n");
+  Put(out, "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
+  PutTextNode(out, 20, 30, "font-size=\"20\" font-weight=\"bold\"", head.Title);
+  PutTextNode(out, kWidth - 20, 30, "font-size=\"13\" text-anchor=\"end\"", head.Date);
+  if (count == 0) PutTextNode(out, 20, kHeadHeight + 30, "font-size=\"14\"", "no drive");
+  for (uint8_t i = 0; i < count; ++i) PutPanel(out, panels[i], kHeadHeight + kPanelHeight * i);
+  Put(out, "</svg>\n");
+}
+
+}  // namespace korvo::drive
