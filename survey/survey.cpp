@@ -32,6 +32,7 @@ constexpr FailureRow kFailures[] = {
     {code::kDiskReadError, "read error"},     {code::kDriveNotReady, "unit not ready"},
     {code::kSeekError, "wrong structure"},    {code::kUnknownMedium, "wrong medium"},
     {code::kReadFault, "read error"},         {code::kGeneralFailure, "hardware error"},
+    {code::kMediumChanged, "medium changed"}, {code::kTooManyEntries, "too many entries"},
 };
 
 // A queue of folders whose nodes come from the memory service. Every path starts with the

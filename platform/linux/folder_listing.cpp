@@ -122,11 +122,13 @@ int FolderStream::Next(SearchEntry& entry) {
 // The next entry of the directory itself that matches.
 int FolderStream::ReadEntry(SearchEntry& entry) {
   for (;;) {
-    if (read_ >= view_.MostEntries) return code::kNoMoreFiles;
-    ++read_;
     errno = 0;
     const dirent* d = readdir(dir_);
     if (d == nullptr) return errno != 0 ? CodeOfErrno(errno) : code::kNoMoreFiles;
+    // Entries beyond the cap ("." and ".." aside) are not handed out, and the cut is a failure
+    // of its own.
+    if (uint64_t{read_} >= uint64_t{view_.MostEntries} + 2) return code::kTooManyEntries;
+    ++read_;
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     entry.Name.Clear();
