@@ -57,6 +57,7 @@ class FolderStream {
   Text label_;
   FolderView view_;
   uint32_t read_ = 0;
+  uint8_t dots_ = 0;
 };
 
 // The whole listing at once, for callers that want it so: 0 with every entry, else the

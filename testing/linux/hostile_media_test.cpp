@@ -61,15 +61,6 @@ class HostileTest : public ::testing::Test {
     ASSERT_TRUE(stage_.Ok());
   }
 
-  bool HaveFuse() {
-    for (const char* tool : {"fuseiso", "fusermount", "genisoimage", "nsenter", "mountpoint"})
-      if (!testing::HaveProgram(tool)) return false;
-    int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-  }
-
   Launch Staged() {
     Launch l;
     l.medium = stage_.Root();
@@ -77,22 +68,10 @@ class HostileTest : public ::testing::Test {
     return l;
   }
 
-  // An ISO image of the staged root, mounted by fuseiso in the run's namespace at base/mnt.
-  // fuseiso stays in the foreground, in the run's process group, so that it dies with it.
+  // The staged root as an ISO image mounted through fuseiso.
   Launch Fuse() {
-    image_ = stage_.Base() + "/disc.iso";
-    mount_ = stage_.Base() + "/mnt";
-    std::filesystem::create_directories(mount_);
-    EXPECT_EQ(testing::RunQuiet({"genisoimage", "-quiet", "-R", "-V", "HOSTILE", "-o", image_, stage_.Root()}), 0);
-    Launch l;
-    l.medium = mount_;
-    l.source = image_;
-    l.setup = {"fuseiso -n " + Quote(image_) + " " + Quote(mount_) + " -f -o fsname=" + image_ +
-                   ",subtype=fuseiso >/dev/null 2>&1 &",
-               "echo $! > " + Quote(stage_.Base() + "/mounter.pid"),
-               "i=0; until mountpoint -q " + Quote(mount_) + "; do i=$((i+1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done"};
-    l.after = {"fusermount -u -z " + Quote(mount_) + " 2>/dev/null", "kill $(cat " +
-                   Quote(stage_.Base() + "/mounter.pid") + ") 2>/dev/null", "wait"};
+    Launch l = testing::FuseLaunch(stage_);
+    EXPECT_FALSE(l.medium.empty()) << "genisoimage failed";
     return l;
   }
 
@@ -143,8 +122,6 @@ class HostileTest : public ::testing::Test {
 
   Stage stage_;
   std::vector<std::string> extra_reads_;
-  std::string image_;
-  std::string mount_;
   std::string medium_before_;
   std::string sentinel_before_;
   std::string atimes_before_;
@@ -508,7 +485,7 @@ std::vector<ChangeCase> ChangeCases() {
 
 TEST_P(HostileChangeTest, BenchmarksRunToTheirEnd) {
   const ChangeCase& c = GetParam();
-  if (c.fuse && !HaveFuse()) GTEST_SKIP() << "needs fuseiso, genisoimage, nsenter and a usable /dev/fuse";
+  if (c.fuse && !testing::HaveFuse()) GTEST_SKIP() << "needs fuseiso, genisoimage, nsenter and a usable /dev/fuse";
   // Once detached, the medium's files show by their path from its own root.
   if (c.fuse) extra_reads_ = {"/data.bin", "/small.txt"};
   stage_.File("data.bin", 70000);
