@@ -516,7 +516,7 @@ struct BreakCase {
   const char* name;
   long delay_openat2_us;  // slows the medium so that the phase lasts
   const char* shown;      // the phase has begun once the terminal shows this
-  bool scratch_before;    // the scratch file exists when the signal is sent
+  bool scratch_open;      // the run holds its scratch file when the signal is sent
   std::vector<std::string> logged;
   std::vector<std::string> not_logged;
   const char* not_shown;  // what the rest of the run would have shown
@@ -525,6 +525,18 @@ struct BreakCase {
 void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileBreakTest : public HostileTest, public ::testing::WithParamInterface<BreakCase> {};
+
+// Whether the process holds a file of folder that has no name: the scratch file, as the
+// kernel shows an O_TMPFILE file among the descriptors ("FOLDER/#INODE (deleted)").
+bool HoldsUnnamedFile(pid_t pid, const std::string& folder) {
+  std::error_code e;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), e).string();
+    if (target.rfind(folder + "/#", 0) == 0 && target.size() > 10 && target.substr(target.size() - 10) == " (deleted)")
+      return true;
+  }
+  return false;
+}
 
 std::vector<BreakCase> BreakCases() {
   return {
@@ -548,14 +560,16 @@ TEST_P(HostileBreakTest, EndsWith255AndCleansUp) {
   int code = RunToEnd(l, [&](KorvoRun& run) {
     shown = run.WaitScreen(c.shown, kBoundMs);
     testing::SleepMs(100);
-    scratch = testing::Present(stage_.Run() + "/korvo");
     pid_t pid = run.KorvoPid();
+    scratch = HoldsUnnamedFile(pid, stage_.Run());
     if (shown && pid > 0) kill(pid, SIGINT);
   });
   ASSERT_TRUE(shown) << screen_;
   EXPECT_EQ(code, 255) << screen_;
-  EXPECT_EQ(scratch, c.scratch_before);
-  EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo")) << "the scratch file stayed";
+  EXPECT_EQ(scratch, c.scratch_open);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(stage_.Run())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"korvo001.txt"}) << "the scratch file, or something else, stayed";
   EXPECT_EQ(log_.rfind("Korvo v0.39", 0), 0u) << "the header is not on disk:\n" << log_;
   for (const std::string& text : c.logged) EXPECT_NE(log_.find(text), std::string::npos) << text << "\n" << log_;
   for (const std::string& text : c.not_logged) EXPECT_EQ(log_.find(text), std::string::npos) << text << "\n" << log_;
