@@ -117,6 +117,7 @@ LinuxConsole::LinuxConsole(int input_fd, int output_fd, bool terminal, bool colo
 }
 
 LinuxConsole::~LinuxConsole() {
+  before_exit_ = nullptr;  // what it settles may be gone before the console is
   Flush();
   RestoreTerminal();
 }

@@ -135,7 +135,7 @@ void ExpectTerminalAsBefore(const Outcome& o) {
   EXPECT_EQ(ReadWhole(o.base + "/stty-after"), before);
 }
 
-// The log's folder, looked at from outside while the run goes on.
+// The log as the run's folder holds it while the run goes on.
 std::string LogOf(Stage& s) { return ReadWhole(s.Run() + "/korvo001.txt"); }
 
 bool WaitLog(Stage& s, const std::string& text, int ms) {
