@@ -44,6 +44,7 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
 
 void RunUnit(RunState& run, const Benchmark& b) {
   BenchUnit unit(run);
+  unit.Size = run.BestSize[run.CurUnit];
   uint32_t count = 0;
   uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
   uint16_t average = 0;
@@ -82,7 +83,19 @@ void RunUnit(RunState& run, const Benchmark& b) {
 }  // namespace
 
 void OpenBenchmarkFile(BenchUnit& u) {
-  NoteResult(u, u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile));
+  Platform& pc = u.run.Pc;
+  NoteResult(u, pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile));
+  if (u.Failure != 0) return;
+  int64_t size = 0;
+  NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
+  if (size != u.Size) NoteResult(u, code::kMediumChanged);
+  // A random access reads nothing itself: an image cut under a mount that still tells the old
+  // size shows here, before anything is timed.
+  uint8_t first = 0;
+  uint16_t got = 0;
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &first, 1, got));
+  if (got != 1) NoteResult(u, code::kReadFault);
 }
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }

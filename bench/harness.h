@@ -16,6 +16,9 @@ struct BenchUnit {
   Text FileName;
   Handle BenchmarkFile = kNoHandle;
   Handle ScratchFile = kNoHandle;
+  // The file's size as the survey found it: a medium whose file has another size now, or reads
+  // short of it, is not the one the survey saw, and nothing timed on it would be a measurement.
+  int64_t Size = 0;
   uint8_t RawByte = 0;
   void* ReadBlock = nullptr;
   uint16_t ReadLength = 0;
@@ -52,6 +55,7 @@ void RunBenchmarks(RunState& run);
 void RunBenchmark(RunState& run, const Benchmark& benchmark);
 
 // The unit start and unit end of the benchmarks that keep the file open for the whole unit.
+// The start also finds the file as the survey left it: its size, and its first byte readable.
 void OpenBenchmarkFile(BenchUnit& unit);
 void CloseBenchmarkFile(BenchUnit& unit);
 

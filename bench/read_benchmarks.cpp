@@ -11,6 +11,8 @@ void RawRead(BenchUnit& u) {
   uint16_t got = 0;
   NoteResult(u, u.run.Pc.Seek(u.BenchmarkFile, 0));
   NoteResult(u, u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  // The file has at least this byte: a read that got nothing met a medium cut under it.
+  if (got != 1) NoteResult(u, code::kReadFault);
 }
 
 void RandomRead(BenchUnit& u) {
@@ -23,6 +25,8 @@ void RandomRead(BenchUnit& u) {
   if (u.ReadBlock == nullptr) return;
   uint16_t got = 0;
   NoteResult(u, pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got));
+  // The drawn length never passes the file's end.
+  if (got != u.ReadLength) NoteResult(u, code::kReadFault);
 }
 
 void ReleaseBlock(BenchUnit& u) {

@@ -63,13 +63,15 @@ class Platform {
   virtual int WriteText(Handle handle, const Text& text) = 0;
   /// Closes; buffered text reaches the file. 0, else a failure code.
   virtual int CloseText(Handle handle) = 0;
+  /// Whether the open text file handle, created under name, is still there under that name:
+  /// 0 when it is; 2 when the file was removed, or the name now names another; 200 when the
+  /// folder it was made in is gone; else a failure code.
+  virtual int CheckText(Handle handle, const Text& name) = 0;
 
   // --- Files of one-byte records.
 
   /// Opens an existing file for reading. 0 and a handle, else a failure code.
   virtual int OpenRecords(const Text& name, Handle& handle) = 0;
-  /// Creates name empty for writing. 0 and a handle, else a failure code.
-  virtual int CreateRecords(const Text& name, Handle& handle) = 0;
   /// Moves to a byte position. 0, else a failure code.
   virtual int Seek(Handle handle, int64_t position) = 0;
   /// The size in bytes; the position stays. 0, else a failure code and size 0.
@@ -80,8 +82,14 @@ class Platform {
   virtual int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) = 0;
   /// 0, else a failure code.
   virtual int CloseRecords(Handle handle) = 0;
-  /// Deletes a file by name. 0, else a failure code.
-  virtual int DeleteFile(const Text& name) = 0;
+  /// A new, empty scratch file of this run in the current folder, open for writing: 0 and a
+  /// handle, else a failure code (5, 39, 150...). It is never a file of somebody else's, and
+  /// none that an earlier run left behind changes what this one does: where the system can, it
+  /// has no name and goes with the run however it ends; else its name is free or names a
+  /// scratch file that an ended run left, which it replaces.
+  virtual int CreateScratch(Handle& handle) = 0;
+  /// Closes a file that CreateScratch gave and removes it. 0, else a failure code.
+  virtual int RemoveScratch(Handle handle) = 0;
 
   // --- Memory.
 

@@ -1,5 +1,7 @@
 // DOS: directory search, text files and files of one-byte records through INT 21h.
-// A file is only ever emptied, appended to or deleted when this run created it.
+// A file is only ever emptied, appended to or deleted when this run created it, or when it is a
+// scratch file that an ended run left (a reset or a power loss in the transfer), known by its
+// first line.
 #pragma once
 
 #include <stdint.h>
@@ -21,18 +23,23 @@ class DosFiles {
   int AppendText(const Text& name, Handle& handle);
   int WriteText(Handle handle, const Text& text);
   int CloseText(Handle handle);
+  // Asks by opening the name anew: a host that serves the folder (a network drive, DOSBox)
+  // can remove the file while it is open.
+  int CheckText(Handle handle, const Text& name);
 
   // The calls the benchmark iterations repeat are defined below, inline, so that the platform's
   // virtual call is the only call on their way to INT 21h.
   int OpenRecords(const Text& name, Handle& handle);
-  int CreateRecords(const Text& name, Handle& handle);
   int Seek(Handle handle, int64_t position);
   int FileSize(Handle handle, int64_t& size);
   // buffer is a near pointer, or a far block as the memory service hands it out.
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got);
   int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count);
   int CloseRecords(Handle handle);
-  int DeleteFile(const Text& name);
+  // Under the first of the scratch names that is free, or that holds a scratch file an ended
+  // run left: that one is emptied to its first line. Never under the name of another file.
+  int CreateScratch(Handle& handle);
+  int RemoveScratch(Handle handle);
 
   // After a break: closes what is open (DOS writes out the log) and deletes the scratch
   // files this run made.
@@ -46,6 +53,8 @@ class DosFiles {
   static constexpr int kTooLong = code::kInvalidFormat;
 
   int CreateNew(const Text& name, Handle& handle);
+  int TakeLeftScratch(const Text& name, Handle& handle);
+  int Delete(const Text& name);
   int TakeHandle(Regs& regs, Handle& handle);
   int Open(const Text& name, uint8_t mode, Handle& handle);
   int Close(Handle handle);
@@ -55,9 +64,11 @@ class DosFiles {
   void Closed(Handle handle);
   void Fill(SearchEntry& entry) const;
 
-  // Names this run created, with whether they are record files (the scratch file).
+  // Names this run created, with whether they are record files (the scratch file) and, for
+  // one, its handle.
   Text created_[kNames];
   bool records_[kNames] = {};
+  Handle handles_[kNames] = {kNoHandle, kNoHandle, kNoHandle, kNoHandle};
   // The handles open now, a bit each: the transfer opens and closes a file every iteration.
   uint8_t open_[kHandles / 8] = {};
   // The disk transfer area of every search.

@@ -72,5 +72,24 @@ TEST(DriveProgramTest, NamesThatAreNoDriveEndWithCodeFiveAndAValidDocument) {
   EXPECT_EQ(testing::RunQuiet({"python3", "-m", "json.tool", json}), 0) << "not a JSON document";
 }
 
+// A name from the command line reaches the screen as text: the report's first line shows its
+// control bytes as '?', and a newline in it starts no line of its own.
+TEST(DriveProgramTest, ANameGivenShowsNoControlBytes) {
+  struct Case {
+    const char* name;
+    const char* first_line;
+  } cases[] = {
+      {"\x1b[2J\x1b]0;x\a", "?[2J?]0;x?"},
+      {"/dev/a\nb", "/dev/a?b"},
+  };
+  for (const Case& c : cases) {
+    Ran r = RunDrive(std::string("'") + c.name + "'");
+    EXPECT_EQ(r.status, 5) << r.out;
+    for (char byte : r.out)
+      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << "byte " << int(byte) << " in:\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("\n\n") + c.first_line + "\n  state"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace korvo::linux_pc
