@@ -9,8 +9,6 @@ extern "C" {
 // Loads the record's registers, raises interrupt number and stores all ten fields back.
 void korvo_raise(uint8_t number, korvo::Regs* regs);
 uint16_t korvo_psp_segment();
-// Set by the Ctrl-C and Ctrl-Break handlers; never cleared.
-uint8_t korvo_break_seen();
 // The device error number of the last critical error since the last call, or -1.
 int korvo_take_device_error();
 void korvo_break_handler();
@@ -83,6 +81,14 @@ int DosFailure(bool carry, uint16_t ax);
   asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
   if (device_failed != 0) return DosFailure(carry, ax);
   return carry ? ax : 0;
+}
+
+// Ctrl-C or Ctrl-Break seen by their handlers (the code-segment byte korvo_break_flag, never
+// cleared): one load, since the benchmark loop looks at it every iteration.
+[[gnu::always_inline]] inline bool BreakSeen() {
+  uint8_t seen;
+  asm volatile("movb %%cs:korvo_break_flag, %0" : "=q"(seen));
+  return seen != 0;
 }
 
 // INT 21h for the services that take no more than AX, BX, CX, DX and one segment register
