@@ -116,15 +116,6 @@ void RunBenchmarks(RunState& run) {
   ShowStep(run, "finish benchmarks", colour::kLightGrey);
 }
 
-uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
-  if (average == 0) return sample;
-  uint32_t sum = static_cast<uint32_t>(average) + sample;
-  uint32_t half = sum / 2;
-  // An odd sum lies halfway between half and half + 1: take the even one.
-  if (sum % 2 == 1 && half % 2 == 1) ++half;
-  return static_cast<uint16_t>(half);
-}
-
 uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   if (total == 0 || count >= total) return 100;
   // The quotient is below 100, so subtraction divides without 64-bit division, which a
@@ -137,25 +128,6 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   }
   if (rest * 2 > total || (rest * 2 == total && q % 2 == 1)) ++q;
   return static_cast<uint8_t>(q);
-}
-
-uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
-  constexpr uint32_t kNanosPerHundredth = 10000000;
-  if (after.Seconds < before.Seconds) return 0;
-  uint32_t seconds = after.Seconds - before.Seconds;
-  int64_t nanos = static_cast<int64_t>(after.Nanoseconds) - before.Nanoseconds;
-  if (nanos < 0) {
-    if (seconds == 0) return 0;
-    --seconds;
-    nanos += 1000000000;
-  }
-  if (seconds >= 600) return 0xFFFF;
-  uint32_t n = static_cast<uint32_t>(nanos);
-  uint32_t hundredths = seconds * 100 + n / kNanosPerHundredth;
-  uint32_t rest = n % kNanosPerHundredth;
-  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1))
-    ++hundredths;
-  return static_cast<uint16_t>(hundredths);
 }
 
 }  // namespace korvo

@@ -79,8 +79,8 @@ int DosFailure(bool carry, uint16_t ax);
 [[gnu::always_inline]] inline int DosAnswer(bool carry, uint16_t ax) {
   uint8_t device_failed;
   asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
-  if (device_failed != 0) return DosFailure(carry, ax);
-  return carry ? ax : 0;
+  if ((device_failed | static_cast<uint8_t>(carry)) == 0) return 0;
+  return DosFailure(carry, ax);
 }
 
 // Ctrl-C or Ctrl-Break seen by their handlers (the code-segment byte korvo_break_flag, never
