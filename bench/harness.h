@@ -73,7 +73,8 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total);
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds < before.Seconds) return 0;
   uint32_t seconds = after.Seconds - before.Seconds;
-  int64_t nanos = static_cast<int64_t>(after.Nanoseconds) - before.Nanoseconds;
+  // Both below a second, so the difference fits in 32 bits.
+  int32_t nanos = static_cast<int32_t>(after.Nanoseconds) - static_cast<int32_t>(before.Nanoseconds);
   if (nanos < 0) {
     if (seconds == 0) return 0;
     --seconds;

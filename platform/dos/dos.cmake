@@ -8,6 +8,7 @@ set(KORVO_DOS_FLAGS
   # The runtime's own memcpy must not be turned into a call to memcpy.
   -fno-tree-loop-distribute-patterns
   -mpreferred-stack-boundary=2
+  -freg-struct-return
   -Wall -Wextra -Werror
   -I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated)
 

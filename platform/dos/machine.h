@@ -77,9 +77,9 @@ int DosResult(const Regs& regs);
 // the long way.
 int DosFailure(bool carry, uint16_t ax);
 [[gnu::always_inline]] inline int DosAnswer(bool carry, uint16_t ax) {
-  uint8_t device_failed;
-  asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
-  if ((device_failed | static_cast<uint8_t>(carry)) == 0) return 0;
+  uint8_t failed = carry;
+  asm volatile("orb %%cs:korvo_device_failed, %0" : "+q"(failed));
+  if (failed == 0) return 0;
   return DosFailure(carry, ax);
 }
 
