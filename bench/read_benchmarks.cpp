@@ -8,9 +8,10 @@ namespace korvo {
 namespace {
 
 void RawRead(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
   uint16_t got = 0;
-  NoteResult(u, u.run.Pc.Seek(u.BenchmarkFile, 0));
-  NoteResult(u, u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
 }
 
 void RandomRead(BenchUnit& u) {

@@ -34,8 +34,8 @@ class DosFiles {
   int CloseRecords(Handle handle);
   int DeleteFile(const Text& name);
 
-  // After a break: closes what is open (DOS writes out the log) and deletes the scratch
-  // files this run made.
+  // After a break: closes the files this run writes (DOS writes out the log) and deletes the
+  // scratch files this run made.
   void Abandon();
 
  private:
@@ -83,7 +83,8 @@ inline void DosFiles::Closed(Handle handle) {
   int result = DosShortCall(ax, 0, 0, dx);
   if (result != 0) return result;
   handle = ax;
-  Opened(handle);
+  // A file opened only to be read needs no closing after a break: DOS closes it at the exit.
+  if (mode != 0) Opened(handle);
   return 0;
 }
 
@@ -136,23 +137,27 @@ inline int DosFiles::FileSize(Handle handle, int64_t& size) {
   return result;
 }
 
+// INT 21h with DS:DX at a block, near or far as the memory service hands it out (AddressOf):
+// a near one needs no segment load, as in the raw read's and the transfer's one-byte calls.
+[[gnu::always_inline]] inline int DosBlockCall(uint16_t& ax, uint16_t bx, uint16_t cx, const void* block) {
+  auto p = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+  auto dx = static_cast<uint16_t>(p);
+  if ((p >> 16) == 0) return DosShortCall(ax, bx, cx, dx);
+  return DosShortCallDs(ax, bx, cx, dx, static_cast<uint16_t>(p >> 16));
+}
+
 inline int DosFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-  got = 0;
-  FarAddress at = AddressOf(buffer);
   uint16_t ax = 0x3F00;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
-  if (result == 0) got = ax;
+  int result = DosBlockCall(ax, static_cast<uint16_t>(handle), count, buffer);
+  got = result == 0 ? ax : 0;
   return result;
 }
 
 inline int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
   // A write of 0 bytes would cut the file at the position.
   if (count == 0) return 0;
-  FarAddress at = AddressOf(buffer);
   uint16_t ax = 0x4000;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  int result = DosBlockCall(ax, static_cast<uint16_t>(handle), count, buffer);
   if (result == 0 && ax != count) return code::kDiskFull;  // DOS writes what fits and says nothing
   return result;
 }

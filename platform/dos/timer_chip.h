@@ -26,6 +26,13 @@ inline void SetTimerMode(uint8_t control) {
   EnableInterrupts();
 }
 
+// The BIOS's tick count (0040:006C), at a fixed address: no base register to load or keep.
+inline uint32_t BiosTicks() {
+  uint32_t v;
+  asm volatile("movw %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(v) : "r"(uint16_t{0x40}));
+  return v;
+}
+
 // IRQ 0 raised and not yet served: the PIC's request register (OCW3 0Ah), bit 0.
 inline bool TickWaiting() {
   OutByte(kPicCommand, 0x0A);
@@ -45,7 +52,7 @@ constexpr uint16_t kFreshPhase = 4096;
 [[gnu::noinline]] inline uint64_t SettleFreshReading(uint32_t ticks, uint32_t phase) {
   DisableInterrupts();
   bool waiting = TickWaiting();
-  uint32_t now = PeekLong(0x40, 0x6C);
+  uint32_t now = BiosTicks();
   EnableInterrupts();
   if (now != ticks) {
     ticks = now;
@@ -64,7 +71,7 @@ constexpr uint16_t kFreshPhase = 4096;
 /// between the two.
 [[gnu::always_inline]] inline void ReadTimer(uint32_t& ticks, uint16_t& phase) {
   DisableInterrupts();
-  uint32_t t = PeekLong(0x40, 0x6C);
+  uint32_t t = BiosTicks();
   OutByte(kTimerControl, 0x00);  // latch channel 0
   uint8_t low = InByte(kTimerChannel0);
   uint8_t high = InByte(kTimerChannel0);
