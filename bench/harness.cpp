@@ -44,22 +44,25 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
 
 void RunUnit(RunState& run, const Benchmark& b) {
   BenchUnit unit(run);
+  Platform& pc = run.Pc;
+  const Piece iteration = b.Iteration;
+  const Piece iteration_end = b.IterationEnd;
   uint32_t count = 0;
   uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
   uint16_t average = 0;
   b.UnitStart(unit);
-  if (unit.Failure == 0) unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+  if (unit.Failure == 0) unit.Failure = pc.MediumStatus(run.CurUnit);
   while (unit.Failure == 0) {
-    Stamp before = run.Pc.ReadMonotonic();
-    b.Iteration(unit);
-    Stamp after = run.Pc.ReadMonotonic();
+    Stamp before = pc.ReadMonotonic();
+    iteration(unit);
+    Stamp after = pc.ReadMonotonic();
     uint16_t sample = SampleHundredths(before, after);
     if (sample < kDroppedSample) average = UpdateAverage(average, sample);
     ++count;
-    if (b.IterationEnd != nullptr) b.IterationEnd(unit);
+    if (iteration_end != nullptr) iteration_end(unit);
     // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
     // next progress line.
-    run.Pc.CheckBreak();
+    pc.CheckBreak();
     if (unit.Failure != 0) break;
     if (--until_progress == 0) {
       until_progress = b.ProgressEvery;
@@ -68,7 +71,7 @@ void RunUnit(RunState& run, const Benchmark& b) {
                    ProgressColour(percent));
       if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
       // Reads served from the system's cache go on after the disc has gone.
-      unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+      unit.Failure = pc.MediumStatus(run.CurUnit);
     }
     if (count == b.Total) break;
   }

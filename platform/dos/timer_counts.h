@@ -9,12 +9,13 @@ namespace korvo::dos {
 
 // The timer chip's input clock.
 constexpr uint32_t kCountsPerSecond = 1193182;
-// Nanoseconds per count in 22-bit fixed point, rounded to nearest: 838.095110... * 2^22.
-constexpr uint64_t kNanosPerCountQ22 = 3515225674u;
+// Nanoseconds per count in 21-bit fixed point, rounded to nearest: 838.095110... * 2^21.
+constexpr uint32_t kNanosPerCountQ21 = 1757612837u;
 
-// Counts below a second as nanoseconds, rounded down (within a nanosecond of the exact value).
+// Counts below a second (below 2^21) as nanoseconds, within a nanosecond of the exact value:
+// the high half of one 32-bit product, which is where the multiplication leaves it.
 inline uint32_t CountsToNanoseconds(uint32_t counts) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(counts) * static_cast<uint32_t>(kNanosPerCountQ22)) >> 22);
+  return static_cast<uint32_t>((static_cast<uint64_t>(counts << 11) * kNanosPerCountQ21) >> 32);
 }
 
 // A stamp that grows by spans of counts, kept as whole seconds and the counts into the current
