@@ -8,9 +8,10 @@ namespace korvo {
 namespace {
 
 void RawRead(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
   uint16_t got = 0;
-  NoteResult(u, u.run.Pc.Seek(u.BenchmarkFile, 0));
-  NoteResult(u, u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
   // The file has at least this byte: a read that got nothing met a medium cut under it.
   if (got != 1) NoteResult(u, code::kReadFault);
 }

@@ -237,12 +237,8 @@ void DosConsole::Exit(uint8_t code) {
   }
 }
 
-void DosConsole::CheckBreakFlag() {
-  if (korvo_break_seen() != 0) Break();
-}
-
 void DosConsole::CheckBreak() {
-  if (korvo_break_seen() != 0) Break();
+  CheckBreakFlag();
   // A Ctrl-C typed during the run waits in the keyboard buffer: nothing of DOS looks at it.
   Regs r;
   r.AX() = 0x0100;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "base/text.h"
+#include "platform/dos/machine.h"
 
 namespace korvo::dos {
 
@@ -30,8 +31,11 @@ class DosConsole {
   void ReadLine();
   [[noreturn]] void Exit(uint8_t code);
   // A Ctrl-Break seen by the break handler ends the program; a Ctrl-C that waits in the
-  // keyboard buffer is left to the next console call, since asking the BIOS costs time.
-  void CheckBreakFlag();
+  // keyboard buffer is left to the next console call (every progress line makes several),
+  // since asking the BIOS costs an interrupt.
+  void CheckBreakFlag() {
+    if (BreakSeen()) Break();
+  }
 
  private:
   static constexpr uint8_t kColumns = 80;
