@@ -222,7 +222,10 @@ void DosConsole::ReadLine() {
     }
     r.AX() = 0x0000;
     Raise(kKeyboard, r);
-    if (r.AL() == kCtrlC) Break();
+    if (r.AL() == kCtrlC) {
+      Break();
+      return;
+    }
     if (r.AL() == '\r' || r.AL() == '\n') return;
   }
 }
@@ -241,6 +244,11 @@ void DosConsole::CheckBreakFlag() {
   if (korvo_break_seen() != 0) Break();
 }
 
+bool DosConsole::BreakPending() {
+  CheckBreak();
+  return pending_;
+}
+
 void DosConsole::CheckBreak() {
   if (korvo_break_seen() != 0) Break();
   // A Ctrl-C typed during the run waits in the keyboard buffer: nothing of DOS looks at it.
@@ -255,6 +263,10 @@ void DosConsole::CheckBreak() {
 }
 
 void DosConsole::Break() {
+  if (deferred_) {
+    pending_ = true;
+    return;
+  }
   Put('^');
   Put('C');
   NextRow();

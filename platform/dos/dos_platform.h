@@ -63,6 +63,10 @@ class DosPlatform final : public Platform {
   int MediumStatus(DriveNumber) override { return code::kOk; }
   Text UnitRemark(DriveNumber) override { return Text(); }
   void CheckBreak() override { console_.CheckBreakFlag(); }
+  // A break is noted for the program to end its work itself; before StartConsole.
+  void LeaveBreaksToCaller() { console_.LeaveBreaksToCaller(); }
+  bool BreakPending() { return console_.BreakPending(); }
+  bool Rewrites() const { return console_.Screen(); }
 
   LowMemory& Low() override { return low_; }
   // The real interrupt: ES:BX and DS:DX are real addresses.
