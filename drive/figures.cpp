@@ -18,6 +18,7 @@ const char* TimingName(Timing timing) {
     case Timing::kTimed: return "timed";
     case Timing::kFailedReads: return "failed reads";
     case Timing::kTooShort: return "too short to time";
+    case Timing::kLead: return "lead";
     case Timing::kNotRead: break;
   }
   return "not read";

@@ -20,9 +20,10 @@ enum class Timing : uint8_t {
   kTimed,       // read in one go: a speed
   kFailedReads, // reads in it failed: its time holds retries and jumps
   kTooShort,    // too short to time (LeastTimedSectors, kLeastTimedMicroseconds)
+  kLead,        // within the scan's first LeadSectors, which the drive may hold already
 };
 
-// "not read", "timed", "failed reads", "too short to time".
+// "not read", "timed", "failed reads", "too short to time", "lead".
 const char* TimingName(Timing timing);
 
 struct ZoneFigure {

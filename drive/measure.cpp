@@ -103,12 +103,15 @@ class SampleWatch final : public LineWatch {
     }
     next_ = ok ? lba + sectors : 0xFFFFFFFFu;
   }
-  void Fill() const {
+  // lead: the sectors at the start whose speed the drive's read-ahead may have made.
+  void Fill(uint32_t lead) const {
     DriveFigures& f = t_.Figures;
     for (uint16_t i = 0; i < f.Samples.Count; ++i) {
       uint32_t length = SampleLength(f.Samples, f.Capacity, i);
       uint64_t end = uint64_t{SampleStart(f.Samples, i)} + length;
-      if (read_[i] < length || spoiled_[i]) {
+      if (SampleStart(f.Samples, i) < lead && f.Samples.Timeable) {
+        f.SampleState[i] = Timing::kLead;
+      } else if (read_[i] < length || spoiled_[i]) {
         // Short of its end only because the sweep stopped there; else failures cost it.
         bool stopped = end > Reached() && !spoiled_[i];
         f.SampleState[i] = stopped ? Timing::kNotRead : Timing::kFailedReads;
@@ -189,7 +192,7 @@ void ShowSpeedResult(Test& t) {
   uint32_t low = 0;
   uint32_t high = 0;
   uint16_t timed = SpeedRange(speeds, count, low, high);
-  const char* unit = f.Scan ? " samples" : " zones";
+  const char* unit = f.Scan ? (timed == 1 ? " sample" : " samples") : (timed == 1 ? " zone" : " zones");
   Text line;
   if (timed == 0) {
     bool small = f.Scan ? !f.Samples.Timeable : !t.Zones.Zones[0].Timeable;
@@ -202,9 +205,7 @@ void ShowSpeedResult(Test& t) {
     }
     return ShowLine(t, line, colour::kYellow);
   }
-  if (f.Scan) line.Append("whole disc, ");
-  if (timed < count) line.AppendNumber(timed).Append(" of ");
-  line.AppendNumber(count).Append(unit).Append(timed < count ? " timed, " : ", ");
+  line.AppendNumber(timed).Append(unit).Append(", ");
   AppendSpeeds(line, low, high, f.Family);
   Rotation r = InferRotation(speeds, count);
   line.Append(", ").Append(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
@@ -270,7 +271,8 @@ Halt Scan(Test& t) {
   uint64_t before = t.Port.Microseconds();
   Halt h = t.Reader.Sweep(0, t.Plan.Capacity, samples);
   f.ReadMicroseconds = t.Port.Microseconds() - before;
-  samples.Fill();
+  // The scan starts straight after the first access, and the drive may have read ahead since.
+  samples.Fill(LeadSectors(t.Plan.BufferKib));
   line.End();
   if (h == Halt::kNone) ShowSpeedResult(t);
   return h;
@@ -360,7 +362,7 @@ Halt AccessTimes(Test& t) {
   f.SeekDistance = CacheSafeDistance(t.Plan.Capacity, t.Plan.BufferKib);
   if (f.SeekDistance == 0) {
     f.Access = AccessState::kTooSmall;
-    ShowLine(t, "no access times: the disc is too small to move beyond the drive's cache", colour::kYellow);
+    ShowLine(t, "no access times: the disc is too small", colour::kYellow);
     return Halt::kNone;
   }
   f.Access = AccessState::kMeasured;

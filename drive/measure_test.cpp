@@ -274,13 +274,15 @@ TEST_F(MeasureTest, TheScanReadsEverySectorOnceAndKeepsTheCurve) {
   }
   EXPECT_EQ(next, plan.Capacity);
   ASSERT_EQ(figures.Samples.Count, kScanSamples);
-  for (uint16_t i = 0; i < kScanSamples; ++i) EXPECT_EQ(figures.SampleState[i], Timing::kTimed) << i;
-  EXPECT_EQ(figures.SampleKilobytesPerSecond(0), 102400u);
+  // The first sample lies in the 2 MiB that the drive may have read ahead after the first access.
+  EXPECT_EQ(figures.SampleState[0], Timing::kLead);
+  for (uint16_t i = 1; i < kScanSamples; ++i) EXPECT_EQ(figures.SampleState[i], Timing::kTimed) << i;
+  EXPECT_EQ(figures.SampleKilobytesPerSecond(1), 102400u);
   EXPECT_EQ(figures.InferredRotation(), Rotation::kCav);
   uint32_t bars[kScanSamples];
   EXPECT_EQ(figures.BarSpeeds(bars), kScanBars);
   EXPECT_EQ(figures.SectorsRead, plan.Capacity);
-  EXPECT_TRUE(Shown("/dev/sr0: whole disc, 256 samples, "));
+  EXPECT_TRUE(Shown("/dev/sr0: 255 samples, "));
 }
 
 // A span too short to time shows no speed; too few timed zones give no verdict; a disc too
@@ -301,10 +303,10 @@ TEST_F(MeasureTest, SmallDiscsGetNoFiguresTheyCannotBack) {
        "/dev/sr0: too small to time: 224 sectors; a timed zone needs 1536"},
       {224, true, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
        "/dev/sr0: too small to time: 224 sectors; a timed sample needs 512"},
-      {5000, false, 3, 3, Rotation::kTooFew, AccessState::kTooSmall, "3 zones, "},
+      {5000, false, 3, 3, Rotation::kTooFew, AccessState::kTooSmall, "/dev/sr0: 3 zones, "},
       // The model drive's speed changes only every 100,000 sectors: CLV at the start.
-      {16 * 1536, false, 16, 16, Rotation::kClv, AccessState::kMeasured, "16 zones, "},
-      {20000, true, 39, 39, Rotation::kClv, AccessState::kMeasured, "whole disc, 39 samples, "},
+      {16 * 1536, false, 16, 16, Rotation::kClv, AccessState::kMeasured, "/dev/sr0: 16 zones, "},
+      {20000, true, 39, 37, Rotation::kClv, AccessState::kMeasured, "/dev/sr0: 37 samples, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);

@@ -246,9 +246,9 @@ TEST_F(ProgramTest, AReportOfZonesPointsToTheScan) {
     const char* line;
   } cases[] = {
       {kUnixConventions, "/dev/sr0",
-       "  read             65536 of 65536 sectors (128.0 MiB in 16 zones of 1953.1 MiB; --scan reads the whole disc)\n"},
+       "  read             65536 of 65536 sectors in 16 zones (--scan reads all 1000000)\n"},
       {kDosConventions, "D:",
-       "  read             65536 of 65536 sectors (128.0 MiB in 16 zones of 1953.1 MiB; /SCAN reads the whole disc)\n"},
+       "  read             65536 of 65536 sectors in 16 zones (/SCAN reads all 1000000)\n"},
   };
   for (const Case& c : cases) {
     FakeDriveHost h;

@@ -42,7 +42,12 @@ Text PhaseLine::Message(uint8_t percent, uint64_t done) const {
 }
 
 void PhaseLine::Draw(uint8_t percent, uint64_t done) {
-  ShowProgress(screen_, Message(percent, done), ProgressColour(percent));
+  Text message = Message(percent, done);
+  uint16_t length = message.Length();
+  // A shorter line covers what the last one left beyond its end.
+  while (message.Length() < drawn_length_) message.AppendChar(' ');
+  ShowProgress(screen_, message, ProgressColour(percent));
+  drawn_length_ = length;
   drawn_at_ = clock_.Microseconds();
 }
 
@@ -57,6 +62,7 @@ void PhaseLine::Advance(uint64_t done, uint32_t unreadable, uint32_t failed) {
     Draw(percent, done);
     EndStep(screen_);
     ShowStep(screen_, Message(percent, done), ProgressColour(percent));
+    drawn_length_ = Message(percent, done).Length();
     return;
   }
   bool stale = rewrites_ && long_ && clock_.Microseconds() - drawn_at_ >= kSecond;

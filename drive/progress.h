@@ -34,6 +34,7 @@ class PhaseLine {
   bool long_;
   uint64_t start_;
   uint64_t drawn_at_ = 0;
+  uint16_t drawn_length_ = 0;
   uint8_t shown_ = 0;
   uint32_t unreadable_ = 0;
   uint32_t failed_ = 0;

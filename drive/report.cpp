@@ -176,7 +176,7 @@ void PutAccess(Sink& out, const char* label, const AccessFigure& a) {
 void PutAccessTimes(Sink& out, const DriveFigures& f) {
   if (f.Access == AccessState::kTooSmall) {
     Text t = Labelled("access times");
-    t.Append("none: the disc is too small to move beyond the drive's cache");
+    t.Append("none: the disc is too small to move past the drive's cache");
     PutLine(out, t);
     return;
   }
@@ -217,24 +217,22 @@ void PutRanges(Sink& out, const char* label, const RangeList& list, bool reasons
   PutLine(out, t);
 }
 
+// How much was read, and in zones how to read it all; what could not be read.
 void PutCoverage(Sink& out, const DriveFigures& f, const char* scan_option) {
+  bool whole = f.Scan || f.PlannedSectors == f.Capacity;
   Text t = Labelled("read");
-  t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.Scan ? f.Capacity : f.PlannedSectors).Append(" sectors");
-  if (f.Scan) {
+  t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.PlannedSectors).Append(" sectors");
+  if (whole) {
     t.Append(", the whole disc");
   } else {
-    t.Append(" (");
-    AppendMebibytes(t, f.PlannedSectors);
-    t.Append(" in ").AppendNumber(f.ZoneCount).Append(f.ZoneCount == 1 ? " zone" : " zones");
-    t.Append(" of ");
-    AppendMebibytes(t, f.Capacity);
-    t.Append("; ").Append(scan_option).Append(" reads the whole disc)");
+    t.Append(" in ").AppendNumber(f.ZoneCount).Append(f.ZoneCount == 1 ? " zone (" : " zones (");
+    t.Append(scan_option).Append(" reads all ").AppendNumber(f.Capacity).AppendChar(')');
   }
   PutLine(out, t);
   if (f.Unreadable.Sectors == 0) {
     t = Labelled("unreadable");
     t.Append("none");
-    if (!f.Scan) {
+    if (!whole) {
       t.Append(" in the ");
       AppendMebibytes(t, f.PlannedSectors);
       t.Append(" read");

@@ -58,6 +58,7 @@ struct Session {
   std::string Second;  // a second disc image as E:, beside D: as the extensions want it
   std::string Args;
   std::string Keys;  // typed before the run by KEYSTUFF.EXE; "^" is Ctrl-C
+  std::string Before;  // a program of G: and its arguments, run first (BRKTIMER.EXE c 20)
   bool Redirect = true;  // standard output to G:\OUT.TXT, else the screen dumped to SCREEN.BIN
 
   std::string C() const { return scratch / "c"; }
@@ -75,6 +76,7 @@ struct Session {
     std::filesystem::copy_file(KORVO_DRIVE_DOS_EXE, G() + "/KDRIVE.EXE");
     std::filesystem::copy_file(KORVO_SCREEN_DUMP, G() + "/SCRDUMP.EXE");
     std::filesystem::copy_file(KORVO_KEY_STUFFER, G() + "/KEYSTUFF.EXE");
+    std::filesystem::copy_file(KORVO_BREAK_TIMER, G() + "/BRKTIMER.EXE");
     std::ostringstream conf;
     conf << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=" << kCycles
          << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@echo off\n"
@@ -87,6 +89,7 @@ struct Session {
     std::ostringstream bat;
     bat << "@echo off\r\nc:\r\n";
     if (!Keys.empty()) bat << "G:\\KEYSTUFF.EXE " << Keys << "\r\n";
+    if (!Before.empty()) bat << "G:\\" << Before << "\r\n";
     bat << "G:\\KDRIVE.EXE " << Args << (Redirect ? " > G:\\OUT.TXT" : "") << "\r\n";
     for (int n = 255; n >= 0; --n) bat << "if errorlevel " << n << " goto code" << n << "\r\n";
     for (int n = 255; n >= 0; --n) bat << ":code" << n << "\r\necho " << n << "> G:\\RC.TXT\r\ngoto dump\r\n";
@@ -117,14 +120,25 @@ struct Session {
   }
 };
 
-// A disc of 16,000,000 bytes of data besides its file system: 16 zones of 1 MiB side by side.
-uint32_t MakeDisc(const ScratchDir& scratch, std::string& image) {
+// A disc of 52,000,000 bytes of data besides its file system: 16 zones of 3 MiB, each the
+// shortest that can be timed (a 2 MiB lead, then 1 MiB), side by side. With grow_to, the image
+// is then made that long (zeros past the file system, which cost no room), for a long scan.
+uint32_t MakeDisc(const ScratchDir& scratch, std::string& image, uint64_t grow_to = 0) {
   std::string tree = scratch / "disc";
   WriteFile(tree + "/README.TXT", "drive test\n");
-  WriteFile(tree + "/DATA.BIN", std::string(16000000, 'd'));
+  WriteFile(tree + "/DATA.BIN", std::string(grow_to != 0 ? 1000 : 52000000, 'd'));
   image = scratch / "disc.iso";
   if (RunQuiet({"genisoimage", "-quiet", "-V", "KDRIVE", "-o", image, tree}) != 0) return 0;
+  if (grow_to != 0) std::filesystem::resize_file(image, grow_to);
   return static_cast<uint32_t>(std::filesystem::file_size(image) / 2048);
+}
+
+// A disc of a few hundred sectors: a file system and one small file.
+void MakeTinyDisc(const ScratchDir& scratch, std::string& image) {
+  std::string tree = scratch / "tiny";
+  WriteFile(tree + "/README.TXT", "tiny\n");
+  image = scratch / "tiny.iso";
+  ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", image, tree}), 0);
 }
 
 class DriveDosboxTest : public ::testing::Test {
@@ -141,7 +155,7 @@ class DriveDosboxTest : public ::testing::Test {
 TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   Session s;
   uint32_t sectors = MakeDisc(s.scratch, s.Image);
-  ASSERT_GT(sectors, 7000u);
+  ASSERT_GT(sectors, 16u * 1536);
   s.Args = "/JSON G:\\KDRIVE.JSN /RANDOM 5";
   Session::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0) << r.Output;
@@ -150,8 +164,14 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   std::vector<std::string> want = {
       "testing 1 drive",
       "drive D: CD unit, CD-ROM extensions 2\\.23",
-      "drive D: unknown medium, " + size + " sectors \\(15\\.6 MiB\\)",
-      "drive D: first access",
+      "drive D: unknown medium, " + size + " sectors \\(49\\.\\d MiB\\)",
+      "drive D: first access"};
+  // Plain lines: a line at every tenth of the zones, with the time left.
+  for (int tenth = 1; tenth <= 9; ++tenth) {
+    want.push_back("drive D: speed across the disc " + std::to_string(tenth) + "\\d%, \\d+:\\d\\d left, 0 unreadable");
+  }
+  size_t stamped = want.size() + 4;
+  want.insert(want.end(), {
       "drive D: speed across the disc 100%",
       "drive D: 16 zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
       "drive D: access times 100%",
@@ -160,22 +180,23 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
       "  state            disc in",
-      "  medium           unknown, " + size + " sectors \\(15\\.6 MiB\\)",
+      "  medium           unknown, " + size + " sectors \\(49\\.\\d MiB\\)",
       "  first access     " + n + " ms \\(spin-up included\\)",
-      "  speed            zone  first sector     kB/s  times 1x"};
+      "  speed            zone  first sector     kB/s  times 1x"});
   for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
   // Code page 437: the bars run from "_" to the dark shade.
   want.push_back("  curve            " + kBars + "  (CLV|CAV|P-CAV|unclear), outer/inner \\d\\.\\d\\d");
   want.push_back("  random access    100 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  1/3 stroke       20 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  full stroke      20 reads, average " + n + " ms, worst " + n + " ms");
-  want.push_back("  unreadable       none");
+  want.push_back("  read             25088 of 25088 sectors in 16 zones \\(/SCAN reads all " + size + "\\)");
+  want.push_back("  unreadable       none in the 49\\.0 MiB read");
   want.push_back("  result           tested");
   want.push_back("");
   std::vector<std::string> got = Lines(r.Output);
   ASSERT_EQ(got.size(), want.size()) << r.Output;
   for (size_t i = 0; i < want.size(); ++i) {
-    std::string pattern = (i < 8 ? std::string(kStampPattern) : std::string()) + want[i];
+    std::string pattern = (i < stamped ? std::string(kStampPattern) : std::string()) + want[i];
     EXPECT_TRUE(std::regex_match(got[i], std::regex(pattern))) << "line " << i + 1 << ": \"" << got[i] << "\"";
   }
   EXPECT_EQ(s.CheckJson("KDRIVE.JSN", 0, size + " 5"), "");
@@ -246,8 +267,8 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
 // at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
-// help, a JSON file that is already there, left as it was, one that cannot be made, and a
-// Ctrl-C typed before the start.
+// help, a JSON file that is already there, left as it was (the document goes beside it), one
+// that cannot be made, and a Ctrl-C typed before the start (a document of no drive).
 TEST_F(DriveDosboxTest, EndingsWithoutATest) {
   struct Case {
     bool Disc;
@@ -259,20 +280,15 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
       {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found"},
       {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions"},
       {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
-      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
-      {true, "/JSON G:\\OLD.JSN", 6, "", "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
+      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]..."},
+      {true, "/JSON G:\\OLD.JSN", 0, "", "G:\\OLD.JSN is there: JSON to G:\\OLD-1.JSN"},
       {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "", "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
-      {true, "/JSON G:\\BREAK.JSN", 255, "^", "^C"},
+      {true, "/JSON G:\\BREAK.JSN", 255, "^", "interrupted by Ctrl-C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
     Session s;
-    if (c.Disc) {
-      std::string tree = s.scratch / "tiny";
-      WriteFile(tree + "/README.TXT", "tiny\n");
-      s.Image = s.scratch / "tiny.iso";
-      ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Image, tree}), 0);
-    }
+    if (c.Disc) MakeTinyDisc(s.scratch, s.Image);
     WriteFile(s.G() + "/OLD.JSN", "somebody else's\n");
     s.Args = c.Args;
     s.Keys = c.Keys;
@@ -288,6 +304,54 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     if (!c.Disc) {
       EXPECT_EQ(s.CheckJson("NONE.JSN", 5), "");
     }
+    if (c.Exit == 255) {
+      EXPECT_EQ(s.CheckJson("BREAK.JSN", 255), "");
+    }
+  }
+}
+
+// /SCAN reads every sector; /TIME ends a scan where it falls; a Ctrl-C in the middle of one
+// ends it too, with the report and a whole document of what was read; a disc too small to
+// time gets no speed. Each with its document checked.
+TEST_F(DriveDosboxTest, ScansInTimeAndEndsCleanly) {
+  struct Case {
+    const char* What;
+    uint64_t Grow;       // the disc's size, 0 for the 52 MB disc
+    bool Tiny;
+    const char* Args;
+    const char* Before;
+    int Exit;
+    const char* Line;    // a status line, its stamp left out
+    const char* Mode;    // of drive_json_check.py
+  } cases[] = {
+      {"scan", 0, false, "/SCAN /JSON G:\\R.JSN", "", 0, "drive D: \\d+ samples, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)", "scan"},
+      {"time limit", 1200000000, false, "/SCAN /TIME 1 /JSON G:\\R.JSN", "", 1,
+       "drive D: time limit of 1 s reached: \\d+ sectors not read", "limited"},
+      {"Ctrl-C", 1200000000, false, "/SCAN /JSON G:\\R.JSN", "BRKTIMER.EXE c 20", 255,
+       "drive D: interrupted by Ctrl-C: test ended", "interrupted"},
+      {"too small", 0, true, "--json=G:\\R.JSN", "", 0, "drive D: too small to time: \\d+ sectors; a timed zone needs 1536",
+       "small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Session s;
+    uint32_t sectors = 0;
+    if (c.Tiny) {
+      MakeTinyDisc(s.scratch, s.Image);
+      sectors = static_cast<uint32_t>(std::filesystem::file_size(s.Image) / 2048);
+    } else {
+      sectors = MakeDisc(s.scratch, s.Image, c.Grow);
+    }
+    s.Args = c.Args;
+    s.Before = c.Before;
+    Session::Result r = s.Run();
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    bool found = false;
+    for (const std::string& line : Lines(r.Output)) {
+      found = found || std::regex_match(line, std::regex(std::string(kStampPattern) + c.Line));
+    }
+    EXPECT_TRUE(found) << "no line \"" << c.Line << "\" in:\n" << r.Output;
+    EXPECT_EQ(s.CheckJson("R.JSN", c.Exit, std::to_string(sectors) + " 1 " + c.Mode), "");
   }
 }
 

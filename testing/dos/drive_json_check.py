@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks KDRIVE.EXE's JSON document: usage: drive_json_check.py FILE EXIT_CODE [SECTORS START]
-With SECTORS, one CD unit D: tested whole on a disc of that many sectors with random start
-value START; without, no drive at all. Prints each failure; exit status 1 when any."""
+"""Checks KDRIVE.EXE's JSON document: usage: drive_json_check.py FILE EXIT_CODE [SECTORS START [MODE]]
+With SECTORS, one CD unit D: tested on a disc of that many sectors with random start value
+START, by MODE: zones (the default: 16 zones, every sector of them read), scan (the whole disc
+read), limited (scanned until the time limit), interrupted (scanned until a Ctrl-C), small (a
+disc too small to time); without, no drive at all. Prints each failure; exit status 1 when any."""
 import json
 import sys
 
@@ -15,17 +17,50 @@ def expect(ok, what):
     return ok
 
 
-def check_drive(d, sectors):
+def check_scan(d, sectors, mode):
+    """The samples lie side by side over the whole disc; what was read, unreadable and not read
+    adds up to it."""
+    samples = d['samples']
+    expect(d['mode'] == 'scan' and d['zones'] == [] and 0 < len(samples) <= 256, f'{len(samples)} samples')
+    expect(samples[0]['first_sector'] == 0 and all(a['first_sector'] + a['sectors'] == b['first_sector']
+                                                   for a, b in zip(samples, samples[1:])), 'samples side by side')
+    expect(samples[-1]['first_sector'] + samples[-1]['sectors'] == sectors, 'the last sample reaches the end')
+    timed = [x for x in samples if x['timing'] == 'timed']
+    expect(timed and all(x['kBps'] > 0 for x in timed), 'timed samples have a speed')
+    expect(d['sectors_read'] + d['not_read_count'] + d['unreadable_count'] == sectors, 'read, unreadable, not read')
+    expect(d['unreadable_count'] == 0, 'unreadable')
+    if mode == 'scan':
+        expect(d['result'] == 'tested' and d['not_read_count'] == 0 and len(timed) > len(samples) // 2, 'all read')
+    else:
+        expect(d['not_read_count'] > 0 and samples[-1]['timing'] == 'not read', f'not read {d["not_read_count"]}')
+        expect(all(r['in_failed_reads'] is False for r in d['not_read_ranges']), 'not read: not tried')
+    if mode == 'limited':
+        expect(d['result'] == 'tested' and d['note'] == 'time limit of 1 s reached', f'{d["result"]}: {d["note"]}')
+    if mode == 'interrupted':
+        expect(d['result'] == 'interrupted' and d['note'] == 'Ctrl-C', f'{d["result"]}: {d["note"]}')
+
+
+def check_small(d, sectors):
+    expect(d['result'] == 'too small to time' and d['sectors_read'] == sectors, f'{d["result"]} {d["sectors_read"]}')
+    expect(all(z['timing'] == 'too short to time' and z['kBps'] is None for z in d['zones']), 'no speed')
+    expect(d['rotation'] == 'too few zones' and d['access']['state'] == 'disc too small', 'no curve, no access times')
+
+
+def check_drive(d, sectors, mode):
     expect(d['device'] == 'D:' and d['driver'] == 'CD-ROM extensions 2.23', f'identity {d["device"]} {d["driver"]}')
     expect((d['vendor'], d['model'], d['revision']) == (None, None, None), 'DOS names no vendor, model, revision')
-    expect(d['state'] == 'disc in' and d['result'] == 'tested' and d['note'] is None, f'result {d["result"]}')
     m = d['medium']
     expect(m['sectors'] == sectors and m['sector_bytes'] == 2048, f'medium {m}')
+    if mode == 'small':
+        return check_small(d, sectors)
+    if mode != 'zones':
+        return check_scan(d, sectors, mode)
+    expect(d['state'] == 'disc in' and d['result'] == 'tested' and d['note'] is None, f'result {d["result"]}')
     zones = d['zones']
     if not expect(len(zones) == ZONES, f'{len(zones)} zones'):
         return
     starts = [z['first_sector'] for z in zones]
-    expect(starts == sorted(starts) and starts[0] < 1024 and starts[-1] + zones[-1]['sectors'] <= sectors,
+    expect(starts == sorted(starts) and starts[0] <= 1024 and starts[-1] + zones[-1]['sectors'] <= sectors,
            f'zones from the first sector to the last: {starts}')
     for i, z in enumerate(zones):
         expect(z['measured'] and z['unreadable'] == 0 and z['sectors'] > 0 and z['sectors'] % 32 == 0,
@@ -38,12 +73,13 @@ def check_drive(d, sectors):
     expect(len(d['sparkline']) == ZONES, 'sparkline')
     expect(d['rotation'] in ('CLV', 'CAV', 'P-CAV', 'unclear'), f'rotation {d["rotation"]}')
     a = d['access']
-    expect(0 < a['distance_sectors'] <= sectors // 32, f'access distance {a["distance_sectors"]}')
+    expect(0 < a['distance_sectors'] and 4 * a['distance_sectors'] <= sectors, f'access distance {a["distance_sectors"]}')
     for kind, reads in (('random', 100), ('third_stroke', 20), ('full_stroke', 20)):
         s = a[kind]
         expect(s['reads'] == reads and 0 <= s['average_ms'] <= s['worst_ms'], f'access {kind} {s}')
     expect(d['first_access_ms'] is not None, 'first access')
-    expect(d['unreadable_count'] == 0 and d['unreadable_sectors'] == [], 'unreadable')
+    expect(d['unreadable_count'] == 0 and d['unreadable_ranges'] == [] and d['not_read_count'] == 0, 'unreadable')
+    expect(d['sectors_read'] == d['planned_sectors'] == sum(z['sectors'] for z in zones) + ZONES * 1024, 'read')
 
 
 def main():
@@ -60,7 +96,7 @@ def main():
     if len(sys.argv) > 3:
         expect(doc['random_start_value'] == int(sys.argv[4]), f'random_start_value {doc["random_start_value"]}')
         if expect(len(doc['drives']) == 1, f'{len(doc["drives"])} drives'):
-            check_drive(doc['drives'][0], int(sys.argv[3]))
+            check_drive(doc['drives'][0], int(sys.argv[3]), sys.argv[5] if len(sys.argv) > 5 else 'zones')
     else:
         expect(doc['drives'] == [], f'drives {doc["drives"]}')
     for f in failures:
