@@ -82,13 +82,9 @@ void JsonSpeed(JsonWriter& json, Timing timing, uint32_t sectors, uint64_t micro
   json.Key("microseconds");
   json.Number(timed ? microseconds : 0);
   json.Key("kBps");
-  if (timed) json.Number(DivideRounded(uint64_t{sectors} * kSectorBytes * 1000, microseconds)); else json.Null();
+  if (timed) json.Number(KilobytesPerSecond(sectors, microseconds)); else json.Null();
   json.Key("times_1x");
-  if (timed && family != MediumFamily::kUnknown) {
-    json.Fixed(TimesOneXHundredths(DivideRounded(uint64_t{sectors} * kSectorBytes * 1000000, microseconds), family), 2);
-  } else {
-    json.Null();
-  }
+  if (timed && family != MediumFamily::kUnknown) json.Fixed(TimesOneX(sectors, microseconds, family), 2); else json.Null();
 }
 
 void JsonZones(JsonWriter& json, const DriveFigures& f) {
@@ -172,13 +168,18 @@ void JsonAccessTimes(JsonWriter& json, const DriveFigures& f) {
   json.EndObject();
 }
 
+// The keys of a list of ranges: its count, its ranges, how many ranges in all.
+struct RangeKeys {
+  const char* Count;
+  const char* Ranges;
+  const char* Total;
+};
+
 // count, then the ranges listed ({first, last, count}), then how many ranges in all.
-void JsonRanges(JsonWriter& json, const char* name, const RangeList& list, bool reasons) {
-  Text key(name);
-  json.Key(key.Append("_count").CStr());
+void JsonRanges(JsonWriter& json, const RangeKeys& keys, const RangeList& list, bool reasons) {
+  json.Key(keys.Count);
   json.Number(list.Sectors);
-  key = name;
-  json.Key(key.Append("_ranges").CStr());
+  json.Key(keys.Ranges);
   json.BeginArray();
   for (uint8_t i = 0; i < list.Listed; ++i) {
     const SectorRange& r = list.List[i];
@@ -196,8 +197,7 @@ void JsonRanges(JsonWriter& json, const char* name, const RangeList& list, bool 
     json.EndObject();
   }
   json.EndArray();
-  key = name;
-  json.Key(key.Append("_ranges_total").CStr());
+  json.Key(keys.Total);
   json.Number(list.Ranges);
 }
 
@@ -217,8 +217,8 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   json.Number(f.PlannedSectors);
   json.Key("sectors_read");
   json.Number(f.SectorsRead);
-  JsonRanges(json, "unreadable", f.Unreadable, false);
-  JsonRanges(json, "not_read", f.NotRead, true);
+  JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f.Unreadable, false);
+  JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f.NotRead, true);
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 
 namespace korvo::drive {
 
-namespace {
-
-uint32_t Kilobytes(uint64_t sectors, uint64_t microseconds) {
+uint32_t KilobytesPerSecond(uint64_t sectors, uint64_t microseconds) {
   if (microseconds == 0) return 0;
   return static_cast<uint32_t>(DivideRounded(sectors * kSectorBytes * 1000, microseconds));
 }
 
-}  // namespace
+uint32_t TimesOneX(uint64_t sectors, uint64_t microseconds, MediumFamily family) {
+  if (microseconds == 0) return 0;
+  return TimesOneXHundredths(DivideRounded(sectors * kSectorBytes * 1000000, microseconds), family);
+}
 
 const char* TimingName(Timing timing) {
   switch (timing) {
@@ -24,13 +25,8 @@ const char* TimingName(Timing timing) {
   return "not read";
 }
 
-uint64_t ZoneFigure::BytesPerSecond() const {
-  if (State != Timing::kTimed || Microseconds == 0) return 0;
-  return DivideRounded(uint64_t{Sectors} * kSectorBytes * 1000000, Microseconds);
-}
-
 uint32_t ZoneFigure::KilobytesPerSecond() const {
-  return State == Timing::kTimed ? Kilobytes(Sectors, Microseconds) : 0;
+  return State == Timing::kTimed ? drive::KilobytesPerSecond(Sectors, Microseconds) : 0;
 }
 
 void AccessFigure::Add(uint64_t microseconds) {
@@ -49,7 +45,7 @@ void RangeList::Add(const SectorRange& range) {
 
 uint32_t DriveFigures::SampleKilobytesPerSecond(uint16_t i) const {
   if (i >= Samples.Count || SampleState[i] != Timing::kTimed) return 0;
-  return Kilobytes(SampleLength(Samples, Capacity, i), SampleMicroseconds[i]);
+  return KilobytesPerSecond(SampleLength(Samples, Capacity, i), SampleMicroseconds[i]);
 }
 
 uint16_t DriveFigures::CurveSpeeds(uint32_t* speeds) const {
@@ -73,7 +69,7 @@ uint16_t DriveFigures::BarSpeeds(uint32_t* speeds) const {
       sectors += SampleLength(Samples, Capacity, i);
       microseconds += SampleMicroseconds[i];
     }
-    speeds[bar] = Kilobytes(sectors, microseconds);
+    speeds[bar] = KilobytesPerSecond(sectors, microseconds);
   }
   return kScanBars;
 }

@@ -26,6 +26,11 @@ enum class Timing : uint8_t {
 // "not read", "timed", "failed reads", "too short to time", "lead".
 const char* TimingName(Timing timing);
 
+// sectors read in microseconds as decimal kB/s (1000 bytes), rounded; 0 without a time.
+uint32_t KilobytesPerSecond(uint64_t sectors, uint64_t microseconds);
+// The same as a multiple of the family's 1x, in hundredths; 0 without a time or a family.
+uint32_t TimesOneX(uint64_t sectors, uint64_t microseconds, MediumFamily family);
+
 struct ZoneFigure {
   uint32_t Start = 0;  // the first sector of the timed span
   uint32_t Sectors = 0;
@@ -36,7 +41,6 @@ struct ZoneFigure {
 
   // Decimal kilobytes (1000 bytes) per second, rounded; 0 without a speed.
   uint32_t KilobytesPerSecond() const;
-  uint64_t BytesPerSecond() const;
 };
 
 // Single-sector reads after a move, timed one by one.

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "drive/format.h"
 #include "drive/progress.h"
+#include "drive/rounding.h"
 #include "drive/seek_plan.h"
 #include "drive/zones.h"
 
@@ -33,6 +34,7 @@ struct Test {
 void ShowLine(Test& t, const Text& rest, uint8_t colour) {
   Text line = t.Plan.Device;
   line.Append(": ").Append(rest);
+  if (line.Length() > kStatusColumns) line.Cut(kStatusColumns);
   ShowDone(t.Screen, line, colour);
 }
 
@@ -44,7 +46,7 @@ class LineWatch : public ReadWatcher {
   void Took(uint32_t, uint32_t, uint64_t, bool) override {}
   void Progress(uint64_t done) override {
     reached_ = done;
-    line_.Advance(base_ + done, t_.Map.Total(SectorState::kUnreadable), t_.Reader.FailedReads());
+    line_.Advance(base_ + done, t_.Map.Total(SectorState::kUnreadable));
   }
   // How far into its span the reader came.
   uint64_t Reached() const { return reached_; }
@@ -184,7 +186,8 @@ void AppendSpeeds(Text& t, uint32_t low, uint32_t high, MediumFamily family) {
   t.AppendChar(')');
 }
 
-// "16 zones, 16766 to 16968 kB/s (12.1x to 12.2x), CLV", or why there is no speed.
+// "16 zones, 16766 to 16968 kB/s (12.1x to 12.2x), CLV", or why there is no speed; the
+// multiples of 1x left out when the line would not fit the screen.
 void ShowSpeedResult(Test& t) {
   const DriveFigures& f = t.Figures;
   uint32_t speeds[kScanSamples];
@@ -192,23 +195,29 @@ void ShowSpeedResult(Test& t) {
   uint32_t low = 0;
   uint32_t high = 0;
   uint16_t timed = SpeedRange(speeds, count, low, high);
-  const char* unit = f.Scan ? (timed == 1 ? " sample" : " samples") : (timed == 1 ? " zone" : " zones");
   Text line;
   if (timed == 0) {
     bool small = f.Scan ? !f.Samples.Timeable : !t.Zones.Zones[0].Timeable;
     if (small) {
       line.Append("too small to time: ").AppendNumber(f.Capacity).Append(f.Capacity == 1 ? " sector" : " sectors");
-      line.Append(f.Scan ? "; a timed sample needs " : "; a timed zone needs ");
+      line.Append(f.Scan ? ", a sample needs " : ", a zone needs ");
       line.AppendNumber(LeastTimedSectors(t.Plan.BufferKib) + (f.Scan ? 0 : LeadSectors(t.Plan.BufferKib)));
     } else {
       line.Append(f.Scan ? "no speed: no sample read in one go" : "no speed: no zone read in one go");
     }
     return ShowLine(t, line, colour::kYellow);
   }
-  line.AppendNumber(timed).Append(unit).Append(", ");
-  AppendSpeeds(line, low, high, f.Family);
+  const char* unit = f.Scan ? (timed == 1 ? " sample" : " samples") : (timed == 1 ? " zone" : " zones");
   Rotation r = InferRotation(speeds, count);
-  line.Append(", ").Append(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
+  const char* verdict = r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r);
+  const MediumFamily families[] = {f.Family, MediumFamily::kUnknown};
+  for (MediumFamily family : families) {
+    line.Clear();
+    line.AppendNumber(timed).Append(unit).Append(", ");
+    AppendSpeeds(line, low, high, family);
+    line.Append(", ").Append(verdict);
+    if (t.Plan.Device.Length() + 2 + line.Length() <= kStatusColumns) break;
+  }
   ShowLine(t, line, colour::kWhite);
 }
 
@@ -299,7 +308,7 @@ Halt ReadAgain(Test& t) {
   uint64_t pending = 0;
   for (uint8_t i = 0; i < spans; ++i) pending += t.Reader.Pending(from[i], to[i]);
   if (pending == 0) return Halt::kNone;
-  PhaseLine line(t.Screen, t.Port, t.Plan.Device, "failed parts read again", pending, t.Plan.Rewrites, true);
+  PhaseLine line(t.Screen, t.Port, t.Plan.Device, "reading again", pending, t.Plan.Rewrites, true);
   uint64_t base = 0;
   Halt h = Halt::kNone;
   for (uint8_t i = 0; i < spans && h == Halt::kNone; ++i) {
@@ -346,12 +355,13 @@ Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& lin
   return Halt::kNone;
 }
 
+// "random 0.52, 1/3 stroke 1.06, full stroke 0.34 ms": one unit, so that it fits the screen.
 void ShowAccessResult(Test& t) {
   const DriveFigures& f = t.Figures;
   Text line("random ");
-  AppendMilliseconds(line, f.Random.AverageMicroseconds());
+  AppendFixed(line, DivideRounded(f.Random.AverageMicroseconds(), 10), 2);
   line.Append(", 1/3 stroke ");
-  AppendMilliseconds(line, f.ThirdStroke.AverageMicroseconds());
+  AppendFixed(line, DivideRounded(f.ThirdStroke.AverageMicroseconds(), 10), 2);
   line.Append(", full stroke ");
   AppendMilliseconds(line, f.FullStroke.AverageMicroseconds());
   ShowLine(t, line, colour::kWhite);

@@ -298,11 +298,11 @@ TEST_F(MeasureTest, SmallDiscsGetNoFiguresTheyCannotBack) {
     const char* line;
   } cases[] = {
       {1, false, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
-       "/dev/sr0: too small to time: 1 sector; a timed zone needs 1536"},
+       "/dev/sr0: too small to time: 1 sector, a zone needs 1536"},
       {224, false, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
-       "/dev/sr0: too small to time: 224 sectors; a timed zone needs 1536"},
+       "/dev/sr0: too small to time: 224 sectors, a zone needs 1536"},
       {224, true, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
-       "/dev/sr0: too small to time: 224 sectors; a timed sample needs 512"},
+       "/dev/sr0: too small to time: 224 sectors, a sample needs 512"},
       {5000, false, 3, 3, Rotation::kTooFew, AccessState::kTooSmall, "/dev/sr0: 3 zones, "},
       // The model drive's speed changes only every 100,000 sectors: CLV at the start.
       {16 * 1536, false, 16, 16, Rotation::kClv, AccessState::kMeasured, "/dev/sr0: 16 zones, "},

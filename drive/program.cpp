@@ -128,7 +128,7 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
   const DriveEntry* before = opening == Opening::kOpen ? TestedBefore(entries, index, e.Id) : nullptr;
   if (before != nullptr) {
     ShowLine(run, e.Id, Text("the same drive as ").Append(before->Id.Device).Append(": tested once"), colour::kWhite);
-    e = DriveEntry();
+    e.Id = Identity();  // the entry is free again; its open filled only this
     return false;
   }
   switch (opening) {

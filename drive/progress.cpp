@@ -37,7 +37,7 @@ Text PhaseLine::Message(uint8_t percent, uint64_t done) const {
     t.Append(" left");
   }
   t.Append(", ").AppendNumber(unreadable_).Append(" unreadable");
-  if (failed_ != 0) t.Append(", ").AppendNumber(failed_).Append(failed_ == 1 ? " failed read" : " failed reads");
+  if (t.Length() > kStatusColumns) t.Cut(kStatusColumns);
   return t;
 }
 
@@ -51,11 +51,10 @@ void PhaseLine::Draw(uint8_t percent, uint64_t done) {
   drawn_at_ = clock_.Microseconds();
 }
 
-void PhaseLine::Advance(uint64_t done, uint32_t unreadable, uint32_t failed) {
+void PhaseLine::Advance(uint64_t done, uint32_t unreadable) {
   uint8_t percent = Percent(done, total_);
-  bool counts = unreadable != unreadable_ || failed != failed_;
+  bool counts = unreadable != unreadable_;
   unreadable_ = unreadable;
-  failed_ = failed;
   if (!rewrites_ && long_ && percent / 10 > shown_ / 10 && percent < 100) {
     // Plain output: the tenth's line ends, and the next one opens.
     shown_ = percent;

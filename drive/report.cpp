@@ -83,12 +83,12 @@ void PutIdentity(Sink& out, const DriveEntry& e) {
 // A speed row's figures: kB/s and times 1x, or dashes.
 void PutSpeed(Text& t, uint64_t sectors, uint64_t microseconds, MediumFamily family) {
   Text v;
-  if (microseconds != 0) v.AppendNumber(static_cast<uint32_t>(DivideRounded(sectors * kSectorBytes * 1000, microseconds)));
+  if (microseconds != 0) v.AppendNumber(KilobytesPerSecond(sectors, microseconds));
   else v.Append("-");
   PadLeft(t, v, 9);
   v.Clear();
   if (microseconds != 0 && family != MediumFamily::kUnknown) {
-    AppendTimes(v, TimesOneXHundredths(DivideRounded(sectors * kSectorBytes * 1000000, microseconds), family));
+    AppendTimes(v, TimesOneX(sectors, microseconds, family));
   } else {
     v.Append("-");
   }

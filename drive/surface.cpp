@@ -74,15 +74,9 @@ bool SurfaceReader::Note(uint32_t first, uint32_t count, SectorState state) {
 
 ReadResult SurfaceReader::ReadAlone(uint32_t lba) {
   ReadResult r = port_.Read(lba, 1);
-  if (r == ReadResult::kUnreadable) {
-    ++failed_;
-    r = port_.Read(lba, 1);
-  }
+  if (r == ReadResult::kUnreadable) r = port_.Read(lba, 1);
   if (r == ReadResult::kOk) Note(lba, 1, SectorState::kRead);
-  if (r == ReadResult::kUnreadable) {
-    ++failed_;
-    Note(lba, 1, SectorState::kUnreadable);
-  }
+  if (r == ReadResult::kUnreadable) Note(lba, 1, SectorState::kUnreadable);
   return r;
 }
 
@@ -109,7 +103,6 @@ Halt SurfaceReader::Forward(uint32_t from, uint32_t to, ReadWatcher* watcher, ui
       at += n;
       done += n;
     } else if (r == ReadResult::kUnreadable) {
-      ++failed_;
       if (watcher != nullptr) watcher->Took(at, n, took, false);
       Note(at, n, SectorState::kFailed);
       jump = NextJump(jump, most);
@@ -142,7 +135,6 @@ Halt SurfaceReader::Backward(uint32_t from, uint32_t to) {
       jump = 0;
       end = start;
     } else if (r == ReadResult::kUnreadable) {
-      ++failed_;
       Note(start, n, SectorState::kFailed);
       jump = NextJump(jump, most);
       end = start - from > jump ? start - jump : from;

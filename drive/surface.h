@@ -92,8 +92,6 @@ class SurfaceReader {
   Halt Repair(uint32_t from, uint32_t to, ReadWatcher& watcher);
   // The sectors repair has to deal with in [from, to).
   uint32_t Pending(uint32_t from, uint32_t to) const;
-  // Requests that failed so far (each sector read alone counts as one).
-  uint32_t FailedReads() const { return failed_; }
 
  private:
   Halt Check();
@@ -110,7 +108,6 @@ class SurfaceReader {
   DrivePort& port_;
   DiscMap& map_;
   Budget& budget_;
-  uint32_t failed_ = 0;
   bool full_ = false;
 };
 

@@ -175,7 +175,7 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       "drive D: speed across the disc 100%",
       "drive D: 16 zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
       "drive D: access times 100%",
-      "drive D: random " + n + " ms, 1/3 stroke " + n + " ms, full stroke " + n + " ms",
+      "drive D: random " + n + ", 1/3 stroke " + n + ", full stroke " + n + " ms",
       "",
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
@@ -329,7 +329,7 @@ TEST_F(DriveDosboxTest, ScansInTimeAndEndsCleanly) {
        "drive D: time limit of 1 s reached: \\d+ sectors not read", "limited"},
       {"Ctrl-C", 1200000000, false, "/SCAN /JSON G:\\R.JSN", "BRKTIMER.EXE c 20", 255,
        "drive D: interrupted by Ctrl-C: test ended", "interrupted"},
-      {"too small", 0, true, "--json=G:\\R.JSN", "", 0, "drive D: too small to time: \\d+ sectors; a timed zone needs 1536",
+      {"too small", 0, true, "--json=G:\\R.JSN", "", 0, "drive D: too small to time: \\d+ sectors, a zone needs 1536",
        "small"},
   };
   for (const Case& c : cases) {
