@@ -92,26 +92,26 @@ class ZoneWatch final : public LineWatch {
 };
 
 // The scan's samples: each one's time when it was read in one go, straight after the one
-// before it.
+// before it. What follows a pause (the start, a failed read, a jump) is not timed for a
+// lead's length: the drive may have read ahead into its buffer meanwhile.
 class SampleWatch final : public LineWatch {
  public:
-  SampleWatch(Test& t, PhaseLine& line) : LineWatch(t, line, 0) {}
+  SampleWatch(Test& t, PhaseLine& line, uint32_t lead) : LineWatch(t, line, 0), lead_(lead), quiet_until_(lead) {}
   void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) override {
-    uint16_t i = Index(lba);
-    if (!ok || lba != next_) spoiled_[i] = true;
+    if (!ok || lba != next_) quiet_until_ = (ok ? lba : lba + sectors) + lead_;
+    if (!ok || lba < quiet_until_) spoiled_[Index(lba)] = true;
     if (ok) {
-      t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
-      read_[i] += sectors;
+      t_.Figures.SampleMicroseconds[Index(lba)] += static_cast<uint32_t>(microseconds);
+      read_[Index(lba)] += sectors;
     }
     next_ = ok ? lba + sectors : 0xFFFFFFFFu;
   }
-  // lead: the sectors at the start whose speed the drive's read-ahead may have made.
-  void Fill(uint32_t lead) const {
+  void Fill() const {
     DriveFigures& f = t_.Figures;
     for (uint16_t i = 0; i < f.Samples.Count; ++i) {
       uint32_t length = SampleLength(f.Samples, f.Capacity, i);
       uint64_t end = uint64_t{SampleStart(f.Samples, i)} + length;
-      if (SampleStart(f.Samples, i) < lead && f.Samples.Timeable) {
+      if (SampleStart(f.Samples, i) < lead_ && f.Samples.Timeable) {
         f.SampleState[i] = Timing::kLead;
       } else if (read_[i] < length || spoiled_[i]) {
         // Short of its end only because the sweep stopped there; else failures cost it.
@@ -133,6 +133,8 @@ class SampleWatch final : public LineWatch {
     return static_cast<uint16_t>(i < plan.Count ? i : plan.Count - 1);
   }
 
+  uint32_t lead_;
+  uint32_t quiet_until_;
   uint32_t next_ = 0;
   uint32_t read_[kScanSamples] = {};
   bool spoiled_[kScanSamples] = {};
@@ -276,12 +278,12 @@ Halt Scan(Test& t) {
   f.PlannedSectors = t.Plan.Capacity;
   t.Clock.Plan(f.PlannedSectors);
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
-  SampleWatch samples(t, line);
+  // The scan starts straight after the first access, and the drive may have read ahead since.
+  SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
   uint64_t before = t.Port.Microseconds();
   Halt h = t.Reader.Sweep(0, t.Plan.Capacity, samples);
   f.ReadMicroseconds = t.Port.Microseconds() - before;
-  // The scan starts straight after the first access, and the drive may have read ahead since.
-  samples.Fill(LeadSectors(t.Plan.BufferKib));
+  samples.Fill();
   line.End();
   if (h == Halt::kNone) ShowSpeedResult(t);
   return h;
@@ -318,6 +320,8 @@ Halt ReadAgain(Test& t) {
     h = t.Reader.Repair(from[i], to[i], watch);
     base += part;
   }
+  // What stays not read is dealt with too: the phase came to its end.
+  if (h == Halt::kNone) line.Advance(pending, t.Map.Total(SectorState::kUnreadable));
   line.End();
   return h;
 }

@@ -223,6 +223,23 @@ TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
 
 // A disc where no read succeeds: the jumps cross it in a few dozen failed reads, the map of
 // what failed closes up into one region, and only its ends are read sector by sector.
+// After a pause, here the failed reads of a bad run, a drive hands over what it read ahead
+// meanwhile: the scan times no sample for a lead's length after it.
+TEST_F(MeasureTest, TheScanTimesNothingForALeadAfterFailedReads) {
+  plan.Scan = true;
+  plan.BufferKib = 8192;  // a lead of 8 MiB: 4096 sectors
+  for (uint32_t s = 68000; s < 69000; ++s) drive.bad.insert(s);
+  Run();
+  uint16_t bad = static_cast<uint16_t>(68000 / figures.Samples.Sectors);
+  EXPECT_EQ(figures.SampleState[bad], Timing::kFailedReads);
+  // The sweep reads on from 69120; the next sample begins within 4096 sectors of it.
+  EXPECT_EQ(figures.SampleState[bad + 1], Timing::kFailedReads);
+  EXPECT_EQ(figures.SampleState[bad + 2], Timing::kTimed);
+  // Samples are the buffer long here: the start's lead is the first.
+  EXPECT_EQ(figures.SampleState[0], Timing::kLead);
+  EXPECT_EQ(figures.SampleState[1], Timing::kTimed);
+}
+
 TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
   for (bool scan : {false, true}) {
     SCOPED_TRACE(scan ? "scan" : "zones");

@@ -193,15 +193,23 @@ Text RangeText(const SectorRange& r) {
   return t;
 }
 
-// label: "N sectors: " and the ranges listed, wrapped within 78 columns.
+const char* Reason(const SectorRange& r) {
+  return r.State == SectorState::kFailed ? " (in failed reads)" : " (not tried)";
+}
+
+// label: "N sectors in K ranges: " and the ranges listed, wrapped within 78 columns; with
+// reasons, why each was not read, once for all when they share it.
 void PutRanges(Sink& out, const char* label, const RangeList& list, bool reasons) {
+  bool shared = true;
+  for (uint8_t i = 1; i < list.Listed; ++i) shared = shared && list.List[i].State == list.List[0].State;
   Text t = Labelled(label);
   t.AppendNumber(list.Sectors).Append(list.Sectors == 1 ? " sector" : " sectors");
   if (list.Ranges > 1) t.Append(" in ").AppendNumber(list.Ranges).Append(" ranges");
+  if (reasons && shared) t.Append(Reason(list.List[0]));
   t.AppendChar(':');
   for (uint8_t i = 0; i < list.Listed; ++i) {
     Text item = RangeText(list.List[i]);
-    if (reasons) item.Append(list.List[i].State == SectorState::kFailed ? " (in failed reads)" : " (not tried)");
+    if (reasons && !shared) item.Append(Reason(list.List[i]));
     if (t.Length() + 2 + item.Length() > 78) {
       if (i != 0) t.AppendChar(',');
       PutLine(out, t);

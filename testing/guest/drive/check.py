@@ -33,7 +33,7 @@ def normalize(text, loose=False):
         line = re.sub(r'\d+\.\d\d( ms)?', lambda m: '#' + (m.group(1) or ''), line)
         line = re.sub(r'\d+\.\d s\b', '# s', line)
         line = re.sub(r'\d+\.\dx', '#x', line)
-        line = re.sub(r'\d+ to \d+ kB/s( \(\d+\.\dx to \d+\.\dx\))?', '# to # kB/s', line)
+        line = re.sub(r'\d+ to \d+ kB/s( \(#x to #x\))?', '# to # kB/s', line)
         line = re.sub(r'(speed across the disc|scan|reading again|access times) \d+%', r'\1 #%', line)
         # The controller's own: its model, what it states, its buffer and so the samples.
         line = re.sub(r'QEMU (DVD|CD)-ROM', 'QEMU #-ROM', line)
@@ -44,7 +44,7 @@ def normalize(text, loose=False):
         # why (the documents hold each row's timing).
         line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)((  |, ).*)?$', r'\1 # #', line)
         if loose:
-            if re.match(r'^ {19}\d+-\d+ \(not tried\)', line):
+            if re.match(r'^ {19}\d', line):  # the ranges of the not read line, as they fall
                 continue
             line = re.sub(r'^(  (read|not read) +).*$', r'\1#', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
