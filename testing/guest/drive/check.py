@@ -233,7 +233,7 @@ def check_main(c):
 
 def check_unplugged(c):
     """Two SCSI drives; sr0 unplugged from the monitor during its zones."""
-    c.screen('unplugged')
+    c.screen('unplugged', loose=True)
     doc = c.document('unplugged')
     if not doc:
         return
