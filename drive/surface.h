@@ -72,7 +72,8 @@ class ReadWatcher {
  public:
   // A request of a sweep: whole, or failed (ok false), and how long it took.
   virtual void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) = 0;
-  // done sectors of the phase dealt with so far (read, jumped over, or found bad).
+  // done sectors of the span (a sweep) or of what was pending (a repair) dealt with so far:
+  // read, jumped over, or found bad.
   virtual void Progress(uint64_t done) = 0;
 
  protected:
