@@ -222,7 +222,10 @@ void DosConsole::ReadLine() {
     }
     r.AX() = 0x0000;
     Raise(kKeyboard, r);
-    if (r.AL() == kCtrlC) Break();
+    if (r.AL() == kCtrlC) {
+      Break();
+      return;
+    }
     if (r.AL() == '\r' || r.AL() == '\n') return;
   }
 }
@@ -235,6 +238,11 @@ void DosConsole::Exit(uint8_t code) {
   Raise(kDos, r);
   for (;;) {
   }
+}
+
+bool DosConsole::BreakPending() {
+  CheckBreak();
+  return pending_;
 }
 
 void DosConsole::CheckBreak() {
@@ -251,6 +259,10 @@ void DosConsole::CheckBreak() {
 }
 
 void DosConsole::Break() {
+  if (deferred_) {
+    pending_ = true;
+    return;
+  }
   Put('^');
   Put('C');
   NextRow();

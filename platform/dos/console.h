@@ -36,12 +36,19 @@ class DosConsole {
   void CheckBreakFlag() {
     if (BreakSeen()) Break();
   }
+  // From now on a Ctrl-C or Ctrl-Break only is noted, for a program that ends its work itself.
+  void LeaveBreaksToCaller() { deferred_ = true; }
+  // Whether a Ctrl-C or Ctrl-Break came (noted only once LeaveBreaksToCaller was called).
+  bool BreakPending();
+  // Whether output is the text page, where a line is drawn in place; else plain lines.
+  bool Screen() const { return screen_; }
 
  private:
   static constexpr uint8_t kColumns = 80;
 
   void CheckBreak();
-  [[noreturn]] void Break();
+  // Ends the program with 255, or only notes the break when it is left to the caller.
+  void Break();
   void Put(uint8_t c);
   void NextRow();
   void PlaceCursor();
@@ -52,6 +59,8 @@ class DosConsole {
   void RestoreHandlers();
 
   bool screen_ = true;
+  bool deferred_ = false;
+  bool pending_ = false;
   uint8_t rows_ = 25;
   uint8_t column_ = 1;
   uint8_t row_ = 1;

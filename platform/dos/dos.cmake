@@ -60,11 +60,14 @@ function(korvo_dos_program exe)
     list(APPEND objects ${object})
   endforeach()
   get_filename_component(base ${exe} NAME_WE)
+  # Linked as ELF first: ld drops the sections nothing reaches (--gc-sections) only when its
+  # output is ELF, not for the script's flat binary. Then the file as the script lays it out.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${exe} ${CMAKE_BINARY_DIR}/${base}.MAP
-    COMMAND ld -m elf_i386 --gc-sections --no-warn-rwx-segments
+    COMMAND ld -m elf_i386 --oformat elf32-i386 --gc-sections --no-warn-rwx-segments
             -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP
-            -o ${CMAKE_BINARY_DIR}/${exe} ${objects}
+            -o ${KORVO_DOS_DIR}/${base}.elf ${objects}
+    COMMAND objcopy -O binary ${KORVO_DOS_DIR}/${base}.elf ${CMAKE_BINARY_DIR}/${exe}
     DEPENDS ${objects} ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld
     COMMENT "DOS: linking ${exe}")
 endfunction()

@@ -51,6 +51,9 @@ class DosPlatform final : public Platform {
   int CloseRecords(Handle handle) override { return files_.CloseRecords(handle); }
   int CreateScratch(Handle& handle) override { return files_.CreateScratch(handle); }
   int RemoveScratch(Handle handle) override { return files_.RemoveScratch(handle); }
+  // Beyond the boundary, for korvo-drive's document that could not be written whole: deletes
+  // a file this run created, and nothing else.
+  int DeleteCreated(const Text& name) { return files_.Delete(name); }
 
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
@@ -62,6 +65,10 @@ class DosPlatform final : public Platform {
   int MediumStatus(DriveNumber) override { return code::kOk; }
   Text UnitRemark(DriveNumber) override { return Text(); }
   void CheckBreak() override { console_.CheckBreakFlag(); }
+  // A break is noted for the program to end its work itself; before StartConsole.
+  void LeaveBreaksToCaller() { console_.LeaveBreaksToCaller(); }
+  bool BreakPending() { return console_.BreakPending(); }
+  bool Rewrites() const { return console_.Screen(); }
 
   LowMemory& Low() override { return low_; }
   // The real interrupt: ES:BX and DS:DX are real addresses.

@@ -1,5 +1,6 @@
 #include "platform/dos/drive_host.h"
 
+#include "platform/document_name.h"
 #include "platform/dos/machine.h"
 #include "platform/interrupts.h"
 
@@ -33,7 +34,35 @@ bool FileSink::Flush() {
   return failure_ == 0;
 }
 
-DosDriveHost::DosDriveHost() { pc_.StartConsole(); }
+namespace {
+
+constexpr uint16_t kMostNumbered = 999;
+// DOS's names: eight characters before the extension.
+constexpr uint8_t kBaseMost = 8;
+
+Text DosReason(int failure) {
+  Text t;
+  if (failure == code::kDiskFull) return "disk full";
+  t.Append("DOS error ").AppendNumber(static_cast<uint32_t>(failure));
+  return t;
+}
+
+}  // namespace
+
+DosDriveHost::DosDriveHost() {
+  pc_.LeaveBreaksToCaller();
+  pc_.StartConsole();
+}
+
+uint8_t DosDriveHost::Interruption(Text& what) {
+  if (!pc_.BreakPending()) return 0;
+  what = "Ctrl-C";
+  return 255;
+}
+
+bool DosDriveHost::NamesDrive(const char* word) {
+  return word[0] != '\0' && word[1] == ':' && word[2] == '\0';
+}
 
 void DosDriveHost::Say(const Text& line) {
   pc_.Write(line);
@@ -101,6 +130,7 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
     return Opening::kNotADrive;
   }
   id.Driver = DriverName();
+  id.Unit = static_cast<uint32_t>(unit) + 1;
   if (!cd_.Open(unit)) {
     note = "no DOS memory for a 64 KiB read block";
     hint = note;
@@ -120,27 +150,42 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
 }
 
 // Never over a file that is already there: a run only writes what it made.
-Sink* DosDriveHost::CreateDocument(const char* path, Text& reason) {
+Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
   Handle file = kNoHandle;
-  int failure = pc_.CreateText(path, file);
+  Text name(path);
+  int failure = pc_.CreateText(name, file);
+  for (uint16_t n = 1; failure == code::kFileExists && n <= kMostNumbered; ++n) {
+    name = NumberedName(path, n, kBaseMost);
+    failure = pc_.CreateText(name, file);
+  }
   if (failure != 0) {
     reason = "cannot create ";
-    reason.Append(path);
+    reason.Append(name);
     if (failure == code::kFileExists) {
       reason.Append(" (file exists)");
     } else {
-      reason.Append(" (DOS error ").AppendNumber(static_cast<uint32_t>(failure)).AppendChar(')');
+      reason.Append(" (").Append(DosReason(failure)).AppendChar(')');
     }
     return nullptr;
   }
+  made = name;
+  document_path_ = name;
   document_.Start(file);
   return &document_;
 }
 
-bool DosDriveHost::CloseDocument() {
+drive::Closing DosDriveHost::CloseDocument(Text& reason) {
   bool whole = document_.Flush();
-  if (pc_.CloseText(document_.File()) != 0) whole = false;
-  return whole;
+  int failure = document_.Failure();
+  int closed = pc_.CloseText(document_.File());
+  if (closed != 0 && whole) {
+    whole = false;
+    failure = closed;
+  }
+  if (whole) return drive::Closing::kWhole;
+  reason = DosReason(failure);
+  pc_.DeleteCreated(document_path_);
+  return drive::Closing::kRemoved;
 }
 
 Text DosDriveHost::SystemName() {

@@ -29,6 +29,8 @@ class FileSink final : public Sink {
   void Put(const char* bytes, uint32_t count) override;
   bool Flush();
   Handle File() const { return handle_; }
+  // The first failure's DOS code, 0 while none.
+  int Failure() const { return failure_; }
 
  private:
   Platform& pc_;
@@ -40,19 +42,23 @@ class FileSink final : public Sink {
 
 class DosDriveHost final : public drive::DriveHost {
  public:
-  static constexpr uint8_t kMaxUnits = 8;
+  // The units tested at most: each one's findings take some 4.6 KB of the one data segment.
+  static constexpr uint8_t kMaxUnits = 4;
 
   DosDriveHost();
 
   Platform& Screen() override { return pc_; }
+  uint8_t Interruption(Text& what) override;
+  bool ScreenRewrites() override { return pc_.Rewrites(); }
   void Say(const Text& line) override;
   Sink& Report() override { return report_; }
   bool FlushReport() override { return true; }
   bool DriveName(uint8_t index, Text& name) override;
+  bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
-  Sink* CreateDocument(const char* path, Text& reason) override;
-  bool CloseDocument() override;
+  Sink* CreateDocument(const char* path, Text& made, Text& reason) override;
+  drive::Closing CloseDocument(Text& reason) override;
   Text SystemName() override;
   void Exit(uint8_t code) override { pc_.Exit(code); }
 
@@ -64,6 +70,7 @@ class DosDriveHost final : public drive::DriveHost {
   DosPlatform pc_;
   ConsoleSink report_{pc_};
   FileSink document_{pc_};
+  Text document_path_;
   CdDrive cd_{pc_};
   bool listed_ = false;
   uint8_t unit_count_ = 0;

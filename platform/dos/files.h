@@ -40,6 +40,8 @@ class DosFiles {
   // run left: that one is emptied to its first line. Never under the name of another file.
   int CreateScratch(Handle& handle);
   int RemoveScratch(Handle handle);
+  // Deletes a file this run created; a name it did not create is refused (access denied).
+  int Delete(const Text& name);
 
   // After a break: closes the files this run writes (DOS writes out the log) and deletes the
   // scratch files this run made.
@@ -54,7 +56,6 @@ class DosFiles {
 
   int CreateNew(const Text& name, Handle& handle);
   int TakeLeftScratch(const Text& name, Handle& handle);
-  int Delete(const Text& name);
   int TakeHandle(Regs& regs, Handle& handle);
   int Open(const Text& name, uint8_t mode, Handle& handle);
   int Close(Handle handle);

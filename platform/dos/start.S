@@ -128,3 +128,5 @@ break_seen:     .byte 0
 korvo_device_failed:
 device_failed:  .byte 0
 device_error:   .byte 0
+
+        .section .note.GNU-stack,"",@progbits
