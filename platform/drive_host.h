@@ -157,7 +157,7 @@ class DriveHost {
   /// decided before it (CreateDocument), since a document on standard output moves the screen.
   /// From then on an interrupt (Ctrl-C, and on Unix a hang-up or a termination) no longer ends
   /// the program at once: the flow asks Interruption between reads and ends the run itself.
-  virtual Platform& Screen() = 0;
+  virtual Console& Screen() = 0;
   /// 0 while nothing asked the run to end; else the exit code it asks for (255 for Ctrl-C or
   /// Ctrl-Break, 128 plus the signal's number for a hang-up or a termination), with what asked
   /// in a few words ("Ctrl-C", "SIGTERM"). It keeps asking once it has.

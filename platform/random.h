@@ -7,14 +7,14 @@
 
 namespace korvo {
 
-class Platform;
+class Console;
 
 class Generator {
  public:
   void SetSeed(uint32_t value) { state_ = value; }
   uint32_t Seed() const { return state_; }
   // Starts the sequence afresh from the time of day.
-  void Reseed(Platform& pc);
+  void Reseed(Console& clock);
   // A whole number from 0 to n - 1; 0 when n is 0. Inline: the random access and the
   // transfer draw once every iteration.
   uint16_t Random(uint16_t n) {

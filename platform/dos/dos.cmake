@@ -18,7 +18,7 @@ set(KORVO_DOS_SOURCES
   platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
   platform/dos/timer_counts.cpp
   platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
-  platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
+  platform/dos/console_services.cpp platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
   programs/korvo/dos_main.cpp)
 
 set(KORVO_DOS_DIR ${CMAKE_BINARY_DIR}/dos)

@@ -1,8 +1,7 @@
 // DOS: the platform on the machine it was written for.
 #pragma once
 
-#include "platform/dos/clock.h"
-#include "platform/dos/console.h"
+#include "platform/dos/console_services.h"
 #include "platform/dos/files.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/memory.h"
@@ -10,25 +9,9 @@
 
 namespace korvo::dos {
 
-class DosPlatform final : public Platform {
+class DosPlatform final : public DosConsoleServices<Platform> {
  public:
   DosPlatform();
-
-  void StartConsole() override { console_.Start(); }
-  void ClearScreen() override { console_.Clear(); }
-  void SetColour(uint8_t colour) override { console_.SetColour(colour); }
-  void Write(const Text& text) override { console_.Write(text); }
-  void WriteChar(uint8_t c) override { console_.WriteChar(c); }
-  void EndRow() override { console_.EndRow(); }
-  void ReadCursor(uint8_t& column, uint8_t& row) override { console_.ReadCursor(column, row); }
-  void MoveCursor(uint8_t column, uint8_t row) override { console_.MoveCursor(column, row); }
-  void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
-  void ReadLine() override { console_.ReadLine(); }
-  void Exit(uint8_t code) override;
-
-  TimeOfDay ReadTime() override { return clock_.ReadTime(); }
-  Date ReadDate() override { return clock_.ReadDate(); }
-  Stamp ReadMonotonic() override { return clock_.ReadMonotonic(); }
 
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
     return files_.FindFirst(pattern, mask, entry);
@@ -51,9 +34,6 @@ class DosPlatform final : public Platform {
   int CloseRecords(Handle handle) override { return files_.CloseRecords(handle); }
   int CreateScratch(Handle& handle) override { return files_.CreateScratch(handle); }
   int RemoveScratch(Handle handle) override { return files_.RemoveScratch(handle); }
-  // Beyond the boundary, for korvo-drive's document that could not be written whole: deletes
-  // a file this run created, and nothing else.
-  int DeleteCreated(const Text& name) { return files_.Delete(name); }
 
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
@@ -65,10 +45,6 @@ class DosPlatform final : public Platform {
   int MediumStatus(DriveNumber) override { return code::kOk; }
   Text UnitRemark(DriveNumber) override { return Text(); }
   void CheckBreak() override { console_.CheckBreakFlag(); }
-  // A break is noted for the program to end its work itself; before StartConsole.
-  void LeaveBreaksToCaller() { console_.LeaveBreaksToCaller(); }
-  bool BreakPending() { return console_.BreakPending(); }
-  bool Rewrites() const { return console_.Screen(); }
 
   LowMemory& Low() override { return low_; }
   // The real interrupt: ES:BX and DS:DX are real addresses.
@@ -77,8 +53,6 @@ class DosPlatform final : public Platform {
  private:
   static void OnBreak(void* self);
 
-  DosConsole console_;
-  DosClock clock_;
   DosFiles files_;
   DosMemory memory_;
   LowMemory low_{0, 0};

@@ -12,8 +12,8 @@ using drive::Opening;
 void ConsoleSink::Put(const char* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     if (bytes[i] == '\n') {
-      pc_.Write(line_);
-      pc_.EndRow();
+      screen_.Write(line_);
+      screen_.EndRow();
       line_.Clear();
     } else {
       line_.AppendChar(static_cast<uint8_t>(bytes[i]));
@@ -29,7 +29,7 @@ void FileSink::Put(const char* bytes, uint32_t count) {
 }
 
 bool FileSink::Flush() {
-  if (used_ != 0 && failure_ == 0) failure_ = pc_.WriteRecords(handle_, buffer_, used_);
+  if (used_ != 0 && failure_ == 0) failure_ = files_.WriteRecords(handle_, buffer_, used_);
   used_ = 0;
   return failure_ == 0;
 }
@@ -50,12 +50,12 @@ Text DosReason(int failure) {
 }  // namespace
 
 DosDriveHost::DosDriveHost() {
-  pc_.LeaveBreaksToCaller();
-  pc_.StartConsole();
+  screen_.LeaveBreaksToCaller();
+  screen_.StartConsole();
 }
 
 uint8_t DosDriveHost::Interruption(Text& what) {
-  if (!pc_.BreakPending()) return 0;
+  if (!screen_.BreakPending()) return 0;
   what = "Ctrl-C";
   return 255;
 }
@@ -65,8 +65,8 @@ bool DosDriveHost::NamesDrive(const char* word) {
 }
 
 void DosDriveHost::Say(const Text& line) {
-  pc_.Write(line);
-  pc_.EndRow();
+  screen_.Write(line);
+  screen_.EndRow();
 }
 
 // The CD units: 1500h for the count, 150Dh for their drive numbers.
@@ -153,10 +153,10 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
 Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
   Handle file = kNoHandle;
   Text name(path);
-  int failure = pc_.CreateText(name, file);
+  int failure = files_.CreateText(name, file);
   for (uint16_t n = 1; failure == code::kFileExists && n <= kMostNumbered; ++n) {
     name = NumberedName(path, n, kBaseMost);
-    failure = pc_.CreateText(name, file);
+    failure = files_.CreateText(name, file);
   }
   if (failure != 0) {
     reason = "cannot create ";
@@ -177,14 +177,14 @@ Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
 drive::Closing DosDriveHost::CloseDocument(Text& reason) {
   bool whole = document_.Flush();
   int failure = document_.Failure();
-  int closed = pc_.CloseText(document_.File());
+  int closed = files_.CloseText(document_.File());
   if (closed != 0 && whole) {
     whole = false;
     failure = closed;
   }
   if (whole) return drive::Closing::kWhole;
   reason = DosReason(failure);
-  pc_.DeleteCreated(document_path_);
+  files_.Delete(document_path_);
   return drive::Closing::kRemoved;
 }
 

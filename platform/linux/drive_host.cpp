@@ -88,7 +88,7 @@ bool FdSink::Flush() {
 
 LinuxDriveHost::~LinuxDriveHost() = default;
 
-Platform& LinuxDriveHost::Screen() {
+Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
     screen_ = std::make_unique<LinuxPlatform>(LinuxRoots{roots_.Proc, roots_.Sys, roots_.Dev}, 0,
                                               report_.Descriptor());

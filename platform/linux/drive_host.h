@@ -37,7 +37,7 @@ class LinuxDriveHost final : public drive::DriveHost {
   explicit LinuxDriveHost(const DriveRoots& roots = DriveRoots()) : roots_(roots) {}
   ~LinuxDriveHost();
 
-  Platform& Screen() override;
+  Console& Screen() override;
   uint8_t Interruption(Text& what) override;
   bool ScreenRewrites() override;
   void Say(const Text& line) override;

@@ -88,7 +88,7 @@ class FakeDriveHost final : public drive::DriveHost {
     return d;
   }
 
-  Platform& Screen() override { return pc; }
+  Console& Screen() override { return pc; }
   // Interrupts once the drives have taken interrupt_after reads in all (0: from the start).
   uint8_t Interruption(Text& what) override {
     size_t reads = 0;
