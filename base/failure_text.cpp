@@ -20,6 +20,8 @@ constexpr FailureRow kFailures[] = {
     {code::kDriveNotReady, "unit not ready"},   {code::kSeekError, "wrong structure"},
     {code::kUnknownMedium, "wrong medium"},     {code::kWriteFault, "write fault"},
     {code::kReadFault, "read error"},           {code::kGeneralFailure, "hardware error"},
+    {code::kMediumChanged, "medium changed"},   {code::kFolderGone, "folder gone"},
+    {code::kTooManyEntries, "too many entries"},
 };
 
 }  // namespace

@@ -74,6 +74,8 @@ constexpr int kOutOfMemory = 8;
 constexpr int kInvalidFormat = 11;
 constexpr int kInvalidDrive = 15;
 constexpr int kNoMoreFiles = 18;
+// The medium in the drive is not the one an open file was found on ("invalid disk change").
+constexpr int kMediumChanged = 34;
 constexpr int kDiskFull = 39;
 constexpr int kFileExists = 80;
 constexpr int kDiskReadError = 100;
@@ -85,6 +87,10 @@ constexpr int kUnknownMedium = 157;
 constexpr int kWriteFault = 160;
 constexpr int kReadFault = 161;
 constexpr int kGeneralFailure = 162;
+// Beyond DOS's own: the current folder was removed under the run, and a folder whose listing
+// was cut before its end.
+constexpr int kFolderGone = 200;
+constexpr int kTooManyEntries = 201;
 }  // namespace code
 
 // One entry of a directory search. Sizes are 64-bit so that large DVD files keep their true

@@ -7,19 +7,18 @@ namespace korvo {
 
 namespace {
 
-const char* const kScratchName = "korvo";
-
 void RandomAccess(BenchUnit& u) {
   Platform& pc = u.run.Pc;
   int64_t size = 0;
   NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
+  if (size != u.Size) NoteResult(u, code::kMediumChanged);
   uint16_t r = u.run.Random.Random(100);
   NoteResult(u, pc.Seek(u.BenchmarkFile, DrawnPosition(size, r)));
 }
 
 void StartTransfer(BenchUnit& u) {
   u.FileName = u.run.BestPath[u.run.CurUnit];
-  u.run.Pc.CreateRecords(kScratchName, u.ScratchFile);
+  u.run.Pc.CreateScratch(u.ScratchFile);
 }
 
 void Transfer(BenchUnit& u) {
@@ -28,25 +27,28 @@ void Transfer(BenchUnit& u) {
   NoteResult(u, pc.OpenRecords(u.FileName, file));
   int64_t size = 0;
   NoteResult(u, pc.FileSize(file, size));
+  if (size != u.Size) NoteResult(u, code::kMediumChanged);
   uint16_t r = u.run.Random.Random(99);
-  NoteResult(u, pc.Seek(file, DrawnPosition(size, r)));
+  int64_t position = DrawnPosition(size, r);
+  NoteResult(u, pc.Seek(file, position));
   uint16_t got = 0;
   NoteResult(u, pc.ReadRecords(file, &u.run.TransferBuffer, 1, got));
+  // Below 25 bytes the position can be the file's end, where nothing is there to read.
+  if (got != 1 && position < size) NoteResult(u, code::kReadFault);
   // The scratch file is not the medium: a write that fails there changes nothing.
   pc.WriteRecords(u.ScratchFile, &u.run.TransferBuffer, 1);
   pc.CloseRecords(file);
 }
 
 void RenewScratch(BenchUnit& u) {
-  u.run.Pc.CloseRecords(u.ScratchFile);
+  u.run.Pc.RemoveScratch(u.ScratchFile);
   u.ScratchFile = kNoHandle;
-  u.run.Pc.CreateRecords(kScratchName, u.ScratchFile);
+  u.run.Pc.CreateScratch(u.ScratchFile);
 }
 
 void EndTransfer(BenchUnit& u) {
-  u.run.Pc.CloseRecords(u.ScratchFile);
+  u.run.Pc.RemoveScratch(u.ScratchFile);
   u.ScratchFile = kNoHandle;
-  u.run.Pc.DeleteFile(kScratchName);
 }
 
 constexpr Benchmark kRandomAccess = {
@@ -60,14 +62,6 @@ constexpr Benchmark kTransfer = {
     StartTransfer, Transfer, nullptr, RenewScratch, EndTransfer};
 
 }  // namespace
-
-int64_t DrawnPosition(int64_t size, uint16_t hundredths) {
-  double exact = static_cast<double>(size) * (static_cast<double>(hundredths) / 100.0);
-  int64_t whole = static_cast<int64_t>(exact);
-  double rest = exact - static_cast<double>(whole);
-  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) ++whole;
-  return whole;
-}
 
 void RandomAccessBenchmark(RunState& run) { RunBenchmark(run, kRandomAccess); }
 void TransferBenchmark(RunState& run) { RunBenchmark(run, kTransfer); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,11 +167,12 @@ TEST(RunBenchmarksTest, ClosingTextCoversTheProgress) {
   EXPECT_EQ(row[46].Colour, colour::kBlack);
 }
 
+// The unit start's look at the first byte, then one move and one read each iteration.
 TEST(RawReadTest, OneByteFromTheStartEveryIteration) {
   Bench b({5000});
   b.pc.RecordCalls = true;
   RawReadBenchmark(b.run);
-  Lines want = {"open D:\\FILE.BIN"};
+  Lines want = {"open D:\\FILE.BIN", "size", "seek 0", "read 1"};
   for (int i = 0; i < 196000; ++i) {
     want.push_back("seek 0");
     want.push_back("read 1");
@@ -195,7 +197,7 @@ TEST(RandomReadTest, LengthsFollowTheLow16BitsOfTheSize) {
     EXPECT_LE(b.pc.LargestObtained, c.largest_at_most) << c.size;
     EXPECT_EQ(b.pc.BlocksObtained, 133000) << c.size;
     EXPECT_EQ(b.pc.BlocksOut, 0) << c.size;
-    EXPECT_EQ(b.pc.Counts.Seeks, 133000) << c.size;
+    EXPECT_EQ(b.pc.Counts.Seeks, 1 + 133000) << c.size;
   }
 }
 
@@ -240,11 +242,11 @@ TEST(BenchmarkFailureTest, MediumGoneWhileOperationsSucceedEndsAtTheNextProgress
   b.pc.StatusGoneAtCall = 3;  // the unit start's, the first progress point's, then gone
   RawReadBenchmark(b.run);
   EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : failed unit not ready", "Reading, unit E:\\ : 0ms"}));
-  EXPECT_EQ(b.pc.Counts.Seeks, 20000 + 196000);
+  EXPECT_EQ(b.pc.Counts.Seeks, 1 + 20000 + 1 + 196000);  // each unit start moves to the first byte
   RandomAccessBenchmark(b.run);  // gone from the start: not one iteration on D
   EXPECT_EQ(b.Log().back(), "Random access, unit E:\\ : 0ms");
   EXPECT_EQ(b.Log()[2], "Random access, unit D:\\ : failed unit not ready");
-  EXPECT_EQ(b.pc.Counts.Seeks, 20000 + 196000 + 999000);
+  EXPECT_EQ(b.pc.Counts.Seeks, 1 + 20000 + 1 + 196000 + 1 + 1 + 999000);
 }
 
 TEST(BenchmarkFailureTest, FailureShowsARedLineAndTheBenchmarkLineAgain) {
@@ -287,49 +289,109 @@ TEST(TransferTest, ScratchFileBoundAndLifecycleForTwoUnits) {
   b.pc.Drive('E').Child("FILE.BIN")->Bytes.assign(20, 'y');
   b.pc.RecordCalls = true;
   TransferBenchmark(b.run);
-  int creates = 0, deletes = 0, since_create = 0, most = 0, bench_opens = 0;
+  int creates = 0, removes = 0, since_create = 0, most = 0, bench_opens = 0;
   for (const std::string& call : b.pc.Calls) {
-    if (call == "create korvo") {
+    if (call == "create scratch") {
       ++creates;
       since_create = 0;
-    } else if (call == "write korvo 1") {
+    } else if (call == "write scratch 1") {
       most = std::max(most, ++since_create);
-    } else if (call == "delete korvo") {
-      ++deletes;
+    } else if (call == "remove scratch") {
+      ++removes;
     } else if (call.rfind("open ", 0) == 0) {
       ++bench_opens;
     }
   }
   EXPECT_EQ(creates, 2 * 31);  // each unit start and every 200 iterations
-  EXPECT_EQ(deletes, 2);
+  EXPECT_EQ(removes, 2 * 31);  // the one renewed, and the last at each unit end
   EXPECT_EQ(most, 200);
   EXPECT_EQ(bench_opens, 12000);  // opened and closed in every iteration
-  EXPECT_FALSE(b.pc.Exists("korvo"));
+  EXPECT_EQ(b.pc.ScratchesLeft(), 0u);
+  EXPECT_EQ(b.pc.ScratchBytes.size(), 12000u);
+  // Below 25 bytes a drawn position can be the file's end, where a read gets nothing: the
+  // byte read before is written again, and that is no failure.
+  EXPECT_EQ(b.Log(), (Lines{"Transfer, unit D:\\ : 0ms", "Transfer, unit E:\\ : 0ms"}));
   EXPECT_EQ(b.run.TransferBuffer, 'y');  // what the last read brought, or kept
 }
 
-// The current folder already holds a file of the scratch file's name, and the platform will not
-// create over it (DOS's "create new file", Linux's exclusive creation): the benchmark still
-// times every iteration and writes into no file. Its delete at the end is the platform's to
-// refuse, as it refuses every name it did not make.
-TEST(TransferTest, ExistingScratchNameDoesNotStopTheRun) {
+// The scratch file cannot be made (a folder that cannot be written): the benchmark still
+// times every iteration, reads the medium each time and writes into no file.
+TEST(TransferTest, ScratchFileThatCannotBeMadeDoesNotStopTheRun) {
   Bench b({100});
-  b.pc.CurrentFolder.AddFileWithBytes("korvo", "not yours");
   b.pc.FailCreate = true;
   b.pc.RecordCalls = true;
   TransferBenchmark(b.run);
   EXPECT_EQ(b.Log(), Lines{"Transfer, unit D:\\ : 0ms"});
-  int creates = 0, opens = 0, deletes = 0, writes = 0;
+  int creates = 0, opens = 0, writes = 0;
   for (const std::string& call : b.pc.Calls) {
-    creates += call == "create korvo";
+    creates += call == "create scratch";
     opens += call == "open D:\\FILE.BIN";
-    deletes += call == "delete korvo";
-    writes += call.rfind("write korvo ", 0) == 0;
+    writes += call.rfind("write scratch", 0) == 0;
   }
   EXPECT_EQ(creates, 31) << "asked again at every renewal";
   EXPECT_EQ(opens, 6000) << "every iteration still reads the medium";
-  EXPECT_EQ(writes, 0) << "the file of that name took bytes";
-  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(b.pc.Counts.Deletes, 31);  // still attempted, at each renewal and at the unit end
+  EXPECT_EQ(b.pc.ScratchesLeft(), 0u);
+}
+
+// The medium under the file is not the one the survey saw: the file has another size now, or
+// reads get nothing where its size says there are bytes (an image cut under a mount that still
+// tells the old size). Nothing timed on it is a measurement: the unit ends at once with the
+// benchmarks' failure text, the next goes on.
+TEST(BenchmarkFailureTest, MediumChangedUnderTheFileEndsTheUnit) {
+  struct Case {
+    const char* what;
+    void (*benchmark)(RunState&);
+    std::function<void(SimPc&)> change;
+    const char* d_line;
+  };
+  auto shrunk = [](SimPc& pc) { pc.Drive('D').Child("FILE.BIN")->Size = 1000; };
+  auto cut = [](SimPc& pc) { pc.Drive('D').Child("FILE.BIN")->Readable = 0; };
+  // Half-way through: at the 100th size query of the unit, or its 100th read.
+  auto shrinks_later = [](SimPc& pc) {
+    pc.OnCall = [&pc, n = 0](const std::string& call) mutable {
+      if (call == "size" && ++n == 100) pc.Drive('D').Child("FILE.BIN")->Size = 1000;
+    };
+  };
+  auto cut_later = [](SimPc& pc) {
+    pc.OnCall = [&pc, n = 0](const std::string& call) mutable {
+      if (call.rfind("read ", 0) == 0 && ++n == 100) pc.Drive('D').Child("FILE.BIN")->Readable = 0;
+    };
+  };
+  const Case cases[] = {
+      {"shrunk, raw read", RawReadBenchmark, shrunk, "Reading, unit D:\\ : failed medium changed"},
+      {"shrunk, random read", RandomReadBenchmark, shrunk, "Random reading, unit D:\\ : failed medium changed"},
+      {"shrunk, random access", RandomAccessBenchmark, shrunk, "Random access, unit D:\\ : failed medium changed"},
+      {"shrunk, transfer", TransferBenchmark, shrunk, "Transfer, unit D:\\ : failed medium changed"},
+      {"cut, raw read", RawReadBenchmark, cut, "Reading, unit D:\\ : failed read error"},
+      {"cut, random read", RandomReadBenchmark, cut, "Random reading, unit D:\\ : failed read error"},
+      {"cut, random access", RandomAccessBenchmark, cut, "Random access, unit D:\\ : failed read error"},
+      {"cut, transfer", TransferBenchmark, cut, "Transfer, unit D:\\ : failed read error"},
+      {"shrinks in the random access", RandomAccessBenchmark, shrinks_later,
+       "Random access, unit D:\\ : failed medium changed"},
+      {"shrinks in the transfer", TransferBenchmark, shrinks_later, "Transfer, unit D:\\ : failed medium changed"},
+      {"cut in the raw read", RawReadBenchmark, cut_later, "Reading, unit D:\\ : failed read error"},
+      {"cut in the random read", RandomReadBenchmark, cut_later, "Random reading, unit D:\\ : failed read error"},
+      {"cut in the transfer", TransferBenchmark, cut_later, "Transfer, unit D:\\ : failed read error"},
+  };
+  for (const Case& c : cases) {
+    Bench b({5000, 3000});
+    c.change(b.pc);
+    b.pc.RecordCalls = true;
+    c.benchmark(b.run);
+    Lines log = b.Log();
+    ASSERT_EQ(log.size(), 2u) << c.what;
+    EXPECT_EQ(log[0], c.d_line) << c.what;
+    EXPECT_EQ(log[1].substr(log[1].size() - 6), " : 0ms") << c.what << ": E goes on";
+    size_t on_d = std::count_if(b.pc.Calls.begin(), b.pc.Calls.end(),
+                                [](const std::string& call) { return call.rfind("close D:", 0) == 0; });
+    EXPECT_LE(on_d, 200u) << c.what << ": the unit went on after the change";
+    std::string text = std::string(c.d_line).substr(std::string(c.d_line).find("failed ") + 7);
+    Lines status = sim::StatusTexts(b.pc.Screen);
+    EXPECT_NE(std::find(status.begin(), status.end(), "unit D:\\ (" + text + ")|4"), status.end()) << c.what;
+    EXPECT_EQ(b.pc.ScratchesLeft(), 0u) << c.what;
+  }
 }
 
 }  // namespace

@@ -44,22 +44,26 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
 
 void RunUnit(RunState& run, const Benchmark& b) {
   BenchUnit unit(run);
+  unit.Size = run.BestSize[run.CurUnit];
+  Platform& pc = run.Pc;
+  const Piece iteration = b.Iteration;
+  const Piece iteration_end = b.IterationEnd;
   uint32_t count = 0;
   uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
   uint16_t average = 0;
   b.UnitStart(unit);
-  if (unit.Failure == 0) unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+  if (unit.Failure == 0) unit.Failure = pc.MediumStatus(run.CurUnit);
   while (unit.Failure == 0) {
-    Stamp before = run.Pc.ReadMonotonic();
-    b.Iteration(unit);
-    Stamp after = run.Pc.ReadMonotonic();
+    Stamp before = pc.ReadMonotonic();
+    iteration(unit);
+    Stamp after = pc.ReadMonotonic();
     uint16_t sample = SampleHundredths(before, after);
     if (sample < kDroppedSample) average = UpdateAverage(average, sample);
     ++count;
-    if (b.IterationEnd != nullptr) b.IterationEnd(unit);
+    if (iteration_end != nullptr) iteration_end(unit);
     // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
     // next progress line.
-    run.Pc.CheckBreak();
+    pc.CheckBreak();
     if (unit.Failure != 0) break;
     if (--until_progress == 0) {
       until_progress = b.ProgressEvery;
@@ -68,7 +72,7 @@ void RunUnit(RunState& run, const Benchmark& b) {
                    ProgressColour(percent));
       if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
       // Reads served from the system's cache go on after the disc has gone.
-      unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+      unit.Failure = pc.MediumStatus(run.CurUnit);
     }
     if (count == b.Total) break;
   }
@@ -82,7 +86,19 @@ void RunUnit(RunState& run, const Benchmark& b) {
 }  // namespace
 
 void OpenBenchmarkFile(BenchUnit& u) {
-  NoteResult(u, u.run.Pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile));
+  Platform& pc = u.run.Pc;
+  NoteResult(u, pc.OpenRecords(u.run.BestPath[u.run.CurUnit], u.BenchmarkFile));
+  if (u.Failure != 0) return;
+  int64_t size = 0;
+  NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
+  if (size != u.Size) NoteResult(u, code::kMediumChanged);
+  // A random access reads nothing itself: an image cut under a mount that still tells the old
+  // size shows here, before anything is timed.
+  uint8_t first = 0;
+  uint16_t got = 0;
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &first, 1, got));
+  if (got != 1) NoteResult(u, code::kReadFault);
 }
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
@@ -116,15 +132,6 @@ void RunBenchmarks(RunState& run) {
   ShowStep(run, "finish benchmarks", colour::kLightGrey);
 }
 
-uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
-  if (average == 0) return sample;
-  uint32_t sum = static_cast<uint32_t>(average) + sample;
-  uint32_t half = sum / 2;
-  // An odd sum lies halfway between half and half + 1: take the even one.
-  if (sum % 2 == 1 && half % 2 == 1) ++half;
-  return static_cast<uint16_t>(half);
-}
-
 uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   if (total == 0 || count >= total) return 100;
   // The quotient is below 100, so subtraction divides without 64-bit division, which a
@@ -137,25 +144,6 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   }
   if (rest * 2 > total || (rest * 2 == total && q % 2 == 1)) ++q;
   return static_cast<uint8_t>(q);
-}
-
-uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
-  constexpr uint32_t kNanosPerHundredth = 10000000;
-  if (after.Seconds < before.Seconds) return 0;
-  uint32_t seconds = after.Seconds - before.Seconds;
-  int64_t nanos = static_cast<int64_t>(after.Nanoseconds) - before.Nanoseconds;
-  if (nanos < 0) {
-    if (seconds == 0) return 0;
-    --seconds;
-    nanos += 1000000000;
-  }
-  if (seconds >= 600) return 0xFFFF;
-  uint32_t n = static_cast<uint32_t>(nanos);
-  uint32_t hundredths = seconds * 100 + n / kNanosPerHundredth;
-  uint32_t rest = n % kNanosPerHundredth;
-  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1))
-    ++hundredths;
-  return static_cast<uint16_t>(hundredths);
 }
 
 }  // namespace korvo

@@ -8,9 +8,12 @@ namespace korvo {
 namespace {
 
 void RawRead(BenchUnit& u) {
+  Platform& pc = u.run.Pc;
   uint16_t got = 0;
-  NoteResult(u, u.run.Pc.Seek(u.BenchmarkFile, 0));
-  NoteResult(u, u.run.Pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  // The file has at least this byte: a read that got nothing met a medium cut under it.
+  if (got != 1) NoteResult(u, code::kReadFault);
 }
 
 void RandomRead(BenchUnit& u) {
@@ -23,6 +26,8 @@ void RandomRead(BenchUnit& u) {
   if (u.ReadBlock == nullptr) return;
   uint16_t got = 0;
   NoteResult(u, pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got));
+  // The drawn length never passes the file's end.
+  if (got != u.ReadLength) NoteResult(u, code::kReadFault);
 }
 
 void ReleaseBlock(BenchUnit& u) {

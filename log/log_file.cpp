@@ -165,7 +165,12 @@ void OpenLog(RunState& run) {
 
 void CloseLog(RunState& run) {
   ShowStep(run, "closing log file", colour::kLightGrey);
-  if (run.LogFile.File != kNoHandle) NoteFailure(run, run.Pc.CloseText(run.LogFile.File));
+  // A log removed meanwhile, or its whole folder, would take every line written to it along:
+  // the screen must not name it as saved.
+  if (run.LogFile.File != kNoHandle) {
+    NoteFailure(run, run.Pc.CheckText(run.LogFile.File, run.LogFile.Name));
+    NoteFailure(run, run.Pc.CloseText(run.LogFile.File));
+  }
   run.LogFile.File = kNoHandle;
   EndStep(run);
   if (run.LogFile.Failure == code::kOk) {

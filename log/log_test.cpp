@@ -171,6 +171,14 @@ TEST(OpenLogTest, FailedLogIsNamedAsFailed) {
        "Korvo v0.39, released 22nd May 2009  by the Korvo team\r\nkorv"},
       {"close fails", [](SimPc& pc) { pc.FailClose = true; }, "created \"korvo001.txt\"|10",
        "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      // Removed by somebody else while the run writes it: every line goes with it.
+      {"removed while written",
+       [](SimPc& pc) {
+         pc.OnCall = [&pc](const std::string& call) {
+           if (call.rfind("write korvo001.txt", 0) == 0) pc.Unlink("korvo001.txt");
+         };
+       },
+       "created \"korvo001.txt\"|10", "log not saved to \"korvo001.txt\" (no file found)|4", ""},
   };
   for (const Case& c : cases) {
     SimPc pc;

@@ -10,7 +10,9 @@
 
 namespace korvo {
 
-class Platform {
+// The screen, the keyboard and the clock: what a status line needs, and all that a program
+// needs of the machine when it asks nothing of its files and drives through this boundary.
+class Console {
  public:
   // --- Console: an 80 x 25 text screen with sixteen colours, and the keyboard.
 
@@ -43,6 +45,14 @@ class Platform {
   /// A clock that never goes back, for timing one operation.
   virtual Stamp ReadMonotonic() = 0;
 
+ protected:
+  ~Console() = default;
+};
+
+// Everything the run shows, logs, reads or times: the console, then the files, the memory, the
+// CD units and the interrupt call.
+class Platform : public Console {
+ public:
   // --- Directory search. One search is in progress at a time.
 
   /// Starts a search for pattern (wildcards * and ?) with an attribute mask.
@@ -63,13 +73,15 @@ class Platform {
   virtual int WriteText(Handle handle, const Text& text) = 0;
   /// Closes; buffered text reaches the file. 0, else a failure code.
   virtual int CloseText(Handle handle) = 0;
+  /// Whether the open text file handle, created under name, is still there under that name:
+  /// 0 when it is; 2 when the file was removed, or the name now names another; 200 when the
+  /// folder it was made in is gone; else a failure code.
+  virtual int CheckText(Handle handle, const Text& name) = 0;
 
   // --- Files of one-byte records.
 
   /// Opens an existing file for reading. 0 and a handle, else a failure code.
   virtual int OpenRecords(const Text& name, Handle& handle) = 0;
-  /// Creates name empty for writing. 0 and a handle, else a failure code.
-  virtual int CreateRecords(const Text& name, Handle& handle) = 0;
   /// Moves to a byte position. 0, else a failure code.
   virtual int Seek(Handle handle, int64_t position) = 0;
   /// The size in bytes; the position stays. 0, else a failure code and size 0.
@@ -80,8 +92,14 @@ class Platform {
   virtual int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) = 0;
   /// 0, else a failure code.
   virtual int CloseRecords(Handle handle) = 0;
-  /// Deletes a file by name. 0, else a failure code.
-  virtual int DeleteFile(const Text& name) = 0;
+  /// A new, empty scratch file of this run in the current folder, open for writing: 0 and a
+  /// handle, else a failure code (5, 39, 150...). It is never a file of somebody else's, and
+  /// none that an earlier run left behind changes what this one does: where the system can, it
+  /// has no name and goes with the run however it ends; else its name is free or names a
+  /// scratch file that an ended run left, which it replaces.
+  virtual int CreateScratch(Handle& handle) = 0;
+  /// Closes a file that CreateScratch gave and removes it. 0, else a failure code.
+  virtual int RemoveScratch(Handle handle) = 0;
 
   // --- Memory.
 

@@ -74,15 +74,19 @@ TEST(RunTest, NoDeviceEnding) {
 // A log that could not be written ends the run with its own exit code, the rest of the
 // run unchanged.
 TEST(RunTest, LostLogEndsWithItsExitCode) {
-  for (bool full : {false, true}) {
+  const char* faults[] = {"not created", "disk full", "removed"};
+  for (const char* fault : faults) {
     SimPc pc;
-    pc.FailCreate = !full;
-    if (full) pc.TextRoom = 100;
+    pc.FailCreate = fault == faults[0];
+    if (fault == faults[1]) pc.TextRoom = 100;
+    if (fault == faults[2]) pc.OnCall = [&pc](const std::string& call) {
+      if (call == "check korvo001.txt") pc.Unlink("korvo001.txt");
+    };
     RunState run(pc);
     RunSequence(run);
-    EXPECT_EQ(pc.ExitCode, kExitLogLost) << full;
-    EXPECT_EQ(pc.LinesRead, 1) << full;
-    EXPECT_EQ(sim::StatusTexts(pc.Screen).back(), "press enter|7") << full;
+    EXPECT_EQ(pc.ExitCode, kExitLogLost) << fault;
+    EXPECT_EQ(pc.LinesRead, 1) << fault;
+    EXPECT_EQ(sim::StatusTexts(pc.Screen).back(), "press enter|7") << fault;
   }
 }
 

@@ -1,8 +1,7 @@
 // DOS: the platform on the machine it was written for.
 #pragma once
 
-#include "platform/dos/clock.h"
-#include "platform/dos/console.h"
+#include "platform/dos/console_services.h"
 #include "platform/dos/files.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/memory.h"
@@ -10,25 +9,9 @@
 
 namespace korvo::dos {
 
-class DosPlatform final : public Platform {
+class DosPlatform final : public DosConsoleServices<Platform> {
  public:
   DosPlatform();
-
-  void StartConsole() override { console_.Start(); }
-  void ClearScreen() override { console_.Clear(); }
-  void SetColour(uint8_t colour) override { console_.SetColour(colour); }
-  void Write(const Text& text) override { console_.Write(text); }
-  void WriteChar(uint8_t c) override { console_.WriteChar(c); }
-  void EndRow() override { console_.EndRow(); }
-  void ReadCursor(uint8_t& column, uint8_t& row) override { console_.ReadCursor(column, row); }
-  void MoveCursor(uint8_t column, uint8_t row) override { console_.MoveCursor(column, row); }
-  void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
-  void ReadLine() override { console_.ReadLine(); }
-  void Exit(uint8_t code) override;
-
-  TimeOfDay ReadTime() override { return clock_.ReadTime(); }
-  Date ReadDate() override { return clock_.ReadDate(); }
-  Stamp ReadMonotonic() override { return clock_.ReadMonotonic(); }
 
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
     return files_.FindFirst(pattern, mask, entry);
@@ -38,10 +21,8 @@ class DosPlatform final : public Platform {
   int AppendText(const Text& name, Handle& handle) override { return files_.AppendText(name, handle); }
   int WriteText(Handle handle, const Text& text) override { return files_.WriteText(handle, text); }
   int CloseText(Handle handle) override { return files_.CloseText(handle); }
+  int CheckText(Handle handle, const Text& name) override { return files_.CheckText(handle, name); }
   int OpenRecords(const Text& name, Handle& handle) override { return files_.OpenRecords(name, handle); }
-  int CreateRecords(const Text& name, Handle& handle) override {
-    return files_.CreateRecords(name, handle);
-  }
   int Seek(Handle handle, int64_t position) override { return files_.Seek(handle, position); }
   int FileSize(Handle handle, int64_t& size) override { return files_.FileSize(handle, size); }
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) override {
@@ -51,7 +32,8 @@ class DosPlatform final : public Platform {
     return files_.WriteRecords(handle, buffer, count);
   }
   int CloseRecords(Handle handle) override { return files_.CloseRecords(handle); }
-  int DeleteFile(const Text& name) override { return files_.DeleteFile(name); }
+  int CreateScratch(Handle& handle) override { return files_.CreateScratch(handle); }
+  int RemoveScratch(Handle handle) override { return files_.RemoveScratch(handle); }
 
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
@@ -71,8 +53,6 @@ class DosPlatform final : public Platform {
  private:
   static void OnBreak(void* self);
 
-  DosConsole console_;
-  DosClock clock_;
   DosFiles files_;
   DosMemory memory_;
   LowMemory low_{0, 0};

@@ -2,6 +2,7 @@
 
 #include "platform/dos/machine.h"
 #include "platform/dos/memory.h"
+#include "platform/scratch_names.h"
 
 namespace korvo::dos {
 
@@ -73,7 +74,10 @@ bool DosFiles::Created(const Text& name) const {
 
 void DosFiles::Forget(const Text& name) {
   for (int i = 0; i < kNames; ++i) {
-    if (!created_[i].Empty() && created_[i].SameIgnoringCase(name)) created_[i].Clear();
+    if (created_[i].Empty() || !created_[i].SameIgnoringCase(name)) continue;
+    created_[i].Clear();
+    records_[i] = false;
+    handles_[i] = kNoHandle;
   }
 }
 
@@ -135,24 +139,84 @@ int DosFiles::WriteText(Handle handle, const Text& text) {
 
 int DosFiles::CloseText(Handle handle) { return Close(handle); }
 
-int DosFiles::CreateRecords(const Text& name, Handle& handle) {
-  if (!Created(name)) {
-    int result = CreateNew(name, handle);
-    if (result == 0) {
-      for (int i = 0; i < kNames; ++i) {
-        if (created_[i].SameIgnoringCase(name)) records_[i] = true;
-      }
-    }
-    return result;
-  }
-  // Ours from an earlier creation: empty it again.
-  Asciiz n(name, kPatternLimit);
-  Regs r = NameCall(0x3C00, n);
-  r.CX() = 0;
-  return TakeHandle(r, handle);
+int DosFiles::CheckText(Handle, const Text& name) {
+  Handle again = kNoHandle;
+  int result = Open(name, 0, again);
+  if (result == 0) Close(again);
+  return result;
 }
 
-int DosFiles::DeleteFile(const Text& name) {
+// A name taken by a folder or a read-only file answers 5, one taken otherwise 80: both are
+// passed over. Anything else is the folder's or the disk's, and would be the same for every name.
+int DosFiles::CreateScratch(Handle& handle) {
+  handle = kNoHandle;
+  int result = code::kFileExists;
+  for (const char* name : kScratchNames) {
+    Text n(name);
+    result = CreateNew(n, handle);
+    if (result == 0) {
+      result = WriteRecords(handle, reinterpret_cast<const uint8_t*>(kScratchMark), kScratchMarkLength);
+      if (result != 0) {
+        Close(handle);
+        Delete(n);
+        handle = kNoHandle;
+        return result;
+      }
+    } else if (result == code::kFileExists) {
+      if (TakeLeftScratch(n, handle) != 0) continue;
+    } else if (result == code::kAccessDenied) {
+      continue;
+    } else {
+      return result;
+    }
+    for (int i = 0; i < kNames; ++i) {
+      if (created_[i].SameIgnoringCase(n)) {
+        records_[i] = true;
+        handles_[i] = handle;
+      }
+    }
+    return 0;
+  }
+  return result;
+}
+
+// A scratch file of an ended run: no more than its first line and 200 bytes, and that line
+// ours. Emptied to the line by a write of nothing at its end (DOS cuts the file there).
+int DosFiles::TakeLeftScratch(const Text& name, Handle& handle) {
+  int slot = -1;
+  for (int i = 0; i < kNames; ++i) {
+    if (created_[i].Empty()) slot = i;
+  }
+  if (slot < 0 || Open(name, 2, handle) != 0) return code::kAccessDenied;
+  int64_t size = 0;
+  uint8_t head[kScratchMarkLength];
+  uint16_t got = 0;
+  bool left = FileSize(handle, size) == 0 && size >= kScratchMarkLength &&
+              size <= kScratchMarkLength + kScratchMostBytes && ReadRecords(handle, head, kScratchMarkLength, got) == 0 &&
+              got == kScratchMarkLength;
+  for (uint16_t i = 0; left && i < kScratchMarkLength; ++i) left = head[i] == static_cast<uint8_t>(kScratchMark[i]);
+  uint16_t ax = 0x4000;
+  uint16_t dx = 0;
+  if (!left || Seek(handle, kScratchMarkLength) != 0 || DosShortCall(ax, static_cast<uint16_t>(handle), 0, dx) != 0) {
+    Close(handle);
+    handle = kNoHandle;
+    return code::kAccessDenied;
+  }
+  created_[slot] = name;
+  return 0;
+}
+
+int DosFiles::RemoveScratch(Handle handle) {
+  for (int i = 0; i < kNames; ++i) {
+    if (handle == kNoHandle || handles_[i] != handle) continue;
+    handles_[i] = kNoHandle;
+    Close(handle);
+    return Delete(Text(created_[i]));
+  }
+  return code::kInvalidHandle;
+}
+
+int DosFiles::Delete(const Text& name) {
   if (!Created(name)) return code::kAccessDenied;
   Asciiz n(name, kPatternLimit);
   Regs r = NameCall(0x4100, n);
@@ -164,10 +228,10 @@ int DosFiles::DeleteFile(const Text& name) {
 
 void DosFiles::Abandon() {
   for (Handle h = 0; h < kHandles; ++h) {
-    if ((open_[h >> 3] & (1u << (h & 7))) != 0) Close(h);
+    if (open_[h] != 0) Close(h);
   }
   for (int i = 0; i < kNames; ++i) {
-    if (!created_[i].Empty() && records_[i]) DeleteFile(Text(created_[i]));
+    if (!created_[i].Empty() && records_[i]) Delete(Text(created_[i]));
   }
 }
 

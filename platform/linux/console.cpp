@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,9 +20,25 @@ namespace {
 // The signal that asked the run to end, 0 while none did; looked at by every console call.
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
+// Breaks left to the program: the first is noted, a second ends the process there and then.
+volatile sig_atomic_t g_deferred = 0;
+void (*g_last_resort)(int) = nullptr;
+// The keyboard's settings to put back from the signal handler (tcsetattr is async-signal-safe).
+struct termios g_saved_terminal {};
+volatile sig_atomic_t g_saved_fd = -1;
 
-void NoteBreak(int signal_number) { g_break = signal_number; }
+void NoteBreak(int signal_number) {
+  if (g_deferred != 0 && g_break != 0) {
+    if (g_saved_fd >= 0) tcsetattr(g_saved_fd, TCSANOW, &g_saved_terminal);
+    if (g_last_resort != nullptr) g_last_resort(signal_number);
+    _exit(LinuxConsole::BreakExitCode(signal_number));
+  }
+  g_break = signal_number;
+}
 void NoteResize(int) { g_resized = 1; }
+void NoteContinue(int) { g_continued = 1; }
+void Wake(int) {}
 
 void Catch(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action;
@@ -30,6 +48,37 @@ void Catch(int signal_number, void (*handler)(int), int flags) {
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
+
+// Every signal whose default ends the process, but those that a fault of the program itself
+// raises (SEGV, BUS, ILL, FPE, TRAP, ABRT, SYS) and SIGPIPE, which the run ignores; the
+// real-time ones come on top.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// A signal ignored when the run started was ignored on purpose by whoever started it (nohup,
+// a shell's background job): it stays so.
+void CatchUnlessIgnored(int signal_number) {
+  struct sigaction before;
+  if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  // No SA_RESTART: it must wake the wait for Enter, the pause and a write the screen holds up.
+  Catch(signal_number, NoteBreak, 0);
+}
+
+int64_t NowMs() {
+  struct timespec t {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// How long the run's last output may take once it has been asked to end.
+constexpr int kLastWordsMs = 250;
 
 bool DumbTerminal() {
   const char* term = getenv("TERM");
@@ -81,9 +130,17 @@ LinuxConsole::LinuxConsole(int input_fd, int output_fd, bool terminal, bool colo
 }
 
 LinuxConsole::~LinuxConsole() {
+  before_exit_ = nullptr;  // what it settles may be gone before the console is
   Flush();
   RestoreTerminal();
 }
+
+void LinuxConsole::LeaveBreaksToCaller(void (*last_resort)(int)) {
+  g_last_resort = last_resort;
+  g_deferred = 1;
+}
+
+int LinuxConsole::PendingBreak() { return g_break; }
 
 uint8_t LinuxConsole::BreakExitCode(int signal_number) {
   return signal_number == SIGINT ? 255 : static_cast<uint8_t>(128 + signal_number);
@@ -93,10 +150,14 @@ void LinuxConsole::Start() {
   CheckBreak();
   HoldPlace(in_);
   HoldPlace(out_);
-  // No SA_RESTART: a Ctrl-C must wake the wait for Enter and the pause. A closed terminal
-  // and a request to terminate end the run the same way, with the log closed.
-  for (int signal_number : {SIGINT, SIGHUP, SIGTERM}) Catch(signal_number, NoteBreak, 0);
+  // A Ctrl-C, a closed terminal, a request to terminate and every other signal that would end
+  // the process end the run the same way, with the log settled and the terminal restored.
+  for (int signal_number : kEndingSignals) CatchUnlessIgnored(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) CatchUnlessIgnored(signal_number);
   Catch(SIGWINCH, NoteResize, SA_RESTART);
+  // A shell takes its own settings back while a job is stopped (Ctrl-Z); they are made quiet
+  // again when the run goes on.
+  Catch(SIGCONT, NoteContinue, SA_RESTART);
   // A screen that went away must not end the run before the log is closed.
   signal(SIGPIPE, SIG_IGN);
   if (terminal_) TakeWidth();
@@ -114,17 +175,25 @@ void LinuxConsole::TakeWidth() {
 // there; with the screen elsewhere, the echo is all the keyboard's terminal shows. Only from the
 // foreground: a change of settings from the background would stop the run.
 void LinuxConsole::KeepEchoQuiet() {
-  if (isatty(in_) != 1 || isatty(out_) != 1 || tcgetpgrp(in_) != getpgrp() || tcgetattr(in_, &saved_) != 0)
-    return;
+  if (isatty(in_) != 1 || isatty(out_) != 1 || !InForeground()) return;
+  if (!saved_terminal_ && tcgetattr(in_, &saved_) != 0) return;
   struct termios quiet = saved_;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  if (tcsetattr(in_, TCSANOW, &quiet) == 0) saved_terminal_ = true;
+  if (tcsetattr(in_, TCSANOW, &quiet) != 0) return;
+  saved_terminal_ = true;
+  g_saved_terminal = saved_;
+  g_saved_fd = in_;
 }
 
+bool LinuxConsole::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
+
+// Only from the foreground: in the background the terminal is another job's, and the change
+// would stop the run.
 void LinuxConsole::RestoreTerminal() {
   if (!saved_terminal_) return;
   saved_terminal_ = false;
-  tcsetattr(in_, TCSANOW, &saved_);
+  g_saved_fd = -1;
+  if (InForeground()) tcsetattr(in_, TCSANOW, &saved_);
 }
 
 void LinuxConsole::Clear() {
@@ -196,7 +265,14 @@ void LinuxConsole::ReadLine() {
   CheckBreak();
   Flush();
   char chunk[256];
+  if (in_ < 0) return;  // poll would pass over it and wait for ever
   for (;;) {
+    // The wait is in poll, which every caught signal wakes, SIGCONT after a Ctrl-Z included.
+    struct pollfd wait {in_, POLLIN, 0};
+    if (poll(&wait, 1, -1) < 0 && errno == EINTR) {
+      CheckBreak();
+      continue;
+    }
     ssize_t got = read(in_, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) {
       CheckBreak();
@@ -218,21 +294,33 @@ void LinuxConsole::Exit(uint8_t code) {
 }
 
 void LinuxConsole::CheckBreak() {
-  if (g_break != 0) Break(g_break);
+  if (g_break != 0 && g_deferred == 0) Break(g_break);
   if (g_resized != 0 && terminal_) TakeWidth();
+  if (g_continued != 0) {
+    g_continued = 0;
+    KeepEchoQuiet();
+    if (terminal_) TakeWidth();
+  }
 }
 
+// The log and the scratch file are settled first, the terminal after them, as far as it takes
+// output: one stopped by Ctrl-S, or a pipe nobody reads, must not hold the end up.
 void LinuxConsole::Break(int signal_number) {
   g_break = 0;
+  if (before_exit_) before_exit_();
+  // In the background with TOSTOP set, the terminal would stop the run for its last output.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  RestoreTerminal();
   if (signal_number == SIGINT) {
     Put('^');
     Put('C');
   }
   NextRow();
   if (colours_) pending_ += "\x1b[0m";
-  Flush();
-  RestoreTerminal();
-  if (before_exit_) before_exit_();
+  FlushWithin(kLastWordsMs);
   _exit(BreakExitCode(signal_number));
 }
 
@@ -293,14 +381,43 @@ void LinuxConsole::ClearRow() { memset(cells_, ' ', sizeof cells_); }
 void LinuxConsole::Flush() {
   size_t done = 0;
   // Short writes and interruptions are retried a bounded number of times; a failed screen
-  // changes nothing for the run.
+  // changes nothing for the run. A signal that asks the run to end is honoured at once, also
+  // while the write waits for a terminal that takes nothing.
   for (int attempt = 0; done < pending_.size() && attempt < 64; ++attempt) {
     ssize_t n = write(out_, pending_.data() + done, pending_.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      break;
+    if (n > 0) done += static_cast<size_t>(n);
+    if (g_break != 0) {
+      if (g_deferred == 0) {
+        pending_.erase(0, done);
+        Break(g_break);
+      }
+      // A program that ends its work itself is not held up by a terminal that takes nothing.
+      if (n <= 0) break;
     }
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  pending_.clear();
+}
+
+// Each write waits for room at most until the deadline: a timer wakes one that poll let
+// through with less room than it needs.
+void LinuxConsole::FlushWithin(int ms) {
+  Catch(SIGALRM, Wake, 0);
+  int64_t deadline = NowMs() + ms;
+  size_t done = 0;
+  while (done < pending_.size()) {
+    int64_t left = deadline - NowMs();
+    struct pollfd room {out_, POLLOUT, 0};
+    if (left <= 0 || poll(&room, 1, static_cast<int>(left)) <= 0 || (room.revents & POLLOUT) == 0) break;
+    struct itimerval timer {};
+    timer.it_value.tv_sec = static_cast<time_t>(left / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(left % 1000 * 1000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    ssize_t n = write(out_, pending_.data() + done, pending_.size() - done);
+    timer.it_value = {};
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
   pending_.clear();
 }

@@ -1,6 +1,7 @@
 // Linux: the console on a terminal (ANSI colours, the block as U+2588, relative cursor moves,
 // kept within the terminal's width) or, when output is not a terminal or TERM is dumb, as plain
-// lines; the keyboard; Ctrl-C as Ctrl-Break, and a hang-up or a termination like it.
+// lines; the keyboard; Ctrl-C as Ctrl-Break, and a hang-up, a termination or any other signal
+// that would end the process like it.
 #pragma once
 
 #include <stdint.h>
@@ -26,11 +27,19 @@ class LinuxConsole {
   ~LinuxConsole();
 
   // The exit code after a signal: 255 for Ctrl-C, as on DOS; 128 plus the signal's number for
-  // a hang-up or a termination, as a shell reports a program that they ended.
+  // any other, as a shell reports a program that it ended.
   static uint8_t BreakExitCode(int signal_number);
 
-  // Runs before the process ends on Ctrl-C, after the terminal has been restored.
+  // Runs before the process ends on Ctrl-C, before anything more is shown.
   void OnBreak(std::function<void()> before_exit) { before_exit_ = std::move(before_exit); }
+  // From now on a Ctrl-C, hang-up or termination only is noted (PendingBreak), for a program
+  // that ends its work itself; a second one ends the process at once, after last_resort
+  // (async-signal-safe, may be null) and with the terminal restored.
+  void LeaveBreaksToCaller(void (*last_resort)(int signal_number));
+  // The signal that asked the run to end, 0 while none did.
+  static int PendingBreak();
+  // Whether the console draws for a terminal, rewriting its lines in place.
+  bool Terminal() const { return terminal_; }
 
   void Start();
   void Clear();
@@ -51,6 +60,7 @@ class LinuxConsole {
 
   [[noreturn]] void Break(int signal_number);
   void TakeWidth();
+  bool InForeground() const;
   void KeepEchoQuiet();
   void RestoreTerminal();
   void Put(uint8_t c);
@@ -59,6 +69,7 @@ class LinuxConsole {
   bool RowEmpty() const;
   void ClearRow();
   void Flush();
+  void FlushWithin(int ms);
 
   int in_;
   int out_;

@@ -4,9 +4,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/scratch_names.h"
 #include "platform/wildcard.h"
 
 namespace korvo::linux_pc {
@@ -27,7 +29,14 @@ void ToHost(const char* dos, uint16_t length, HostName out) {
 
 void ToHost(const Text& dos, HostName out) { ToHost(dos.Data(), dos.Length(), out); }
 
+// A folder removed while it is the current one keeps no link.
+bool FolderGone() {
+  struct stat st;
+  return fstatat(AT_FDCWD, ".", &st, 0) == 0 && st.st_nlink == 0;
+}
+
 int OpenFailure(int error) {
+  if (error == ENOENT && FolderGone()) return code::kFolderGone;
   switch (error) {
     case ENOENT:
       return code::kFileNotFound;
@@ -59,6 +68,11 @@ int WriteFailure(int error) {
     default:
       return code::kAccessDenied;
   }
+}
+
+// A close that fails may have lost what was written last.
+int CloseFailure(int error) {
+  return error == ENOSPC || error == EDQUOT ? code::kDiskFull : code::kWriteFault;
 }
 
 // Writes all of it; async-signal-safe. Each turn either moves on or gives up, so it ends.
@@ -118,6 +132,12 @@ CurrentFolder::Made* CurrentFolder::FindMade(const char* name) {
   return nullptr;
 }
 
+bool CurrentFolder::HasRoom() const {
+  for (const Made& made : made_)
+    if (!made.Used) return true;
+  return false;
+}
+
 CurrentFolder::Made* CurrentFolder::Remember(const char* name, int fd, bool scratch) {
   struct stat st;
   if (fstat(fd, &st) != 0) return nullptr;
@@ -129,6 +149,7 @@ CurrentFolder::Made* CurrentFolder::Remember(const char* name, int fd, bool scra
   slot->Pin = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (slot->Pin < 0) return nullptr;
   slot->Scratch = scratch;
+  slot->Open = scratch ? fd : -1;
   slot->Device = st.st_dev;
   slot->Inode = st.st_ino;
   strcpy(slot->Name, name);
@@ -139,6 +160,7 @@ CurrentFolder::Made* CurrentFolder::Remember(const char* name, int fd, bool scra
 void CurrentFolder::Forget(Made& made) {
   if (made.Pin >= 0) close(made.Pin);
   made.Pin = -1;
+  made.Open = -1;
   made.Used = false;
 }
 
@@ -180,9 +202,7 @@ int CurrentFolder::CreateText(const Text& name, Handle& handle) {
   HostName host;
   ToHost(name, host);
   // Made before the file, so that a full table never leaves a file this run cannot account for.
-  bool room = FindMade(host) != nullptr;
-  for (const Made& made : made_) room = room || !made.Used;
-  if (!room) return code::kAccessDenied;
+  if (FindMade(host) == nullptr && !HasRoom()) return code::kAccessDenied;
   int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return OpenFailure(errno);
   if (Remember(host, fd, false) == nullptr) {
@@ -236,8 +256,23 @@ int CurrentFolder::CloseText(Handle handle) {
   int result = Flush(*slot);
   int fd = slot->Fd;
   slot->Fd = -1;
-  if (close(fd) != 0 && result == code::kOk) result = code::kAccessDenied;
+  if (close(fd) != 0 && result == code::kOk) result = CloseFailure(errno);
   return result;
+}
+
+int CurrentFolder::CheckText(Handle handle, const Text& name) {
+  TextSlot* slot = FindText(handle);
+  if (slot == nullptr) return code::kInvalidHandle;
+  if (FolderGone()) return code::kFolderGone;
+  HostName host;
+  ToHost(name, host);
+  struct stat open_file, named;
+  if (fstat(slot->Fd, &open_file) != 0) return code::kAccessDenied;
+  if (open_file.st_nlink == 0) return code::kFileNotFound;
+  if (fstatat(AT_FDCWD, host, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != open_file.st_dev ||
+      named.st_ino != open_file.st_ino)
+    return code::kFileNotFound;
+  return code::kOk;
 }
 
 int CurrentFolder::OpenRecords(const Text& name, Handle& handle) {
@@ -255,54 +290,90 @@ int CurrentFolder::OpenRecords(const Text& name, Handle& handle) {
   return code::kOk;
 }
 
-int CurrentFolder::CreateRecords(const Text& name, Handle& handle) {
+// Unnamed, the file goes with the process however it ends, and no name of the folder is
+// touched. Linux before 3.11 opens the folder itself (EISDIR); many file systems refuse.
+int CurrentFolder::CreateScratch(Handle& handle) {
   handle = kNoHandle;
-  HostName host;
-  ToHost(name, host);
-  Made* made = FindMade(host);
-  if (made != nullptr && made->Scratch) {
-    // Emptied through the descriptor, after it proved to be ours: a file swapped in between
-    // the look and the open is never truncated.
-    int fd = open(host, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      Forget(*made);  // gone: a fresh exclusive creation below is safe
-    } else if (fd < 0) {
-      return OpenFailure(errno);
-    } else {
-      struct stat st;
-      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made->Device ||
-          st.st_ino != made->Inode || ftruncate(fd, 0) != 0) {
-        close(fd);
-        return code::kAccessDenied;
-      }
-      handle = fd;
-      return code::kOk;
-    }
-  } else if (made != nullptr) {
-    return code::kAccessDenied;  // a log of this run is no scratch file
+  int free_slot = scratches_[0] < 0 ? 0 : scratches_[1] < 0 ? 1 : -1;
+  if (free_slot < 0) return code::kAccessDenied;
+  int result = code::kOk;
+  int fd = unnamed_scratch_ ? open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+  if (fd >= 0) {
+    handle = fd;
+  } else if (unnamed_scratch_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    result = OpenFailure(errno);
+  } else {
+    result = CreateNamedScratch(handle);
   }
-  bool room = false;
-  for (const Made& m : made_) room = room || !m.Used;
-  if (!room) return code::kAccessDenied;
-  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return OpenFailure(errno);
-  if (Remember(host, fd, true) == nullptr) {
-    close(fd);
-    unlink(host);
-    return code::kAccessDenied;
-  }
-  handle = fd;
-  return code::kOk;
+  if (result == code::kOk) scratches_[free_slot] = handle;
+  return result;
 }
 
-int CurrentFolder::DeleteFile(const Text& name) {
-  HostName host;
-  ToHost(name, host);
-  Made* made = FindMade(host);
-  if (made == nullptr) return code::kAccessDenied;
-  bool ours = StillNames(*made);
-  int result = !ours ? code::kAccessDenied : unlink(host) == 0 ? code::kOk : OpenFailure(errno);
-  Forget(*made);  // whether deleted now or replaced by another, the name is ours no more
+// A name that is free, or one whose file an ended run left. The lock is held while the file is
+// open, so a run still going is never taken for an ended one.
+int CurrentFolder::CreateNamedScratch(Handle& handle) {
+  for (const char* name : kScratchNames) {
+    if (!HasRoom()) return code::kAccessDenied;
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return OpenFailure(errno);
+    if (fd >= 0) {
+      bool marked = flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, kScratchMark, kScratchMarkLength) == 0;
+      if (!marked || Remember(name, fd, true) == nullptr) {
+        close(fd);
+        unlink(name);
+        return code::kAccessDenied;
+      }
+    } else {
+      fd = TakeLeftScratch(name);
+      if (fd < 0) continue;
+    }
+    handle = fd;
+    return code::kOk;
+  }
+  return code::kFileExists;
+}
+
+// The descriptor of name when it is a scratch file that an ended run left, emptied to its
+// mark; else -1, and the file is as it was. Looked at before it is opened, so that a FIFO or a
+// device never is.
+int CurrentFolder::TakeLeftScratch(const char* name) {
+  struct stat seen, opened;
+  if (fstatat(AT_FDCWD, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+      seen.st_size < kScratchMarkLength || seen.st_size > kScratchMarkLength + kScratchMostBytes)
+    return -1;
+  int fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char head[kScratchMarkLength];
+  bool left = fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+              pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+              memcmp(head, kScratchMark, sizeof head) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!left || ftruncate(fd, kScratchMarkLength) != 0 || lseek(fd, 0, SEEK_END) < 0 ||
+      Remember(name, fd, true) == nullptr) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+CurrentFolder::Made* CurrentFolder::MadeScratch(Handle handle) {
+  for (Made& made : made_)
+    if (made.Used && made.Scratch && made.Open == handle) return &made;
+  return nullptr;
+}
+
+int CurrentFolder::RemoveScratch(Handle handle) {
+  int* slot = handle < 0 ? nullptr : scratches_[0] == handle ? &scratches_[0]
+                                  : scratches_[1] == handle ? &scratches_[1] : nullptr;
+  if (slot == nullptr) return code::kInvalidHandle;
+  *slot = -1;
+  int result = code::kOk;
+  Made* made = MadeScratch(handle);
+  if (made != nullptr) {
+    // Whether deleted now or replaced by another, the name is ours no more.
+    if (StillNames(*made) && unlink(made->Name) != 0) result = OpenFailure(errno);
+    Forget(*made);
+  }
+  if (close(handle) != 0 && result == code::kOk) result = CloseFailure(errno);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/files.h"
+#include "platform/scratch_names.h"
 #include "testing/linux/fresh_folder_test.h"
 
 namespace korvo::linux_pc {
@@ -230,91 +232,165 @@ TEST_F(CurrentFolderTest, ReadOnlyFolderGetsNoLog) {
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
-TEST_F(CurrentFolderTest, ScratchNameHeldByAnotherIsLeftAsItWas) {
+// Whatever holds the name "korvo", the scratch file is the run's own and takes the writes;
+// the name and what it leads to stay as they were. Unnamed, it adds nothing to the folder;
+// named (a file system without unnamed files), it takes the next free name and removes it.
+TEST_F(CurrentFolderTest, ScratchFileTakesTheWritesAndLeavesEveryOtherNameAlone) {
   const std::string outside = "../outside-" + folder_.substr(folder_.rfind('-') + 1);
   Put(outside, "outside");
   struct Row {
     const char* Comment;
-    bool CreatedFirst;
-    Kind Then;
+    bool Held;
+    Kind What;
   };
   const Row rows[] = {
-      {"the program itself", false, Kind::kFile},
-      {"a link to a file elsewhere", false, Kind::kLink},
-      {"a folder", false, Kind::kFolder},
-      {"made by the run, then replaced by a file", true, Kind::kFile},
-      {"made by the run, then replaced by a link", true, Kind::kLink},
+      {"a free name", false, Kind::kFile},
+      {"the program itself", true, Kind::kFile},
+      {"a link to a file elsewhere", true, Kind::kLink},
+      {"a folder", true, Kind::kFolder},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Comment);
-    UnitTable units("/nonexistent", "/nonexistent", "/nonexistent");
-    LinuxFiles files(units);
-    Handle h = kNoHandle;
-    if (row.CreatedFirst) {
-      ASSERT_EQ(files.CreateRecords("korvo", h), code::kOk);
-      ASSERT_EQ(files.CloseRecords(h), code::kOk);
-      ASSERT_EQ(unlink("korvo"), 0);
+  for (bool named : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.Comment) + (named ? ", named" : ", unnamed"));
+      UnitTable units("/nonexistent", "/nonexistent", "/nonexistent");
+      LinuxFiles files(units);
+      if (named) files.NameScratchFiles();
+      if (row.Held && row.What == Kind::kFile) Put("korvo", "program");
+      if (row.Held && row.What != Kind::kFile) Make({row.What, "korvo", 0, outside});
+      Handle h = kNoHandle;
+      ASSERT_EQ(files.CreateScratch(h), code::kOk);
+      const uint8_t bytes[2] = {'x', 'y'};
+      EXPECT_EQ(files.WriteRecords(h, bytes, 2), code::kOk);
+      int64_t size = 0;
+      EXPECT_EQ(files.FileSize(h, size), code::kOk);
+      EXPECT_EQ(size, named ? kScratchMarkLength + 2 : 2);
+      std::string taken = row.Held ? "korvo.1" : "korvo";
+      EXPECT_EQ(Exists(taken), named);
+      if (named) {
+        EXPECT_EQ(Bytes(taken), std::string(kScratchMark) + "xy");
+      }
+      EXPECT_EQ(files.RemoveScratch(h), code::kOk);
+      EXPECT_NE(files.RemoveScratch(h), code::kOk);
+      files.Emergency();
+      EXPECT_EQ(Exists("korvo"), row.Held);
+      EXPECT_FALSE(Exists("korvo.1"));
+      if (row.What == Kind::kFolder) {
+        EXPECT_TRUE(std::filesystem::is_directory("korvo"));
+      } else if (row.Held) {
+        EXPECT_EQ(Bytes("korvo"), row.What == Kind::kFile ? "program" : "outside");
+      }
+      EXPECT_EQ(LinkTarget("korvo"), row.Held && row.What == Kind::kLink ? outside : "");
+      EXPECT_EQ(Bytes(outside), "outside");
+      std::filesystem::remove("korvo");
     }
-    if (row.Then == Kind::kFile) Put("korvo", "program");
-    if (row.Then != Kind::kFile) Make({row.Then, "korvo", 0, outside});
-    EXPECT_NE(files.CreateRecords("korvo", h), code::kOk);
-    EXPECT_EQ(h, kNoHandle);
-    const uint8_t byte = 'x';
-    EXPECT_NE(files.WriteRecords(h, &byte, 1), code::kOk);
-    EXPECT_NE(files.CloseRecords(h), code::kOk);
-    EXPECT_NE(files.DeleteFile("korvo"), code::kOk);
-    files.Emergency();
-    if (row.Then == Kind::kFolder) {
-      EXPECT_TRUE(std::filesystem::is_directory("korvo"));
-    } else {
-      EXPECT_EQ(Bytes("korvo"), row.Then == Kind::kFile ? "program" : "outside");
-    }
-    EXPECT_EQ(LinkTarget("korvo"), row.Then == Kind::kLink ? outside : "");
-    EXPECT_EQ(Bytes(outside), "outside");
-    std::filesystem::remove("korvo");
   }
   unlink(outside.c_str());
 }
 
-TEST_F(CurrentFolderTest, ScratchMadeByTheRunIsEmptiedInPlaceAndDeleted) {
-  Handle h = kNoHandle;
-  const uint8_t bytes[3] = {1, 2, 3};
-  ASSERT_EQ(files_.CreateRecords("korvo", h), code::kOk);
-  ASSERT_EQ(files_.WriteRecords(h, bytes, 3), code::kOk);
-  ASSERT_EQ(files_.CloseRecords(h), code::kOk);
-  struct stat before, after;
-  ASSERT_EQ(stat("korvo", &before), 0);
-  EXPECT_EQ(before.st_size, 3);
-  ASSERT_EQ(files_.CreateRecords("korvo", h), code::kOk);
-  ASSERT_EQ(stat("korvo", &after), 0);
-  EXPECT_EQ(after.st_size, 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  ASSERT_EQ(files_.WriteRecords(h, bytes, 1), code::kOk);
-  ASSERT_EQ(files_.CloseRecords(h), code::kOk);
-  EXPECT_EQ(Bytes("korvo"), std::string(1, '\1'));
-  EXPECT_EQ(files_.DeleteFile("korvo"), code::kOk);
-  EXPECT_FALSE(Exists("korvo"));
-  EXPECT_NE(files_.DeleteFile("korvo"), code::kOk);
-  // Once gone, the name is free again and the next creation is a fresh one.
-  ASSERT_EQ(files_.CreateRecords("korvo", h), code::kOk);
-  ASSERT_EQ(files_.CloseRecords(h), code::kOk);
-  EXPECT_EQ(files_.DeleteFile("korvo"), code::kOk);
+// A named scratch file starts with its mark and is locked while a run holds it. One that an
+// ended run left (the mark, no lock, no more than 200 bytes after it) is emptied to its mark and
+// used; one that a run still holds, or any other file, is passed over and left as it was.
+TEST_F(CurrentFolderTest, NamedScratchFileOfAnEndedRunIsTakenBack) {
+  const std::string mark = kScratchMark;
+  struct Row {
+    const char* Comment;
+    std::string Bytes;
+    bool TakenBack;
+  };
+  const Row rows[] = {
+      {"left by a run that was killed", mark + std::string(145, 'm'), true},
+      {"left just after its mark was written", mark, true},
+      {"the mark, then more than a scratch file holds", mark + std::string(201, 'm'), false},
+      {"empty", "", false},
+      {"somebody's text", "korvo scratch file? no\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Comment);
+    Put("korvo", row.Bytes);
+    struct stat before {};
+    ASSERT_EQ(stat("korvo", &before), 0);
+    LinuxFiles files(units_);
+    files.NameScratchFiles();
+    Handle h = kNoHandle;
+    ASSERT_EQ(files.CreateScratch(h), code::kOk);
+    const uint8_t byte = 'n';
+    ASSERT_EQ(files.WriteRecords(h, &byte, 1), code::kOk);
+    if (row.TakenBack) {
+      EXPECT_EQ(Bytes("korvo"), mark + "n");
+      EXPECT_FALSE(Exists("korvo.1"));
+    } else {
+      EXPECT_EQ(Bytes("korvo"), row.Bytes);
+      EXPECT_EQ(Bytes("korvo.1"), mark + "n");
+    }
+    EXPECT_EQ(files.RemoveScratch(h), code::kOk);
+    EXPECT_EQ(Exists("korvo"), !row.TakenBack);
+    EXPECT_FALSE(Exists("korvo.1"));
+    std::filesystem::remove("korvo");
+  }
+  // Two runs at once: the second passes over the one the first still holds.
+  LinuxFiles first(units_), second(units_);
+  first.NameScratchFiles();
+  second.NameScratchFiles();
+  Handle a = kNoHandle, b = kNoHandle;
+  ASSERT_EQ(first.CreateScratch(a), code::kOk);
+  ASSERT_EQ(second.CreateScratch(b), code::kOk);
+  EXPECT_EQ(Bytes("korvo"), mark);
+  EXPECT_EQ(Bytes("korvo.1"), mark);
+  EXPECT_EQ(first.RemoveScratch(a), code::kOk);
+  EXPECT_EQ(second.RemoveScratch(b), code::kOk);
+  EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
 // A line is on disk once its end is written; a line begun stays held until then, or until a
-// Ctrl-C flushes it.
+// Ctrl-C flushes it, which also removes a named scratch file.
 TEST_F(CurrentFolderTest, EachLineReachesTheFileAndEmergencyFlushesTheRest) {
   Handle log = kNoHandle, scratch = kNoHandle;
+  files_.NameScratchFiles();
   ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
   ASSERT_EQ(files_.WriteText(log, "Found "), code::kOk);
   EXPECT_EQ(Bytes("korvo001.txt"), "");
   ASSERT_EQ(files_.WriteText(log, "0 devices\r\n"), code::kOk);
   EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\n");
   ASSERT_EQ(files_.WriteText(log, "Available"), code::kOk);
-  ASSERT_EQ(files_.CreateRecords("korvo", scratch), code::kOk);
+  ASSERT_EQ(files_.CreateScratch(scratch), code::kOk);
+  EXPECT_TRUE(Exists("korvo"));
   files_.Emergency();
   EXPECT_EQ(Bytes("korvo001.txt"), "Found 0 devices\r\nAvailable");
   EXPECT_FALSE(Exists("korvo"));
+}
+
+// The log is there as long as it has a link and its name leads to it; a folder removed under
+// the run is told apart, also when the log is created in it.
+TEST_F(CurrentFolderTest, LogThatIsNoLongerThereIsToldSo) {
+  struct Row {
+    const char* Comment;
+    std::function<void()> Change;
+    int Code;
+  };
+  const Row rows[] = {
+      {"left as it is", [] {}, code::kOk},
+      {"removed", [] { unlink("korvo001.txt"); }, code::kFileNotFound},
+      {"renamed", [] { rename("korvo001.txt", "kept.txt"); }, code::kFileNotFound},
+      {"replaced by another file", [] { unlink("korvo001.txt"); Put("korvo001.txt", "other"); }, code::kFileNotFound},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Comment);
+    LinuxFiles files(units_);
+    Handle log = kNoHandle;
+    ASSERT_EQ(files.CreateText("korvo001.txt", log), code::kOk);
+    row.Change();
+    EXPECT_EQ(files.CheckText(log, "korvo001.txt"), row.Code);
+    EXPECT_EQ(files.CloseText(log), code::kOk);
+    for (const char* name : {"korvo001.txt", "kept.txt"}) unlink(name);
+  }
+  Handle log = kNoHandle;
+  ASSERT_EQ(files_.CreateText("korvo001.txt", log), code::kOk);
+  ASSERT_EQ(unlink("korvo001.txt"), 0);
+  ASSERT_EQ(rmdir(folder_.c_str()), 0);
+  EXPECT_EQ(files_.CheckText(log, "korvo001.txt"), code::kFolderGone);
+  Handle next = kNoHandle;
+  EXPECT_EQ(files_.CreateText("korvo002.txt", next), code::kFolderGone);
+  EXPECT_EQ(files_.CloseText(log), code::kOk);
 }
 
 // Creation never takes an existing name, and says so with its own code.

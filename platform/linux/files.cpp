@@ -65,6 +65,7 @@ int LinuxFiles::AppendText(const Text& name, Handle& handle) {
 
 int LinuxFiles::WriteText(Handle handle, const Text& text) { return folder_.WriteText(handle, text); }
 int LinuxFiles::CloseText(Handle handle) { return folder_.CloseText(handle); }
+int LinuxFiles::CheckText(Handle handle, const Text& name) { return folder_.CheckText(handle, name); }
 
 int LinuxFiles::Adopt(int result, Handle& handle) {
   if (result != code::kOk) {
@@ -96,12 +97,24 @@ int LinuxFiles::OpenRecords(const Text& name, Handle& handle) {
   return result;
 }
 
-int LinuxFiles::CreateRecords(const Text& name, Handle& handle) {
+int LinuxFiles::CreateScratch(Handle& handle) {
   handle = kNoHandle;
   sized_ = kNoHandle;
-  // A unit's medium is read-only.
-  if (HasDrive(name)) return code::kAccessDenied;
-  return Adopt(folder_.CreateRecords(name, handle), handle);
+  int result = folder_.CreateScratch(handle);
+  if (result == code::kOk && (handle < 0 || handle >= kMaxRecordFd)) {
+    folder_.RemoveScratch(handle);
+    handle = kNoHandle;
+    return code::kAccessDenied;
+  }
+  return Adopt(result, handle);
+}
+
+int LinuxFiles::RemoveScratch(Handle handle) {
+  sized_ = kNoHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  int result = folder_.RemoveScratch(handle);
+  if (result != code::kInvalidHandle) records_[handle] = false;
+  return result;
 }
 
 int LinuxFiles::Seek(Handle handle, int64_t position) {
@@ -147,10 +160,6 @@ int LinuxFiles::CloseRecords(Handle handle) {
   if (!IsRecord(handle)) return code::kInvalidHandle;
   records_[handle] = false;
   return close(handle) == 0 ? code::kOk : IoFailure(errno);
-}
-
-int LinuxFiles::DeleteFile(const Text& name) {
-  return HasDrive(name) ? code::kAccessDenied : folder_.DeleteFile(name);
 }
 
 void LinuxFiles::Emergency() { folder_.Emergency(); }

@@ -22,8 +22,8 @@ class LinuxFiles {
   int AppendText(const Text& name, Handle& handle);
   int WriteText(Handle handle, const Text& text);
   int CloseText(Handle handle);
+  int CheckText(Handle handle, const Text& name);
   int OpenRecords(const Text& name, Handle& handle);
-  int CreateRecords(const Text& name, Handle& handle);
   // These five are what the benchmarks time: one system call each, nothing kept in between
   // but the size that the open of a unit's file found, which the first size query right after
   // that open takes in place of asking again.
@@ -32,11 +32,14 @@ class LinuxFiles {
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got);
   int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count);
   int CloseRecords(Handle handle);
-  int DeleteFile(const Text& name);
+  int CreateScratch(Handle& handle);
+  int RemoveScratch(Handle handle);
 
   // On Ctrl-C: flush what the text files hold and remove the scratch file this run made.
   // Only async-signal-safe calls.
   void Emergency();
+  // As on a file system that cannot make a file without a name.
+  void NameScratchFiles() { folder_.NameScratchFiles(); }
 
  private:
   // Record handles are descriptors that this class opened, so that a stray handle can never

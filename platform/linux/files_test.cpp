@@ -91,9 +91,11 @@ TEST_F(RecordFilesTest, HandlesNotOpenedAsRecordsAreRefused) {
   EXPECT_EQ(files_.WriteText(log, "kept\r\n"), code::kOk);
   EXPECT_EQ(files_.CloseText(log), code::kOk);
   EXPECT_EQ(Bytes("korvo001.txt"), "kept\r\n");
-  Handle h = 7;
-  EXPECT_NE(files_.CreateRecords("D:\\KORVO", h), code::kOk);  // a unit's medium is read-only
-  EXPECT_EQ(h, kNoHandle);
+  Handle unit = 7;
+  ASSERT_EQ(files_.OpenRecords("korvo001.txt", unit), code::kOk);
+  EXPECT_EQ(files_.RemoveScratch(unit), code::kInvalidHandle);  // no scratch file of the run
+  EXPECT_EQ(files_.CloseRecords(unit), code::kOk);
+  EXPECT_EQ(Bytes("korvo001.txt"), "kept\r\n");
 }
 
 // A folder of the current one staged as unit D's mounted disc.
@@ -158,11 +160,11 @@ TEST_F(UnitRecordFilesTest, SizeIsTakenAnewAfterTheOpen) {
   Handle first = h;
   ASSERT_EQ(files.CloseRecords(h), code::kOk);
   Handle scratch = kNoHandle;
-  ASSERT_EQ(files.CreateRecords("scratch", scratch), code::kOk);
+  ASSERT_EQ(files.CreateScratch(scratch), code::kOk);
   EXPECT_EQ(scratch, first);
   ASSERT_EQ(files.FileSize(scratch, size), code::kOk);
   EXPECT_EQ(size, 0);
-  ASSERT_EQ(files.CloseRecords(scratch), code::kOk);
+  ASSERT_EQ(files.RemoveScratch(scratch), code::kOk);
 
   ASSERT_EQ(files.OpenRecords("D:\\DATA", h), code::kOk);
   Handle other = kNoHandle;

@@ -74,6 +74,7 @@ int FolderStream::Open(int dir_fd, const Text& pattern, const FolderView& view) 
   view_.Label = nullptr;
   stage_ = Stage::kLabel;
   read_ = 0;
+  dots_ = 0;
   return code::kOk;
 }
 
@@ -122,13 +123,20 @@ int FolderStream::Next(SearchEntry& entry) {
 // The next entry of the directory itself that matches.
 int FolderStream::ReadEntry(SearchEntry& entry) {
   for (;;) {
-    if (read_ >= view_.MostEntries) return code::kNoMoreFiles;
-    ++read_;
     errno = 0;
     const dirent* d = readdir(dir_);
     if (d == nullptr) return errno != 0 ? CodeOfErrno(errno) : code::kNoMoreFiles;
     const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    // The folder's own "." and ".." once each; a listing that gives them again counts them.
+    bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    if (dots && dots_ < 2) {
+      ++dots_;
+      continue;
+    }
+    // Entries beyond the cap are not handed out, and the cut is a failure of its own.
+    if (read_ >= view_.MostEntries) return code::kTooManyEntries;
+    ++read_;
+    if (dots) continue;
     entry.Name.Clear();
     entry.Name.Append(name, static_cast<uint16_t>(strnlen(name, Text::kMax)));
     if (!Matches(entry.Name)) continue;

@@ -11,7 +11,8 @@
 
 namespace korvo::linux_pc {
 
-// Most entries a listing reads: a hostile or broken medium can hand back a folder without end.
+// Most entries a listing hands out: a hostile or broken medium can hand back a folder without
+// end. One more entry beyond them fails the listing with code::kTooManyEntries.
 constexpr uint32_t kMaxFolderEntries = 1u << 20;
 
 struct FolderView {
@@ -37,7 +38,8 @@ class FolderStream {
   // code (8 when there is no memory for the stream) with nothing open.
   int Open(int dir_fd, const Text& pattern, const FolderView& view);
   // 0 with the next entry whose name matches, in readdir order; 18 when none is left; a failure
-  // code when the folder cannot be read further, the entries before it having been handed out.
+  // code when the folder cannot be read further, the entries before it having been handed out
+  // (201 when it holds more than MostEntries).
   // Entries are looked at with fstatat, never opened, so a FIFO or a device cannot block.
   int Next(SearchEntry& entry);
   void Close();
@@ -55,6 +57,7 @@ class FolderStream {
   Text label_;
   FolderView view_;
   uint32_t read_ = 0;
+  uint8_t dots_ = 0;
 };
 
 // The whole listing at once, for callers that want it so: 0 with every entry, else the

@@ -37,6 +37,11 @@ class LinuxPlatform final : public Platform {
   // Ends a run that cannot go on: the log's held text written, the scratch file removed, the
   // terminal restored.
   [[noreturn]] void Abandon(uint8_t code);
+  // An interrupt is noted for the program to end its work itself (LinuxConsole); before
+  // StartConsole.
+  void LeaveBreaksToCaller(void (*last_resort)(int)) { console_.LeaveBreaksToCaller(last_resort); }
+  int PendingBreak() const { return LinuxConsole::PendingBreak(); }
+  bool Terminal() const { return console_.Terminal(); }
 
   TimeOfDay ReadTime() override;
   Date ReadDate() override;
@@ -53,10 +58,8 @@ class LinuxPlatform final : public Platform {
   int AppendText(const Text& name, Handle& handle) override { return files_.AppendText(name, handle); }
   int WriteText(Handle handle, const Text& text) override { return files_.WriteText(handle, text); }
   int CloseText(Handle handle) override { return files_.CloseText(handle); }
+  int CheckText(Handle handle, const Text& name) override { return files_.CheckText(handle, name); }
   int OpenRecords(const Text& name, Handle& handle) override { return files_.OpenRecords(name, handle); }
-  int CreateRecords(const Text& name, Handle& handle) override {
-    return files_.CreateRecords(name, handle);
-  }
   int Seek(Handle handle, int64_t position) override { return files_.Seek(handle, position); }
   int FileSize(Handle handle, int64_t& size) override { return files_.FileSize(handle, size); }
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) override {
@@ -66,7 +69,8 @@ class LinuxPlatform final : public Platform {
     return files_.WriteRecords(handle, buffer, count);
   }
   int CloseRecords(Handle handle) override { return files_.CloseRecords(handle); }
-  int DeleteFile(const Text& name) override { return files_.DeleteFile(name); }
+  int CreateScratch(Handle& handle) override { return files_.CreateScratch(handle); }
+  int RemoveScratch(Handle handle) override { return files_.RemoveScratch(handle); }
 
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }

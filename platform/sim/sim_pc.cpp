@@ -331,6 +331,7 @@ SimPc::OpenFile* SimPc::Find(Handle handle) {
 
 void SimPc::Note(const std::string& call) {
   if (RecordCalls) Calls.push_back(call);
+  if (OnCall) OnCall(call);
 }
 
 bool SimPc::Vanished(const std::string& name) const {
@@ -363,11 +364,25 @@ int SimPc::OpenRecords(const Text& name, Handle& handle) {
   return code::kOk;
 }
 
-int SimPc::CreateRecords(const Text& name, Handle& handle) {
-  Note("create " + ToString(name));
-  ++Counts.Creates;
-  if (FailCreate) return code::kAccessDenied;
-  return Create(name, handle);
+int SimPc::CheckText(Handle handle, const Text& name) {
+  Note("check " + ToString(name));
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return code::kInvalidHandle;
+  Place place = Locate(ToString(name));
+  if (place.Code != 0) return place.Code;
+  return place.Folder->Child(place.Leaf) == f->File ? code::kOk : code::kFileNotFound;
+}
+
+void SimPc::Unlink(const std::string& name) {
+  Place place = Locate(name);
+  if (place.Code != 0) return;
+  auto& children = place.Folder->Children;
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    if (*it == nullptr || !SameName((*it)->Name, place.Leaf)) continue;
+    unlinked_.push_back(std::move(*it));
+    children.erase(it);
+    return;
+  }
 }
 
 int SimPc::Seek(Handle handle, int64_t position) {
@@ -400,8 +415,9 @@ int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t&
   if (f == nullptr) return code::kInvalidHandle;
   if (!f->Name.empty() && static_cast<uint8_t>(f->Name[0]) == VanishLetter) ++ReadsOnVanishing;
   if (Vanished(f->Name)) return code::kReadFault;
-  if (f->Position >= f->File->Size) return code::kOk;
-  got = static_cast<uint16_t>(std::min<int64_t>(count, f->File->Size - f->Position));
+  int64_t end = f->File->Readable >= 0 ? std::min(f->File->Size, f->File->Readable) : f->File->Size;
+  if (f->Position >= end) return code::kOk;
+  got = static_cast<uint16_t>(std::min<int64_t>(count, end - f->Position));
   const std::vector<uint8_t>& bytes = f->File->Bytes;
   size_t at = static_cast<size_t>(f->Position);
   size_t stored = at < bytes.size() ? std::min(bytes.size() - at, static_cast<size_t>(got)) : 0;
@@ -437,16 +453,27 @@ int SimPc::CloseRecords(Handle handle) {
   return FailClose ? code::kAccessDenied : code::kOk;
 }
 
-int SimPc::DeleteFile(const Text& name) {
-  Note("delete " + ToString(name));
+int SimPc::CreateScratch(Handle& handle) {
+  Note("create scratch");
+  ++Counts.Creates;
+  handle = kNoHandle;
+  if (FailCreate) return code::kAccessDenied;
+  scratches_.push_back(std::make_unique<Node>());
+  handle = next_handle_++;
+  open_[handle] = OpenFile{scratches_.back().get(), 0, "scratch"};
+  return code::kOk;
+}
+
+int SimPc::RemoveScratch(Handle handle) {
+  Note("remove scratch");
   ++Counts.Deletes;
-  Place place = Locate(ToString(name));
-  if (place.Code != 0) return place.Code;
-  Node* file = place.Folder->Child(place.Leaf);
-  if (file == nullptr || file->IsFolder()) return code::kFileNotFound;
-  for (auto it = open_.begin(); it != open_.end();)
-    it = it->second.File == file ? open_.erase(it) : std::next(it);
-  place.Folder->Remove(place.Leaf);
+  OpenFile* f = Find(handle);
+  auto it = std::find_if(scratches_.begin(), scratches_.end(),
+                         [&](const std::unique_ptr<Node>& n) { return f != nullptr && n.get() == f->File; });
+  if (it == scratches_.end()) return code::kInvalidHandle;
+  ScratchBytes.append((*it)->Bytes.begin(), (*it)->Bytes.end());
+  open_.erase(handle);
+  scratches_.erase(it);
   return code::kOk;
 }
 

@@ -72,6 +72,9 @@ struct Node {
   int NextFailAfter = 0;
   // Whether a listing of this folder starts with "." and "..", as every DOS subfolder does.
   bool Dots = true;
+  // How far into a file reads reach; beyond it they get nothing, though Size says more (an
+  // image cut under a mount that still tells the old size). -1: to its end.
+  int64_t Readable = -1;
 
   static constexpr int kAlways = -1;
 
@@ -120,7 +123,8 @@ class SimPc : public Platform {
   // As the DOS file systems do: the last name of a pattern is cut to 8.3 before the search.
   bool ShortNames = false;
 
-  // Faults of the text and record files, by the name the run gives.
+  // Faults of the text and record files, by the name the run gives; FailCreate also fails the
+  // scratch file's creation.
   bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
   bool FailOpenRecords = false;
   // Bytes that text writes can still add before the disk is full (-1: no end); a write that
@@ -143,6 +147,8 @@ class SimPc : public Platform {
   // When set, every file call is written here ("open D:\X", "seek 5", ...).
   bool RecordCalls = false;
   std::vector<std::string> Calls;
+  // Called with every file call as it starts, recorded or not: a test changes the machine there.
+  std::function<void(const std::string& call)> OnCall;
 
   // Memory: what is left of the budget is the largest free block.
   uint32_t FreeMemory = 640 * 1024;
@@ -154,9 +160,15 @@ class SimPc : public Platform {
   std::function<void(uint8_t number, Regs& regs)> Interrupt;
   std::vector<std::pair<uint8_t, uint16_t>> InterruptsCalled;  // number, AX on entry
 
-  // The file's bytes (the cut-off log, the scratch file), empty when it does not exist.
+  // The file's bytes (the cut-off log), empty when it does not exist.
   std::string FileText(const std::string& name);
   bool Exists(const std::string& name);
+  // Takes the name away from a file, as another program removing it would; what the run holds
+  // open stays open and can still be written.
+  void Unlink(const std::string& name);
+  // The scratch files the run has made and not yet removed, and every byte they were given.
+  size_t ScratchesLeft() const { return scratches_.size(); }
+  std::string ScratchBytes;
   std::vector<std::string> LogLines(const std::string& name);  // split at CR LF
 
   // --- Platform.
@@ -180,14 +192,15 @@ class SimPc : public Platform {
   int AppendText(const Text& name, Handle& handle) override;
   int WriteText(Handle handle, const Text& text) override;
   int CloseText(Handle handle) override;
+  int CheckText(Handle handle, const Text& name) override;
   int OpenRecords(const Text& name, Handle& handle) override;
-  int CreateRecords(const Text& name, Handle& handle) override;
   int Seek(Handle handle, int64_t position) override;
   int FileSize(Handle handle, int64_t& size) override;
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) override;
   int WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) override;
   int CloseRecords(Handle handle) override;
-  int DeleteFile(const Text& name) override;
+  int CreateScratch(Handle& handle) override;
+  int RemoveScratch(Handle handle) override;
   uint32_t LargestFreeBlock() override;
   void* Obtain(uint16_t size) override;
   void Release(void* block, uint16_t size) override;
@@ -225,6 +238,9 @@ class SimPc : public Platform {
   size_t next_fail_after_ = 0;
   std::map<Handle, OpenFile> open_;
   Handle next_handle_ = 5;
+  // Files with no name: the scratch files, and those Unlink took the name from.
+  std::vector<std::unique_ptr<Node>> scratches_;
+  std::vector<std::unique_ptr<Node>> unlinked_;
 };
 
 // The time of day the clock shows after the given nanoseconds from start.

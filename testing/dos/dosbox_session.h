@@ -23,6 +23,8 @@ struct DosboxSession {
   std::vector<std::string> Programs;  // host files copied to G: under their own names
   std::vector<std::string> Images;    // D:, E:, ... side by side, as the extensions want them
   std::string Floppy;                 // a floppy image mounted as A:
+  std::string Disc;                   // a host folder as the CD unit D:, in place of an image
+  std::string Meanwhile;              // a shell command run on the host beside DOSBox, in scratch
   std::string Program;                // a program of G: and its arguments
   // Commands run one after the other in place of Program, each with its redirections; the
   // exit code of each goes to G:\NAME.RC (StepExit).
@@ -96,6 +98,7 @@ struct DosboxSession {
     for (size_t i = 0; i < Images.size(); ++i)
       conf += std::string(" --image ") + static_cast<char>('d' + i) + " " + Quote(Images[i]);
     if (!Floppy.empty()) conf += " --floppy a " + Quote(Floppy);
+    if (!Disc.empty()) conf += " --cdrom d " + Quote(Disc);
     conf += " 'G:\\RUN.BAT' >" + Quote(scratch / "dosbox.conf");
     if (korvo::testkit::RunQuiet({"sh", "-c", conf}) != 0) {
       ADD_FAILURE() << "no DOSBox configuration:\n" << conf;
@@ -108,6 +111,10 @@ struct DosboxSession {
       dosbox = "unshare --mount --propagation private sh -c " +
                Quote("mount --bind " + Quote(C()) + " " + Quote(C()) + " && mount -o remount,bind,ro " +
                      Quote(C()) + " && " + dosbox);
+    }
+    if (!Meanwhile.empty()) {
+      dosbox = "cd " + Quote(scratch.Path()) + " && { (" + Meanwhile + ") & } && watcher=$! && " + dosbox +
+               "; status=$?; kill $watcher 2>/dev/null; wait; exit $status";
     }
     int status = korvo::testkit::RunQuiet({"sh", "-c", dosbox});
     result.Dosbox = korvo::testkit::ReadAll(scratch / "dosbox.log");

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,7 +33,7 @@ constexpr int kFullRunSeconds = 600;
 struct Session : DosboxSession {
   Session() {
     Program = "KORVO.EXE";
-    Programs = {KORVO_DOS_EXE, KORVO_INTERRUPT_CHECK, KORVO_BREAK_TIMER};
+    Programs = {KORVO_DOS_EXE, KORVO_INTERRUPT_CHECK, KORVO_BREAK_TIMER, KORVO_CLOCK_CHECK};
   }
   std::string Log(const std::string& name = "KORVO001.TXT") const { return ReadAll(C() + "/" + name); }
 };
@@ -172,6 +174,35 @@ TEST_F(DosboxTest, InterruptCallStoresEveryRegisterBack) {
                                 "10: carry lost; 21 to 29: changed by a handler that changes nothing";
 }
 
+// The timer chip read a million times through the one reader of korvo and the DOS tools (in
+// counts), then korvo's clock a million times (in nanoseconds): never back, and no step longer
+// than the time between two readings allows. A count paired with the tick before or after its
+// own is off by a whole tick (65,536 counts, 55 ms); two readings are microseconds apart, and
+// an interrupt between them takes little more.
+TEST_F(DosboxTest, ClockNeverGoesBackNorJumps) {
+  constexpr uint64_t kLongestCounts = 65536 / 64;
+  constexpr uint64_t kLongestNanoseconds = kLongestCounts * 838096 / 1000;
+  Session s;
+  s.Program = "CLOCKCHK.EXE";
+  ASSERT_EQ(s.Run().Exit, 0);
+  std::istringstream results(ReadAll(s.C() + "/CLOCKCHK.TXT"));
+  std::map<std::string, std::vector<uint64_t>> lines;
+  std::string name;
+  uint64_t readings, largest, back;
+  while (results >> name >> readings >> largest >> back) lines[name] = {readings, largest, back};
+  const struct {
+    const char* Name;
+    uint64_t Longest;
+  } cases[] = {{"timer", kLongestCounts}, {"clock", kLongestNanoseconds}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(lines[c.Name].size(), 3u) << "no line in CLOCKCHK.TXT";
+    EXPECT_EQ(lines[c.Name][0], 1000000u);
+    EXPECT_LE(lines[c.Name][1], c.Longest) << "largest step";
+    EXPECT_EQ(lines[c.Name][2], 0u) << "steps back";
+  }
+}
+
 TEST_F(DosboxTest, SampleDiscLogAndScreen) {
   Session s;
   s.Seconds = kFullRunSeconds;
@@ -210,16 +241,107 @@ TEST_F(DosboxTest, SameLogAsTheLinuxProgram) {
             std::string::npos);
 }
 
+// Somebody's file under the scratch name stays as it is; the transfer makes its own under the
+// next name, which the host sees while the run goes on, and removes it.
 TEST_F(DosboxTest, ScratchFileOfSomebodyElseLeftAlone) {
   Session s;
   Disc disc;
   ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
   WriteFile(s.C() + "/KORVO", "not yours\r\n");
+  s.Meanwhile = "until [ -e c/KORVO.1 ]; do sleep 0.01; done; touch g/SEEN";
   DosboxSession::Result r = s.Run();
   EXPECT_EQ(r.Exit, 0);
   EXPECT_EQ(ReadAll(s.C() + "/KORVO"), "not yours\r\n");
+  EXPECT_TRUE(std::filesystem::exists(s.G() + "/SEEN")) << "no scratch file of the run's own";
+  EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO.1"));
   ExpectLines(s.Log(), "\r\n", ExpectedLog({disc}, "2.23"));
 }
+
+// --- Faults the DOS program meets as the Linux one does: a scratch file that a reset left,
+// a log removed by the host that serves the folder, a file cut under the benchmarks. DOSBox
+// holds what a program writes until the file is closed (function 68h does not hand it on), so
+// the host sees the run's progress by the scratch file, which the transfer makes first thing.
+
+// The status row whose text holds part, or none.
+const ScreenRow* RowWith(const std::vector<ScreenRow>& rows, const std::string& part) {
+  for (const ScreenRow& row : rows)
+    if (row.Text.find(part) != std::string::npos) return &row;
+  return nullptr;
+}
+
+struct DosFaultCase {
+  const char* name;
+  std::function<void(Session&)> prepare;
+  int exit;
+  std::function<void(const Session&, const DosboxSession::Result&)> check;
+};
+
+void PrintTo(const DosFaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The scratch file's first line, as the program writes it.
+const std::string kScratchLine = "korvo scratch file, safe to delete\r\n";
+
+std::vector<DosFaultCase> DosFaultCases() {
+  return {
+      // A reset in the transfer leaves the scratch file: the next run knows it by its first
+      // line, takes it back and removes it at the end.
+      {"ScratchFileOfAnEndedRun",
+       [](Session& s) { WriteFile(s.C() + "/KORVO", kScratchLine + std::string(145, 'm')); }, 0,
+       [](const Session& s, const DosboxSession::Result&) {
+         EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO")) << ReadAll(s.C() + "/KORVO");
+         EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO.1"));
+         EXPECT_NE(s.Log().find("\r\nTransfer, unit D:\\ : "), std::string::npos) << s.Log();
+       }},
+      // The host removes the log while the benchmarks run: the screen does not call it saved.
+      {"LogRemovedByTheHost",
+       [](Session& s) { s.Meanwhile = "until [ -e c/KORVO ]; do sleep 0.01; done; rm c/KORVO001.TXT"; },
+       1,
+       [](const Session& s, const DosboxSession::Result& r) {
+         EXPECT_FALSE(std::filesystem::exists(s.C() + "/KORVO001.TXT"));
+         std::vector<ScreenRow> rows = Rows(r.Screen);
+         const ScreenRow* row = RowWith(rows, "log not saved to \"korvo001.txt\" (no file found)");
+         ASSERT_NE(row, nullptr) << "no line that the log was not saved";
+         EXPECT_EQ(row->Attributes[row->Text.find("log not")], 0x04);
+         EXPECT_EQ(RowWith(rows, "log saved to"), nullptr);
+       }},
+      // A folder of the host as the CD, its largest file cut to nothing as the transfer starts:
+      // the transfer logs no time for reads of a file that is not the one the survey found.
+      {"FileCutUnderTheTransfer",
+       [](Session& s) {
+         s.Images.clear();
+         s.Disc = s.scratch / "folder";
+         WriteFile(s.Disc + "/BLOCK.BIN", std::string(65536, 'b'));
+         s.Meanwhile = "until [ -e c/KORVO ]; do sleep 0.01; done; : > folder/BLOCK.BIN";
+       },
+       0,
+       [](const Session& s, const DosboxSession::Result& r) {
+         std::string log = s.Log();
+         EXPECT_NE(log.find("\r\nRandom access, unit D:\\ : 0ms\r\nTransfer, unit D:\\ : failed medium changed\r\n"),
+                   std::string::npos)
+             << log;
+         std::vector<ScreenRow> rows = Rows(r.Screen);
+         const ScreenRow* row = RowWith(rows, "unit D:\\ (medium changed)");
+         ASSERT_NE(row, nullptr) << "no red line for the unit";
+         EXPECT_EQ(row->Attributes[row->Text.find("unit D")], 0x04);
+       }},
+  };
+}
+
+class DosboxFaultTest : public DosboxTest, public ::testing::WithParamInterface<DosFaultCase> {};
+
+TEST_P(DosboxFaultTest, EndsHonestly) {
+  const DosFaultCase& c = GetParam();
+  Session s;
+  Disc disc;
+  ASSERT_TRUE(OnDisc(s, MakeSmallDisc, disc));
+  c.prepare(s);
+  DosboxSession::Result r = s.Run();
+  EXPECT_EQ(r.Exit, c.exit) << s.Log();
+  c.check(s, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DosboxFaultTest, ::testing::ValuesIn(DosFaultCases()),
+                         [](const ::testing::TestParamInfo<DosFaultCase>& info) { return info.param.name; });
 
 // The run goes on to its end, but the screen says that the log was not made, and why, and the
 // exit code says so too.

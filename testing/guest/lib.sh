@@ -45,12 +45,26 @@ wait_open() {
   return 1
 }
 
-# korvo_start NAME [USER]: korvo in a fresh folder /work/NAME, its screen to /out/NAME.screen;
-# the kernel's messages from here on are the run's. KORVO_PID is the process.
-korvo_start() {
+# korvo_folder NAME: a fresh folder /work/NAME for a run; the kernel's messages from here on
+# are the run's.
+korvo_folder() {
   dmesg -c >/dev/null
   mkdir -p "/work/$1"
   chmod 777 "/work/$1"
+}
+
+# korvo_collect NAME RC: /out/NAME.log, NAME.rc and NAME.kernel.
+korvo_collect() {
+  echo "$2" >"/out/$1.rc"
+  [ -f "/work/$1/korvo001.txt" ] && cp "/work/$1/korvo001.txt" "/out/$1.log"
+  dmesg >"/out/$1.kernel"
+}
+
+# korvo_start NAME [USER]: korvo in a fresh folder /work/NAME, its screen to /out/NAME.screen,
+# in the background. KORVO_PID is the process. A shell without job control starts it with
+# SIGINT ignored, which the program keeps so: a Ctrl-C needs korvo_run.
+korvo_start() {
+  korvo_folder "$1"
   cd "/work/$1"
   # The line to the host (fd 7) is not the program's.
   if [ -n "$2" ]; then
@@ -62,17 +76,24 @@ korvo_start() {
   cd /work
 }
 
-# korvo_finish NAME: waits for the run; /out/NAME.log, NAME.rc and NAME.kernel.
+# korvo_finish NAME: waits for the run started by korvo_start.
 korvo_finish() {
   wait "$KORVO_PID"
-  echo $? >"/out/$1.rc"
-  [ -f "/work/$1/korvo001.txt" ] && cp "/work/$1/korvo001.txt" "/out/$1.log"
-  dmesg >"/out/$1.kernel"
+  korvo_collect "$1" $?
 }
 
+# korvo_run NAME [USER]: the same in the foreground, as on a terminal, until it ends.
 korvo_run() {
-  korvo_start "$@"
-  korvo_finish "$1"
+  korvo_folder "$1"
+  cd "/work/$1"
+  if [ -n "$2" ]; then
+    run_as "$2" korvo </dev/null >"/out/$1.screen" 2>&1 7>&-
+  else
+    korvo </dev/null >"/out/$1.screen" 2>&1 7>&-
+  fi
+  _rc=$?
+  cd /work
+  korvo_collect "$1" $_rc
 }
 
 # mount_disc N: /dev/srN on /media/cdN, as root.

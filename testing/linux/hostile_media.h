@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/linux/fuse_mount.h"
 #include "testing/linux/staged_machine.h"
 
 namespace korvo::linux_pc::testing {
@@ -46,6 +48,12 @@ inline bool Present(const std::string& path) {
 }
 
 inline bool Executable(const char* path) { return access(path, X_OK) == 0; }
+
+// A shell command's exit status, its output silenced; -1 when it did not end by itself.
+inline int RunQuietly(const std::string& command) {
+  int status = system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // FNV-1a over a file's bytes; enough to see that a file changed.
 inline uint64_t Digest(const std::string& path) {
@@ -191,7 +199,38 @@ struct Launch {
   long delay_openat2_us = 0;         // a slow drive: each lookup on the medium waits
   unsigned short columns = 100;      // the pseudo-terminal's width
   std::string strace_args;           // more for the tracer, e.g. a fault to inject (-P narrows the trace)
+  std::string traced_more;           // calls traced beside the usual ones, e.g. ",write"
+  std::string prefix;                // a program the run is started through, e.g. "nohup"
 };
+
+// What a fuseiso mount needs; false where any of it is missing.
+inline bool HaveFuse() {
+  for (const char* tool : {"fuseiso", "fusermount", "genisoimage", "nsenter", "mountpoint"})
+    if (RunQuietly("command -v " + std::string(tool) + " >/dev/null") != 0) return false;
+  int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// An ISO image of the stage's root (base/disc.iso), mounted by fuseiso in the run's namespace at
+// base/mnt. fuseiso stays in the foreground, in the run's process group, so that it dies with
+// it; its pid is in base/mounter.pid.
+inline Launch FuseLaunch(const Stage& stage) {
+  std::string image = stage.Base() + "/disc.iso";
+  std::string mount = stage.Base() + "/mnt";
+  std::filesystem::create_directories(mount);
+  Launch l;
+  if (RunQuietly("genisoimage -quiet -R -V HOSTILE -o " + Quote(image) + " " + Quote(stage.Root())) != 0) return l;
+  l.medium = mount;
+  l.source = image;
+  l.setup = {Quote(FuseMount::Helper()) + " --foreground " + Quote(image) + " " + Quote(mount) + " >/dev/null 2>&1 &",
+             "echo $! > " + Quote(stage.Base() + "/mounter.pid"),
+             "i=0; until mountpoint -q " + Quote(mount) + "; do i=$((i+1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done"};
+  l.after = {Quote(FuseMount::Helper()) + " --unmount " + Quote(mount) + " 2>/dev/null", "kill $(cat " +
+                 Quote(stage.Base() + "/mounter.pid") + ") 2>/dev/null", "wait"};
+  return l;
+}
 
 // Syscalls that open or change names; the rest of the run stays untraced and at full speed.
 inline const char* TracedCalls() {
@@ -214,7 +253,8 @@ class KorvoRun {
           << "mount --bind " << Quote(base + "/mountinfo") << " /proc/$$/mountinfo || exit 125\n"
           << "cd " << Quote(stage.Run()) << " || exit 124\n"
           << "exec " << (launch.nobody ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
-          << KORVO_BINARY << (launch.close_stdin ? " 0<&-" : "") << "\n";
+          << (launch.prefix.empty() ? "" : launch.prefix + " ") << KORVO_BINARY << (launch.close_stdin ? " 0<&-" : "")
+          << "\n";
     inner.close();
     std::ofstream outer(base + "/outer.sh");
     outer << "base=" << Quote(base) << "\n";
@@ -223,7 +263,8 @@ class KorvoRun {
     if (launch.trace) {
       // A sanitized build's leak check cannot run under ptrace and would fail the run.
       outer << "export ASAN_OPTIONS=detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\n";
-      outer << "strace -f --seccomp-bpf -qq -y -o " << Quote(TracePath()) << " -e trace=" << TracedCalls();
+      outer << "strace -f --seccomp-bpf -qq -y -o " << Quote(TracePath()) << " -e trace=" << TracedCalls()
+            << launch.traced_more;
       if (launch.delay_openat2_us > 0) outer << " -e inject=openat2:delay_enter=" << launch.delay_openat2_us;
       if (!launch.strace_args.empty()) outer << " " << launch.strace_args;
       outer << " -- ";
@@ -294,6 +335,26 @@ class KorvoRun {
   void Resize(unsigned short columns) {
     struct winsize size {40, columns, 0, 0};
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // The terminal's echo of control keys turned on, as a shell does when a job stops and it
+  // takes the terminal back (the settings asked of the master are the terminal's own).
+  void EchoControlKeys() {
+    struct termios t {};
+    if (master_ >= 0 && tcgetattr(master_, &t) == 0) {
+      t.c_lflag |= ECHOCTL;
+      tcsetattr(master_, TCSANOW, &t);
+    }
+  }
+
+  // Whether the run ended within ms, the terminal drained meanwhile.
+  bool EndsWithin(int ms) {
+    int64_t deadline = NowMs() + ms;
+    while (!Ended()) {
+      if (NowMs() > deadline) return false;
+      Pump(10);
+      if (master_ < 0) SleepMs(10);
+    }
+    return true;
   }
 
   // The program's own process, once the inner script has named it.

@@ -62,15 +62,6 @@ class HostileTest : public ::testing::Test {
     ASSERT_TRUE(stage_.Ok());
   }
 
-  bool HaveFuse() {
-    for (const char* tool : {"fuseiso", "fusermount", "genisoimage", "nsenter", "mountpoint"})
-      if (!testing::HaveProgram(tool)) return false;
-    int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-  }
-
   Launch Staged() {
     Launch l;
     l.medium = stage_.Root();
@@ -78,22 +69,10 @@ class HostileTest : public ::testing::Test {
     return l;
   }
 
-  // An ISO image of the staged root, mounted by fuseiso in the run's namespace at base/mnt.
-  // fuseiso stays in the foreground, in the run's process group, so that it dies with it.
+  // The staged root as an ISO image mounted through fuseiso.
   Launch Fuse() {
-    image_ = stage_.Base() + "/disc.iso";
-    mount_ = stage_.Base() + "/mnt";
-    std::filesystem::create_directories(mount_);
-    EXPECT_EQ(testing::RunQuiet({"genisoimage", "-quiet", "-R", "-V", "HOSTILE", "-o", image_, stage_.Root()}), 0);
-    Launch l;
-    l.medium = mount_;
-    l.source = image_;
-    l.setup = {Quote(testing::FuseMount::Helper()) + " --foreground " + Quote(image_) + " " + Quote(mount_) +
-                   " >/dev/null 2>&1 &",
-               "echo $! > " + Quote(stage_.Base() + "/mounter.pid"),
-               "i=0; until mountpoint -q " + Quote(mount_) + "; do i=$((i+1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done"};
-    l.after = {Quote(testing::FuseMount::Helper()) + " --unmount " + Quote(mount_) + " 2>/dev/null", "kill $(cat " +
-                   Quote(stage_.Base() + "/mounter.pid") + ") 2>/dev/null", "wait"};
+    Launch l = testing::FuseLaunch(stage_);
+    EXPECT_FALSE(l.medium.empty()) << "genisoimage failed";
     return l;
   }
 
@@ -144,8 +123,6 @@ class HostileTest : public ::testing::Test {
 
   Stage stage_;
   std::vector<std::string> extra_reads_;
-  std::string image_;
-  std::string mount_;
   std::string medium_before_;
   std::string sentinel_before_;
   std::string atimes_before_;
@@ -509,7 +486,7 @@ std::vector<ChangeCase> ChangeCases() {
 
 TEST_P(HostileChangeTest, BenchmarksRunToTheirEnd) {
   const ChangeCase& c = GetParam();
-  if (c.fuse && !HaveFuse()) GTEST_SKIP() << "needs fuseiso, genisoimage, nsenter and a usable /dev/fuse";
+  if (c.fuse && !testing::HaveFuse()) GTEST_SKIP() << "needs fuseiso, genisoimage, nsenter and a usable /dev/fuse";
   // Once detached, the medium's files show by their path from its own root.
   if (c.fuse) extra_reads_ = {"/data.bin", "/small.txt"};
   stage_.File("data.bin", 70000);
@@ -540,7 +517,7 @@ struct BreakCase {
   const char* name;
   long delay_openat2_us;  // slows the medium so that the phase lasts
   const char* shown;      // the phase has begun once the terminal shows this
-  bool scratch_before;    // the scratch file exists when the signal is sent
+  bool scratch_open;      // the run holds its scratch file when the signal is sent
   std::vector<std::string> logged;
   std::vector<std::string> not_logged;
   const char* not_shown;  // what the rest of the run would have shown
@@ -549,6 +526,18 @@ struct BreakCase {
 void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileBreakTest : public HostileTest, public ::testing::WithParamInterface<BreakCase> {};
+
+// Whether the process holds a file of folder that has no name: the scratch file, as the
+// kernel shows an O_TMPFILE file among the descriptors ("FOLDER/#INODE (deleted)").
+bool HoldsUnnamedFile(pid_t pid, const std::string& folder) {
+  std::error_code e;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), e).string();
+    if (target.rfind(folder + "/#", 0) == 0 && target.size() > 10 && target.substr(target.size() - 10) == " (deleted)")
+      return true;
+  }
+  return false;
+}
 
 std::vector<BreakCase> BreakCases() {
   return {
@@ -572,14 +561,16 @@ TEST_P(HostileBreakTest, EndsWith255AndCleansUp) {
   int code = RunToEnd(l, [&](KorvoRun& run) {
     shown = run.WaitScreen(c.shown, kBoundMs);
     testing::SleepMs(100);
-    scratch = testing::Present(stage_.Run() + "/korvo");
     pid_t pid = run.KorvoPid();
+    scratch = HoldsUnnamedFile(pid, stage_.Run());
     if (shown && pid > 0) kill(pid, SIGINT);
   });
   ASSERT_TRUE(shown) << screen_;
   EXPECT_EQ(code, 255) << screen_;
-  EXPECT_EQ(scratch, c.scratch_before);
-  EXPECT_FALSE(testing::Present(stage_.Run() + "/korvo")) << "the scratch file stayed";
+  EXPECT_EQ(scratch, c.scratch_open);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(stage_.Run())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"korvo001.txt"}) << "the scratch file, or something else, stayed";
   EXPECT_EQ(log_.rfind("Korvo v0.39", 0), 0u) << "the header is not on disk:\n" << log_;
   for (const std::string& text : c.logged) EXPECT_NE(log_.find(text), std::string::npos) << text << "\n" << log_;
   for (const std::string& text : c.not_logged) EXPECT_EQ(log_.find(text), std::string::npos) << text << "\n" << log_;

@@ -317,10 +317,11 @@ void BareRandomAccess(Bare& bare, uint32_t total) {
   close(fd);
 }
 
+// The scratch file as the run makes it where it can: unnamed, in the current folder.
+int BareScratch() { return open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); }
+
 void BareTransfer(Bare& bare, uint32_t total) {
-  const char* scratch_name = "korvo-bare";
-  const int scratch_flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  int scratch = open(scratch_name, scratch_flags, 0644);
+  int scratch = BareScratch();
   uint8_t byte = 0;
   timespec a, b;
   struct stat st {};
@@ -336,11 +337,10 @@ void BareTransfer(Bare& bare, uint32_t total) {
     bare.Sample(a, b);
     if (i % kScratchRenewal == 0) {
       close(scratch);
-      scratch = open(scratch_name, scratch_flags, 0644);
+      scratch = BareScratch();
     }
   }
   close(scratch);
-  unlink(scratch_name);
 }
 
 using BareLoop = void (*)(Bare& bare, uint32_t total);
