@@ -248,25 +248,34 @@ void JsonCurve(JsonWriter& json, const DriveFigures& f) {
   json.String(spark.text.Data(), spark.text.Length());
 }
 
-const char* AccessName(AccessState state) {
-  switch (state) {
-    case AccessState::kMeasured: return "measured";
-    case AccessState::kTooSmall: return "disc too small";
-    case AccessState::kNotReached: break;
-  }
-  return "not reached";
-}
-
 void JsonAccessTimes(JsonWriter& json, const DriveFigures& f) {
   json.Key("access");
   json.BeginObject();
   json.Key("state");
-  json.String(AccessName(f.Access));
+  json.String(AccessStateName(f.Access));
   json.Key("distance_sectors");
   json.Number(f.SeekDistance);
   JsonAccess(json, "random", f.Random);
   JsonAccess(json, "third_stroke", f.ThirdStroke);
   JsonAccess(json, "full_stroke", f.FullStroke);
+  json.EndObject();
+}
+
+void JsonBurst(JsonWriter& json, const BurstFigure& b) {
+  json.Key("burst");
+  json.BeginObject();
+  json.Key("state");
+  json.String(BurstStateName(b.State));
+  json.Key("reads");
+  json.Number(b.Reads);
+  json.Key("first_sector");
+  json.Number(b.Start);
+  json.Key("sectors_per_read");
+  json.Number(b.Sectors);
+  json.Key("microseconds");
+  json.Number(b.Microseconds);
+  json.Key("kBps");
+  if (b.State == BurstState::kMeasured) json.Number(b.KilobytesPerSecond()); else json.Null();
   json.EndObject();
 }
 
@@ -312,9 +321,16 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   JsonSamples(json, f);
   JsonCurve(json, f);
   JsonMilliseconds(json, "read_time_ms", f.ReadMicroseconds);
+  json.Key("read_time_us");
+  json.Number(f.ReadMicroseconds);
+  json.Key("cpu_percent");
+  if (f.ProcessorKnown) json.Fixed(f.ProcessorPermille(), 1); else json.Null();
+  json.Key("cpu_time_us");
+  if (f.ProcessorKnown) json.Number(f.ProcessorMicroseconds); else json.Null();
   json.Key("time_limit_s");
   json.Number(f.TimeLimitSeconds);
   JsonAccessTimes(json, f);
+  JsonBurst(json, f.Burst);
   json.Key("planned_sectors");
   json.Number(f.PlannedSectors);
   json.Key("sectors_read");
@@ -329,7 +345,10 @@ void WriteJsonStart(JsonWriter& json, const RunFacts& facts) {
   json.BeginObject();
   json.Key("program");
   json.String(facts.Program);
+  json.Key("format");
+  json.Number(kDocumentFormat);
   JsonText(json, "version", facts.Version);
+  JsonText(json, "date", facts.Date);
   JsonText(json, "kernel", facts.Kernel);
   json.Key("zone_bytes");
   json.Number(facts.ZoneBytes);

@@ -9,9 +9,14 @@
 
 namespace korvo::drive {
 
+// The document's layout, raised whenever a member changes its meaning or goes, so that a reader
+// can tell a document it knows from one it does not.
+constexpr uint32_t kDocumentFormat = 1;
+
 struct RunFacts {
   const char* Program = "korvo-drive";
   Text Version;
+  Text Date;  // when the run started, local time: "2026-12-24T21:30:05"; empty when unknown
   Text Kernel;  // the kernel's release and version, as the system names them
   uint32_t ZoneBytes = 0;
   uint32_t SeekStart = 0;

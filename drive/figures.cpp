@@ -29,6 +29,34 @@ uint32_t ZoneFigure::KilobytesPerSecond() const {
   return State == Timing::kTimed ? drive::KilobytesPerSecond(Sectors, Microseconds) : 0;
 }
 
+const char* AccessStateName(AccessState state) {
+  switch (state) {
+    case AccessState::kMeasured: return "measured";
+    case AccessState::kTooSmall: return "disc too small";
+    case AccessState::kNotReached: break;
+  }
+  return "not reached";
+}
+
+const char* BurstStateName(BurstState state) {
+  switch (state) {
+    case BurstState::kMeasured: return "measured";
+    case BurstState::kFailed: return "failed reads";
+    case BurstState::kNotReached: break;
+  }
+  return "not reached";
+}
+
+uint32_t BurstFigure::KilobytesPerSecond() const {
+  return State == BurstState::kMeasured ? drive::KilobytesPerSecond(uint64_t{Reads} * Sectors, Microseconds) : 0;
+}
+
+uint32_t DriveFigures::ProcessorPermille() const {
+  if (!ProcessorKnown || ReadMicroseconds == 0) return 0;
+  uint64_t permille = DivideRounded(ProcessorMicroseconds * 1000, ReadMicroseconds);
+  return static_cast<uint32_t>(permille > 1000 ? 1000 : permille);
+}
+
 void AccessFigure::Add(uint64_t microseconds) {
   ++Count;
   TotalMicroseconds += microseconds;

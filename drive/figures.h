@@ -60,6 +60,30 @@ enum class AccessState : uint8_t {
   kTooSmall,    // the disc is too small to move farther than the drive's cache reaches
 };
 
+// The burst rate: one request read again and again, which a drive answers from its buffer, so
+// that the time is its interface's, not its disc's.
+enum class BurstState : uint8_t {
+  kNotReached,  // the test ended first
+  kMeasured,
+  kFailed,      // the request could not be read
+};
+
+struct BurstFigure {
+  BurstState State = BurstState::kNotReached;
+  uint16_t Reads = 0;      // timed reads of the request
+  uint16_t Sectors = 0;    // in each
+  uint32_t Start = 0;      // its first sector
+  uint64_t Microseconds = 0;  // all of them
+
+  // Decimal kB/s, rounded; 0 without a figure.
+  uint32_t KilobytesPerSecond() const;
+};
+
+// "not reached", "measured", "disc too small".
+const char* AccessStateName(AccessState state);
+// "not reached", "measured", "failed reads".
+const char* BurstStateName(BurstState state);
+
 enum class Ending : uint8_t {
   kComplete,     // every phase ran to its end
   kMediumGone,   // the disc went away or the drive stopped being ready during the test
@@ -104,6 +128,12 @@ struct DriveFigures {
   AccessFigure FullStroke;
   uint32_t SeekDistance = 0;  // the sectors kept between two access reads
 
+  BurstFigure Burst;
+  // The program's processor time over the zones' or the scan's first pass, whose wall time is
+  // ReadMicroseconds; not known where the system does not count it.
+  bool ProcessorKnown = false;
+  uint64_t ProcessorMicroseconds = 0;
+
   RangeList Unreadable;  // every sector read alone that failed twice, whichever phase met it
   RangeList NotRead;     // of what was set out to read: untried, or only in failed requests
 
@@ -118,6 +148,9 @@ struct DriveFigures {
   // (each bar the samples' sectors over their time). How many.
   uint16_t BarSpeeds(uint32_t* speeds) const;
   Rotation InferredRotation() const;
+  // The processor time against the pass's wall time in tenths of a percent (21 is 2.1 %),
+  // at most 1000; 0 when not known.
+  uint32_t ProcessorPermille() const;
   uint32_t OuterToInner() const;
 };
 

@@ -223,6 +223,14 @@ void ShowSpeedResult(Test& t) {
   ShowLine(t, line, colour::kWhite);
 }
 
+// The processor time the reading pass took, from its reading before the pass.
+void NoteProcessor(Test& t, bool counted, uint64_t before) {
+  uint64_t after = 0;
+  DriveFigures& f = t.Figures;
+  f.ProcessorKnown = counted && t.Port.ProcessorMicroseconds(after) && after >= before;
+  f.ProcessorMicroseconds = f.ProcessorKnown ? after - before : 0;
+}
+
 // Zone i's whole span, lead and all.
 uint32_t ZoneEnd(const Zone& z) { return z.Start + z.Sectors; }
 
@@ -264,9 +272,12 @@ Halt SpeedAcrossDisc(Test& t) {
   }
   t.Clock.Plan(f.PlannedSectors);
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "speed across the disc", f.PlannedSectors, t.Plan.Rewrites, true);
+  uint64_t processor = 0;
+  bool counted = t.Port.ProcessorMicroseconds(processor);
   uint64_t before = t.Port.Microseconds();
   Halt h = ReadZones(t, line);
   f.ReadMicroseconds = t.Port.Microseconds() - before;
+  NoteProcessor(t, counted, processor);
   line.End();
   if (h == Halt::kNone) ShowSpeedResult(t);
   return h;
@@ -280,9 +291,12 @@ Halt Scan(Test& t) {
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
   // The scan starts straight after the first access, and the drive may have read ahead since.
   SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
+  uint64_t processor = 0;
+  bool counted = t.Port.ProcessorMicroseconds(processor);
   uint64_t before = t.Port.Microseconds();
   Halt h = t.Reader.Sweep(0, t.Plan.Capacity, samples);
   f.ReadMicroseconds = t.Port.Microseconds() - before;
+  NoteProcessor(t, counted, processor);
   samples.Fill();
   line.End();
   if (h == Halt::kNone) ShowSpeedResult(t);
@@ -394,6 +408,83 @@ Halt AccessTimes(Test& t) {
   return h;
 }
 
+// The burst: a request of the disc's start read once to fill the drive's buffer, then again
+// and again, at least kBurstLeastReads times and for kBurstMicroseconds, at most kBurstReads.
+constexpr uint16_t kBurstReads = 64;
+constexpr uint16_t kBurstLeastReads = 8;
+constexpr uint64_t kBurstMicroseconds = 250000;
+
+void ShowBurstResult(Test& t) {
+  const BurstFigure& b = t.Figures.Burst;
+  Text line("burst rate ");
+  if (b.State != BurstState::kMeasured) {
+    line.Append("not measured: no request of the disc's start read whole");
+    return ShowLine(t, line, colour::kYellow);
+  }
+  line.AppendNumber(b.KilobytesPerSecond()).Append(" kB/s");
+  const DriveFigures& f = t.Figures;
+  if (f.ProcessorKnown) {
+    line.Append(", CPU ");
+    AppendFixed(line, f.ProcessorPermille(), 1);
+    line.Append(" %");
+  }
+  ShowLine(t, line, colour::kWhite);
+}
+
+// The first request of the disc that the test read whole, among its first few; false when
+// there is none.
+bool BurstRequest(Test& t, BurstFigure& b) {
+  constexpr uint8_t kTries = 16;
+  for (uint8_t i = 0; i < kTries; ++i) {
+    uint32_t from = uint32_t{i} * b.Sectors;
+    if (from >= t.Plan.Capacity || t.Plan.Capacity - from < b.Sectors) return false;
+    if (t.Map.CountIn(SectorState::kUnreadable, from, from + b.Sectors) == 0 &&
+        t.Map.CountIn(SectorState::kFailed, from, from + b.Sectors) == 0 &&
+        t.Map.CountIn(SectorState::kUntried, from, from + b.Sectors) == 0) {
+      b.Start = from;
+      return true;
+    }
+  }
+  return false;
+}
+
+Halt BurstRate(Test& t) {
+  BurstFigure& b = t.Figures.Burst;
+  b.Sectors = static_cast<uint16_t>(t.Plan.Capacity < kRequestSectors ? t.Plan.Capacity : kRequestSectors);
+  if (b.Sectors == 0) return Halt::kNone;
+  if (!BurstRequest(t, b)) {
+    b.State = BurstState::kFailed;
+    ShowBurstResult(t);
+    return Halt::kNone;
+  }
+  Text line = t.Plan.Device;
+  line.Append(": burst rate");
+  ShowStep(t.Screen, line, colour::kLightGrey);
+  Halt h = t.Clock.Check();
+  ReadResult r = h == Halt::kNone ? t.Port.Read(b.Start, b.Sectors) : ReadResult::kOk;
+  uint64_t spent = 0;
+  while (h == Halt::kNone && r == ReadResult::kOk && b.Reads < kBurstReads &&
+         (b.Reads < kBurstLeastReads || spent < kBurstMicroseconds)) {
+    uint64_t before = t.Port.Microseconds();
+    r = t.Port.Read(b.Start, b.Sectors);
+    uint64_t took = t.Port.Microseconds() - before;
+    if (r != ReadResult::kOk) break;
+    ++b.Reads;
+    spent += took;
+    h = t.Clock.Check();
+  }
+  EndStep(t.Screen);
+  if (Stops(r)) return GoneHalt(r);
+  if (r == ReadResult::kUnreadable) {
+    b.State = BurstState::kFailed;
+  } else if (b.Reads != 0 && spent != 0) {
+    b.State = BurstState::kMeasured;
+    b.Microseconds = spent;
+  }
+  if (h == Halt::kNone) ShowBurstResult(t);
+  return h;
+}
+
 // The map's ranges into the figures, and what each zone and the whole came to.
 void Tally(Test& t) {
   DriveFigures& f = t.Figures;
@@ -476,6 +567,7 @@ void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, Sto
   if (h == Halt::kNone) h = plan.Scan ? Scan(t) : SpeedAcrossDisc(t);
   if (h == Halt::kNone) h = ReadAgain(t);
   if (h == Halt::kNone) h = AccessTimes(t);
+  if (h == Halt::kNone) h = BurstRate(t);
   figures.End = EndingOf(h);
   Tally(t);
   ShowFindings(t);

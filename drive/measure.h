@@ -1,6 +1,6 @@
 // The drive test itself: the first access, the speed across the disc (its zones, or the whole
-// disc scanned), what failed read again, and the access times, each phase on its own status
-// line, over one drive opened beneath the boundary, in bounded time.
+// disc scanned), what failed read again, the access times and the burst rate, each phase on
+// its own status line, over one drive opened beneath the boundary, in bounded time.
 #pragma once
 
 #include <stdint.h>

@@ -143,6 +143,49 @@ TEST_F(MeasureTest, AccessTimesAreSingleSectorReadsFarApart) {
   EXPECT_TRUE(Shown("/dev/sr0: random "));
 }
 
+// The burst reads one request again and again: from a drive's buffer it is its interface's
+// speed, far above the disc's; from a drive without one it is the disc's. The processor's
+// share of the reading pass is known only where the system counts it.
+TEST_F(MeasureTest, TheBurstRateIsTheSameRequestAgainAndTheProcessorsShareIsAPercent) {
+  struct Case {
+    const char* what;
+    bool buffer;
+    bool counts_processor;
+    uint32_t least_kbps, most_kbps;
+  } cases[] = {
+      {"from the buffer", true, true, 1000000, 1100000},   // 2 us a sector
+      {"no buffer", false, true, 100000, 103000},          // 20 us a sector, at the disc's start
+      {"no processor time", true, false, 1000000, 1100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimPc fresh_pc;
+    StatusConsole fresh{fresh_pc};
+    FakeDrive d;
+    d.buffer_hits = c.buffer;
+    d.counts_processor = c.counts_processor;
+    StopAfter never(d);
+    DriveFigures f;
+    TestDrive(fresh, d, plan, never, f);
+    ASSERT_EQ(f.Burst.State, BurstState::kMeasured);
+    EXPECT_EQ(f.Burst.Sectors, kRequestSectors);
+    EXPECT_GE(f.Burst.Reads, 8u);
+    EXPECT_LE(f.Burst.Reads, 64u);
+    EXPECT_GE(f.Burst.KilobytesPerSecond(), c.least_kbps);
+    EXPECT_LE(f.Burst.KilobytesPerSecond(), c.most_kbps);
+    size_t last = d.reads.size();
+    for (size_t i = last - f.Burst.Reads - 1; i < last; ++i) EXPECT_EQ(d.reads[i], std::make_pair(0u, uint16_t{32}));
+    EXPECT_EQ(f.Burst.Start, 0u);
+    EXPECT_EQ(f.ProcessorKnown, c.counts_processor);
+    if (c.counts_processor) {
+      EXPECT_GT(f.ProcessorPermille(), 0u);
+      EXPECT_LE(f.ProcessorPermille(), 1000u);
+    } else {
+      EXPECT_EQ(f.ProcessorPermille(), 0u);
+    }
+  }
+}
+
 // Wherever a bad sector lies, and whichever phases meet it, it is listed and counted once;
 // one in a zone's untimed lead leaves the zone's speed alone, one in its timed span takes it.
 TEST_F(MeasureTest, EachUnreadableSectorCountsOnceAndOnlyItsOwnSpanLosesItsSpeed) {
@@ -286,6 +329,7 @@ TEST_F(MeasureTest, TheScanReadsEverySectorOnceAndKeepsTheCurve) {
   uint32_t next = 0;
   for (const auto& r : drive.reads) {
     if (r.second == 1) continue;  // the first access and the access times
+    if (next == plan.Capacity) break;  // the burst
     EXPECT_EQ(r.first, next);
     next = r.first + r.second;
   }

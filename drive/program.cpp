@@ -32,7 +32,20 @@ struct DriveRun {
   const DriveOptions& Options;
   StatusConsole Screen;
   HostStop Stop;
+  Text Started;  // the date and time the run started, for the document and the picture
 };
+
+// "2026-12-24T21:30:05" on the system's clock; empty when it has no date.
+Text StartedAt(Console& console) {
+  Date d = console.ReadDate();
+  TimeOfDay t = console.ReadTime();
+  Text s;
+  if (d.Year == 0) return s;
+  s.AppendNumber(d.Year).AppendChar('-').AppendTwoDigits(d.Month).AppendChar('-').AppendTwoDigits(d.Day);
+  s.AppendChar('T').AppendTwoDigits(t.Hour).AppendChar(':').AppendTwoDigits(t.Minute).AppendChar(':');
+  s.AppendTwoDigits(t.Second);
+  return s;
+}
 
 Text ProgramVersion() {
   return Text().AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
@@ -188,6 +201,7 @@ bool WriteDocument(DriveRun& run, Sink& out, const DriveEntry* entries, uint8_t 
                    uint8_t code, Text& reason) {
   RunFacts facts;
   facts.Version = ProgramVersion();
+  facts.Date = run.Started;
   facts.Kernel = run.Host.SystemName();
   facts.ZoneBytes = run.Options.ZoneMib * 1024 * 1024;
   facts.SeekStart = run.Options.SeekStart;
@@ -254,6 +268,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   }
 
   DriveRun run(host, ways, options);
+  run.Started = StartedAt(host.Screen());
   if (options.JsonPath != nullptr && !(made == options.JsonPath)) {
     ShowDone(run.Screen, Text(options.JsonPath).Append(" is there: JSON to ").Append(made), colour::kYellow);
   }

@@ -342,6 +342,26 @@ void PutAccessTimes(Sink& out, const DriveFigures& f) {
   PutAccess(out, "full stroke", f.FullStroke);
 }
 
+// The same request again and again, and the processor's share of the reading pass.
+void PutBurstAndProcessor(Sink& out, const DriveFigures& f) {
+  const BurstFigure& b = f.Burst;
+  Text t = Labelled("burst rate");
+  if (b.State == BurstState::kMeasured) {
+    t.AppendNumber(b.KilobytesPerSecond()).Append(" kB/s, ").AppendNumber(b.Sectors * 2u).Append(" KiB at sector ");
+    t.AppendNumber(b.Start).Append(" read ").AppendNumber(b.Reads).Append(b.Reads == 1 ? " time" : " times");
+  } else if (b.State == BurstState::kFailed) {
+    t.Append("not measured: no request of the disc's start read whole");
+  } else {
+    t.Append("-");
+  }
+  PutLine(out, t);
+  if (!f.ProcessorKnown) return;
+  t = Labelled("CPU use");
+  AppendFixed(t, f.ProcessorPermille(), 1);
+  t.Append(" % of the time reading");
+  PutLine(out, t);
+}
+
 // "10000-10999" for a range, "3000" for one sector.
 Text RangeText(const SectorRange& r) {
   Text t;
@@ -425,6 +445,7 @@ void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
   }
   if (f.ZoneCount != 0 || f.Samples.Count != 0) PutCurve(out, f, *style.Glyphs);
   PutAccessTimes(out, f);
+  PutBurstAndProcessor(out, f);
   PutCoverage(out, f, style.ScanOption);
 }
 

@@ -132,6 +132,9 @@ class DrivePort {
   virtual ReadResult Read(uint32_t lba, uint16_t sectors) = 0;
   /// Microseconds on a clock that never goes back.
   virtual uint64_t Microseconds() = 0;
+  /// The program's processor time so far, user and system, in microseconds; false where the
+  /// system does not count it.
+  virtual bool ProcessorMicroseconds(uint64_t& microseconds) = 0;
 
  protected:
   ~DrivePort() = default;

@@ -33,6 +33,8 @@ class CdDrive final : public drive::DrivePort {
 
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
   uint64_t Microseconds() override;
+  // DOS keeps no processor time: the program has the machine to itself.
+  bool ProcessorMicroseconds(uint64_t&) override { return false; }
 
   // The first bytes of the read block, for what the drive reads about its disc.
   uint8_t BlockByte(uint16_t offset) const;

@@ -6,6 +6,7 @@
 #include <linux/cdrom.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -76,6 +77,16 @@ uint64_t DirectDrive::Microseconds() {
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+bool DirectDrive::ProcessorMicroseconds(uint64_t& microseconds) {
+  struct rusage usage {};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
+  auto us = [](const struct timeval& tv) {
+    return static_cast<uint64_t>(tv.tv_sec) * 1000000u + static_cast<uint64_t>(tv.tv_usec);
+  };
+  microseconds = us(usage.ru_utime) + us(usage.ru_stime);
+  return true;
 }
 
 }  // namespace korvo::linux_pc

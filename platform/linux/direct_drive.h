@@ -25,6 +25,7 @@ class DirectDrive final : public drive::DrivePort {
 
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
   uint64_t Microseconds() override;
+  bool ProcessorMicroseconds(uint64_t& microseconds) override;
 
  private:
   drive::ReadResult Classify(int error);

@@ -17,12 +17,19 @@ namespace korvo::fakes {
 // A read costs a move that grows with the distance and a transfer whose speed grows with the
 // position, as on a CAV drive; a failed read costs fail_microseconds more, as a drive's
 // retries do. Sectors can fail always, once, or every read from the Nth on; every sector read
-// whole is marked in read_ok (sized to the capacity, when given).
+// whole is marked in read_ok (sized to the capacity, when given). A request read whole and
+// asked again at once comes from the drive's buffer, at 2 us a sector.
 class FakeDrive final : public drive::DrivePort {
  public:
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override {
     reads.emplace_back(lba, sectors);
     if (gone_after >= 0 && reads.size() > static_cast<size_t>(gone_after)) return gone_as;
+    processor += processor_per_read;
+    if (buffer_hits && lba == last_lba && sectors == last_sectors) {
+      now += uint64_t{sectors} * 2;  // from the drive's buffer, at its interface's speed
+      return drive::ReadResult::kOk;
+    }
+    last_lba = 0xFFFFFFFFu;
     uint32_t distance = lba > head ? lba - head : head - lba;
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
@@ -35,15 +42,28 @@ class FakeDrive final : public drive::DrivePort {
       return drive::ReadResult::kUnreadable;
     }
     for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
+    last_lba = lba;
+    last_sectors = sectors;
     return drive::ReadResult::kOk;
   }
   uint64_t Microseconds() override { return now; }
+  bool ProcessorMicroseconds(uint64_t& microseconds) override {
+    microseconds = processor;
+    return counts_processor;
+  }
 
   // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc.
   static uint64_t SectorMicroseconds(uint32_t lba) { return 20 - uint64_t{lba} * 10 / 1000000; }
 
   uint64_t now = 0;
   uint32_t head = 0;
+  // The same request again comes from the drive's buffer, as it does on a real drive.
+  bool buffer_hits = true;
+  uint32_t last_lba = 0xFFFFFFFFu;
+  uint16_t last_sectors = 0;
+  bool counts_processor = true;
+  uint64_t processor = 0;
+  uint64_t processor_per_read = 5;
   std::set<uint32_t> bad;
   std::set<uint32_t> flaky;  // fails once
   bool all_fail = false;
