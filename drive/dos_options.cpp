@@ -62,6 +62,7 @@ constexpr ValueOption kValueOptions[] = {
     {"/ZONE", "--zone-size", TakeZoneSize},
     {"/RANDOM", "--random-start", TakeRandomStart},
     {"/TIME", "--time-limit", TakeTimeLimit},
+    {"/SVG", "--svg", TakePicture},
 };
 
 // Whether a is the option, as /NAME (any case) then its value as the next word, or as
@@ -148,6 +149,6 @@ int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char*
 }
 
 const Conventions kDosConventions = {ParseDosOptions, kDosUsage, "KDRIVE", "Try 'KDRIVE /?'.", "no CD unit found",
-                                     {&kCodePage437Glyphs, "/SCAN"}};
+                                     {&kCodePage437Glyphs, "/SCAN"}, nullptr};
 
 }  // namespace korvo::drive

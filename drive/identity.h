@@ -65,7 +65,8 @@ constexpr uint8_t kUsage = 2;       // the command line was wrong
 constexpr uint8_t kNotTested = 3;   // a drive had no disc, its tray open, was not ready, or lost its disc
 constexpr uint8_t kNoAccess = 4;    // a drive could not be opened (permissions)
 constexpr uint8_t kNoDrive = 5;     // no optical drive found, or a name given is none
-constexpr uint8_t kOutput = 6;      // the report or the JSON document could not be written whole
+constexpr uint8_t kOutput = 6;      // the report, the JSON document or the picture could not be written whole
+constexpr uint8_t kSavedRun = 7;    // a saved run (--report, --compare) is no document of this version's
 }  // namespace exit_code
 
 // The exit code one drive's test calls for; missing: its sectors unreadable or not read.

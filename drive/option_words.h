@@ -19,6 +19,8 @@ bool StartsWith(const char* s, const char* prefix);
 bool TakeZoneSize(const char* option, const char* value, DriveOptions& o, Text& error);
 bool TakeRandomStart(const char* option, const char* value, DriveOptions& o, Text& error);
 bool TakeTimeLimit(const char* option, const char* value, DriveOptions& o, Text& error);
+// value for option into the picture's file: a name that does not look like an option.
+bool TakePicture(const char* option, const char* value, DriveOptions& o, Text& error);
 // One more drive named, unless it was named before: the same word, or in any case.
 bool TakeDevice(const char* name, bool any_case, DriveOptions& o, Text& error);
 

@@ -50,17 +50,26 @@ bool StartsWith(const char* s, const char* prefix) {
 }
 
 bool TakeZoneSize(const char* option, const char* value, DriveOptions& o, Text& error) {
+  o.Measuring = true;
   return ParseCount(value, 1, kMaxZoneMib, o.ZoneMib) ||
          Refuse(option, " wants a whole number of MiB from 1 to 1024", error);
 }
 
 bool TakeRandomStart(const char* option, const char* value, DriveOptions& o, Text& error) {
+  o.Measuring = true;
   return ParseCount(value, 0, 0xFFFFFFFFu, o.SeekStart) || Refuse(option, " wants a whole number", error);
 }
 
 bool TakeTimeLimit(const char* option, const char* value, DriveOptions& o, Text& error) {
+  o.Measuring = true;
   return ParseCount(value, 1, kMaxTimeLimit, o.TimeLimitSeconds) ||
          Refuse(option, " wants a whole number of seconds from 1 to 1000000", error);
+}
+
+bool TakePicture(const char* option, const char* value, DriveOptions& o, Text& error) {
+  if (value == nullptr || value[0] == '\0' || value[0] == option[0]) return Refuse(option, " wants a file name", error);
+  o.PicturePath = value;
+  return true;
 }
 
 bool OptionWithValue(const char* word, const char* name, const char*& value, bool any_case) {

@@ -36,9 +36,9 @@ void PutTenths(Sink& out, uint32_t tenths) {
   PutText(out, t);
 }
 
-void PutNumber(Sink& out, uint64_t n) {
+void PutNumber(Sink& out, uint32_t n) {
   Text t;
-  t.AppendSigned(static_cast<int64_t>(n));
+  t.AppendNumber(n);
   PutText(out, t);
 }
 
@@ -84,11 +84,11 @@ void PutLine(Sink& out, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, cons
 }
 
 // The smallest of 1, 2, 5 times a power of ten that is at least value / steps: the axis's step.
-uint64_t NiceStep(uint64_t value, uint8_t steps) {
-  uint64_t want = value / steps + (value % steps != 0 ? 1 : 0);
+uint32_t NiceStep(uint32_t value, uint8_t steps) {
+  uint32_t want = value / steps + (value % steps != 0 ? 1 : 0);
   if (want == 0) want = 1;
   static constexpr uint8_t kMantissas[] = {1, 2, 5};
-  for (uint64_t power = 1;; power *= 10) {
+  for (uint32_t power = 1;; power *= 10) {
     for (uint8_t m : kMantissas) {
       if (m * power >= want) return m * power;
     }
@@ -106,47 +106,52 @@ uint32_t Fastest(const Panel& p) {
 struct Frame {
   uint32_t Top;       // the panel's top
   uint32_t Capacity;  // sectors along the plot's width
-  uint64_t TopKbps;   // kB/s at the plot's top
+  uint32_t TopKbps;   // kB/s at the plot's top
+  uint8_t Shift;      // sectors and the capacity are taken this many bits down, for 32-bit sums
 };
 
 // Tenths of a unit across the page for a sector, and down it for a speed.
 uint32_t X10(const Frame& f, uint32_t sector) {
-  uint64_t s = sector > f.Capacity ? f.Capacity : sector;
-  return static_cast<uint32_t>(kPlotLeft * 10 + DivideRounded(s * kPlotWidth * 10, f.Capacity == 0 ? 1 : f.Capacity));
+  uint32_t s = (sector > f.Capacity ? f.Capacity : sector) >> f.Shift;
+  uint32_t whole = f.Capacity >> f.Shift;
+  return kPlotLeft * 10 + (s * (kPlotWidth * 10) + whole / 2) / (whole == 0 ? 1 : whole);
 }
-uint32_t Y10(const Frame& f, uint64_t kbps) {
+uint32_t Y10(const Frame& f, uint32_t kbps) {
   if (kbps > f.TopKbps) kbps = f.TopKbps;
-  return static_cast<uint32_t>((f.Top + kPlotTop + kPlotHeight) * 10 - DivideRounded(kbps * kPlotHeight * 10, f.TopKbps));
+  // kB/s stay below 2^32 / 3300 (1.3 GB/s) on any drive.
+  return (f.Top + kPlotTop + kPlotHeight) * 10 - (kbps * (kPlotHeight * 10) + f.TopKbps / 2) / f.TopKbps;
 }
 
-void PutAxes(Sink& out, const Frame& f, const Panel& p, uint64_t step) {
+void PutAxes(Sink& out, const Frame& f, const Panel& p, uint32_t step) {
   uint32_t top = f.Top + kPlotTop;
   uint32_t bottom = top + kPlotHeight;
   PutRect(out, kPlotLeft * 10, top * 10, kPlotWidth * 10, kPlotHeight * 10, "#fafafa");
-  for (uint64_t v = 0; v <= f.TopKbps; v += step) {
+  for (uint32_t v = 0; v <= f.TopKbps; v += step) {
     uint32_t y = Y10(f, v) / 10;
     PutLine(out, kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#dddddd\" stroke-width=\"1\"");
     Text t;
-    t.AppendSigned(static_cast<int64_t>(v));
+    t.AppendNumber(v);
     PutTextNode(out, kPlotLeft - 6, y + 4, "font-size=\"12\" text-anchor=\"end\"", t);
   }
   PutTextNode(out, 20, top - 10, "font-size=\"12\"", "kB/s");
   // The medium's own multiples on the right, when its 1x is known.
   if (p.OneXBytesPerSecond != 0) {
-    uint64_t top_x = f.TopKbps * 1000 / p.OneXBytesPerSecond;
-    uint64_t x_step = NiceStep(top_x == 0 ? 1 : top_x, kYSteps);
-    for (uint64_t x = 0; x * p.OneXBytesPerSecond <= f.TopKbps * 1000; x += x_step) {
+    // In kB/s at the 1x, to stay in 32 bits: 153.6 for a CD is 154, near enough for the ticks.
+    uint32_t one_x = (p.OneXBytesPerSecond + 500) / 1000;
+    uint32_t top_x = f.TopKbps / one_x;
+    uint32_t x_step = NiceStep(top_x == 0 ? 1 : top_x, kYSteps);
+    for (uint32_t x = 0; x * one_x <= f.TopKbps; x += x_step) {
       uint32_t y = Y10(f, x * p.OneXBytesPerSecond / 1000) / 10;
       PutLine(out, kPlotLeft + kPlotWidth, y, kPlotLeft + kPlotWidth + 5, y, "stroke=\"#616161\"");
       Text t;
-      t.AppendSigned(static_cast<int64_t>(x)).AppendChar('x');
+      t.AppendNumber(x).AppendChar('x');
       PutTextNode(out, kPlotLeft + kPlotWidth + 8, y + 4, "font-size=\"12\"", t);
     }
     PutTextNode(out, kPlotLeft + kPlotWidth + 8, top - 10, "font-size=\"12\"", "times 1x");
   }
   // Position along the disc: a tick at each quarter, in MiB.
   for (uint32_t q = 0; q <= 4; ++q) {
-    uint32_t sector = static_cast<uint32_t>(uint64_t{f.Capacity} * q / 4);
+    uint32_t sector = f.Capacity / 4 * q + f.Capacity % 4 * q / 4;
     uint32_t x = X10(f, sector) / 10;
     PutLine(out, x, bottom, x, bottom + 5, "stroke=\"#616161\"");
     Text t;
@@ -234,16 +239,25 @@ uint32_t PutBands(Sink& out, const Frame& f, const Panel& p) {
   return y;
 }
 
+constexpr uint32_t kBarWidth = 240;
+
+// A bar's length in tenths of a unit: time as a share of the worst, in 32-bit sums.
+uint32_t BarTenths(uint32_t time, uint32_t worst) {
+  uint8_t shift = 0;
+  while ((worst >> shift) > 0xFFFFFFFFu / (kBarWidth * 10)) ++shift;
+  uint32_t whole = worst >> shift;
+  return whole == 0 ? 0 : ((time >> shift) * (kBarWidth * 10) + whole / 2) / whole;
+}
+
 // Beside the plot: each kind of access time as a bar of its average and one of its worst,
 // on one scale, then the notes.
 void PutSide(Sink& out, const Frame& f, const Panel& p) {
   uint32_t y = f.Top + kPlotTop + 4;
   PutTextNode(out, kSideLeft, y, "font-size=\"14\" font-weight=\"bold\"", "access times");
   y += 10;
-  uint64_t worst = 0;
+  uint32_t worst = 0;
   for (uint8_t i = 0; i < p.AccessCount; ++i)
     if (p.Access[i].WorstMicroseconds > worst) worst = p.Access[i].WorstMicroseconds;
-  constexpr uint32_t kBarWidth = 240;
   for (uint8_t i = 0; i < p.AccessCount; ++i) {
     const PanelAccess& a = p.Access[i];
     Text t(a.Label);
@@ -252,8 +266,8 @@ void PutSide(Sink& out, const Frame& f, const Panel& p) {
     t.Append(", worst ");
     AppendMilliseconds(t, a.WorstMicroseconds);
     PutTextNode(out, kSideLeft, y + 14, "font-size=\"12\"", t);
-    uint32_t full = worst == 0 ? 0 : static_cast<uint32_t>(DivideRounded(a.WorstMicroseconds * kBarWidth * 10, worst));
-    uint32_t mean = worst == 0 ? 0 : static_cast<uint32_t>(DivideRounded(a.AverageMicroseconds * kBarWidth * 10, worst));
+    uint32_t full = BarTenths(a.WorstMicroseconds, worst);
+    uint32_t mean = BarTenths(a.AverageMicroseconds, worst);
     PutRect(out, kSideLeft * 10, (y + 20) * 10, full, 80, "#bbdefb");
     PutRect(out, kSideLeft * 10, (y + 20) * 10, mean, 80, kCurveColours[0]);
     y += 38;
@@ -265,14 +279,16 @@ void PutSide(Sink& out, const Frame& f, const Panel& p) {
   }
 }
 
-void PutPanel(Sink& out, const Panel& p, uint32_t top) {
+void DrawPanel(Sink& out, const Panel& p, uint32_t top) {
   Put(out, "<g class=\"drive\">\n");
   PutTextNode(out, 20, top + 26, "font-size=\"17\" font-weight=\"bold\"", p.Title);
   PutTextNode(out, 20, top + 48, "font-size=\"13\"", p.Medium);
   uint32_t fastest = Fastest(p);
-  uint64_t step = NiceStep(fastest == 0 ? 1 : fastest, kYSteps);
-  uint64_t top_kbps = fastest == 0 ? step * kYSteps : (fastest / step + (fastest % step != 0 ? 1 : 0)) * step;
-  Frame f{top, p.Capacity, top_kbps};
+  uint32_t step = NiceStep(fastest == 0 ? 1 : fastest, kYSteps);
+  uint32_t top_kbps = fastest == 0 ? step * kYSteps : (fastest / step + (fastest % step != 0 ? 1 : 0)) * step;
+  uint8_t shift = 0;
+  while ((p.Capacity >> shift) > 0xFFFFFFFFu / (kPlotWidth * 10)) ++shift;
+  Frame f{top, p.Capacity, top_kbps, shift};
   PutAxes(out, f, p, step);
   for (uint8_t c = 0; c < p.CurveCount; ++c) PutCurve(out, f, p.Curves[c], c);
   PutBands(out, f, p);
@@ -312,7 +328,7 @@ void PutXmlEscaped(Sink& out, const char* s, uint32_t count) {
   }
 }
 
-void WritePicture(Sink& out, const PictureHead& head, const Panel* panels, uint8_t count) {
+void StartPicture(Sink& out, const PictureHead& head, uint8_t count) {
   uint32_t height = kHeadHeight + kPanelHeight * (count == 0 ? 1 : count);
   Put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   Put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"277mm\" height=\"190mm\" "
@@ -325,11 +341,20 @@ void WritePicture(Sink& out, const PictureHead& head, const Panel* panels, uint8
   PutXmlEscaped(out, head.Title.Data(), head.Title.Length());
   Put(out, "</title>\n");
   Put(out, "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
-  PutTextNode(out, 20, 30, "font-size=\"20\" font-weight=\"bold\"", head.Title);
-  PutTextNode(out, kWidth - 20, 30, "font-size=\"13\" text-anchor=\"end\"", head.Date);
+  PutTextNode(out, 20, 28, "font-size=\"20\" font-weight=\"bold\"", head.Title);
+  PutTextNode(out, 20, 48, "font-size=\"12\"", head.System);
+  PutTextNode(out, kWidth - 20, 28, "font-size=\"13\" text-anchor=\"end\"", head.Date);
   if (count == 0) PutTextNode(out, 20, kHeadHeight + 30, "font-size=\"14\"", "no drive");
-  for (uint8_t i = 0; i < count; ++i) PutPanel(out, panels[i], kHeadHeight + kPanelHeight * i);
-  Put(out, "</svg>\n");
+}
+
+void PutPanel(Sink& out, const Panel& panel, uint8_t index) { DrawPanel(out, panel, kHeadHeight + kPanelHeight * index); }
+
+void EndPicture(Sink& out) { Put(out, "</svg>\n"); }
+
+void WritePicture(Sink& out, const PictureHead& head, const Panel* panels, uint8_t count) {
+  StartPicture(out, head, count);
+  for (uint8_t i = 0; i < count; ++i) PutPanel(out, panels[i], i);
+  EndPicture(out);
 }
 
 }  // namespace korvo::drive

@@ -35,8 +35,8 @@ struct PanelCurve {
 struct PanelAccess {
   const char* Label = "";  // "random", "1/3 stroke", "full stroke"
   uint16_t Reads = 0;
-  uint64_t AverageMicroseconds = 0;
-  uint64_t WorstMicroseconds = 0;
+  uint32_t AverageMicroseconds = 0;
+  uint32_t WorstMicroseconds = 0;
 };
 
 constexpr uint8_t kPanelCurves = 2;  // a run, and the one it is compared with
@@ -59,9 +59,16 @@ struct Panel {
 
 // The document's head: what the run was and when.
 struct PictureHead {
-  Text Title;  // "korvo-drive 0.39 on Linux 6.1.0-..."
-  Text Date;   // "2026-12-24 21:30"
+  Text Title;   // "korvo-drive 0.39"
+  Text System;  // "Linux 6.1.0-..."
+  Text Date;    // "2026-12-24T21:30:05"
 };
+
+// The picture a panel at a time, so that only one need be held: the head with room for count
+// panels, each panel (index from 0), the end.
+void StartPicture(Sink& out, const PictureHead& head, uint8_t count);
+void PutPanel(Sink& out, const Panel& panel, uint8_t index);
+void EndPicture(Sink& out);
 
 void WritePicture(Sink& out, const PictureHead& head, const Panel* panels, uint8_t count);
 

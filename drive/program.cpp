@@ -5,6 +5,7 @@
 #include "drive/document.h"
 #include "drive/format.h"
 #include "drive/measure.h"
+#include "drive/run_picture.h"
 
 namespace korvo::drive {
 
@@ -196,9 +197,7 @@ uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
   return filled;
 }
 
-// False when the document did not reach its file whole, with the reason.
-bool WriteDocument(DriveRun& run, Sink& out, const DriveEntry* entries, uint8_t count, const Text& interruption,
-                   uint8_t code, Text& reason) {
+RunFacts FactsOf(DriveRun& run) {
   RunFacts facts;
   facts.Version = ProgramVersion();
   facts.Date = run.Started;
@@ -207,14 +206,25 @@ bool WriteDocument(DriveRun& run, Sink& out, const DriveEntry* entries, uint8_t 
   facts.SeekStart = run.Options.SeekStart;
   facts.Scan = run.Options.Scan;
   facts.TimeLimitSeconds = run.Options.TimeLimitSeconds;
+  return facts;
+}
+
+// Whether an output reached its file whole; the reason when not.
+bool Closed(DriveHost& host, Output which, bool whole, Text& reason) {
+  Closing closing = host.CloseOutput(which, reason);
+  if (closing == Closing::kRemoved) reason.Append("; file removed");
+  return closing == Closing::kWhole && whole;
+}
+
+// False when the document did not reach its file whole, with the reason.
+bool WriteDocument(DriveRun& run, Sink& out, const RunFacts& facts, const DriveEntry* entries, uint8_t count,
+                   const Text& interruption, uint8_t code, Text& reason) {
   JsonWriter json(out);
   WriteJsonStart(json, facts);
   for (uint8_t i = 0; i < count; ++i) WriteJsonDrive(json, entries[i]);
   WriteJsonEnd(json, interruption, code);
   bool whole = json.Finish();
-  Closing closing = run.Host.CloseDocument(reason);
-  if (closing == Closing::kRemoved) reason.Append("; file removed");
-  return closing == Closing::kWhole && whole;
+  return Closed(run.Host, Output::kDocument, whole, reason);
 }
 
 uint8_t End(DriveHost& host, uint8_t code) {
@@ -257,20 +267,27 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   Text error;
   if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
+  if (options.SavedCount != 0 && ways.Replay != nullptr) return End(host, ways.Replay(host, ways, options, entries, capacity));
   Sink* document = nullptr;
-  Text made;
-  if (options.Json) {
-    document = host.CreateDocument(options.JsonPath, made, error);
-    if (document == nullptr) {
-      host.Say(Text(ways.Program).Append(": ").Append(error));
-      return End(host, exit_code::kOutput);
-    }
+  Sink* picture = nullptr;
+  Text made[kOutputs];
+  if (options.Json) document = host.CreateOutput(Output::kDocument, options.JsonPath, made[0], error);
+  if ((!options.Json || document != nullptr) && options.PicturePath != nullptr) {
+    picture = host.CreateOutput(Output::kPicture, options.PicturePath, made[1], error);
+    if (picture == nullptr && document != nullptr) host.DiscardOutput(Output::kDocument);
+  }
+  if ((options.Json && document == nullptr) || (options.PicturePath != nullptr && picture == nullptr)) {
+    host.Say(Text(ways.Program).Append(": ").Append(error));
+    return End(host, exit_code::kOutput);
   }
 
   DriveRun run(host, ways, options);
   run.Started = StartedAt(host.Screen());
-  if (options.JsonPath != nullptr && !(made == options.JsonPath)) {
-    ShowDone(run.Screen, Text(options.JsonPath).Append(" is there: JSON to ").Append(made), colour::kYellow);
+  if (options.JsonPath != nullptr && !(made[0] == options.JsonPath)) {
+    ShowDone(run.Screen, Text(options.JsonPath).Append(" is there: JSON to ").Append(made[0]), colour::kYellow);
+  }
+  if (picture != nullptr && !(made[1] == options.PicturePath)) {
+    ShowDone(run.Screen, Text(options.PicturePath).Append(" is there: picture to ").Append(made[1]), colour::kYellow);
   }
   uint8_t tested = TestDrives(run, entries, capacity);
   Text interruption;
@@ -286,7 +303,15 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
     host.Say(Text(ways.Program).Append(": the report could not be written whole"));
     code = Worst(code, exit_code::kOutput);
   }
-  if (document != nullptr && !WriteDocument(run, *document, entries, tested, interruption, code, error)) {
+  RunFacts facts = FactsOf(run);
+  if (picture != nullptr) {
+    DrawRun(*picture, HeadOf(facts), entries, tested);
+    if (!Closed(host, Output::kPicture, true, error)) {
+      ShowDone(run.Screen, Text("picture not written whole: ").Append(error), colour::kRed);
+      code = Worst(code, exit_code::kOutput);
+    }
+  }
+  if (document != nullptr && !WriteDocument(run, *document, facts, entries, tested, interruption, code, error)) {
     ShowDone(run.Screen, Text("JSON not written whole: ").Append(error), colour::kRed);
     code = Worst(code, exit_code::kOutput);
   }

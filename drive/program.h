@@ -19,6 +19,9 @@ struct Conventions {
   const char* HelpHint;  // "Try 'korvo-drive --help'."
   const char* NoDrive;   // the status line of a machine without drives
   ReportStyle Style;
+  // Saved runs read again (--report, --compare), where the system offers it: the exit code.
+  uint8_t (*Replay)(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
+                    uint8_t capacity);
 };
 
 // --options and device paths, UTF-8.

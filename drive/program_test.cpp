@@ -66,7 +66,7 @@ TEST_F(ProgramTest, HelpAndVersionGoToTheReportAndEndWithZero) {
 
 TEST_F(ProgramTest, ADocumentThatCannotBeMadeEndsTheRunBeforeAnyDrive) {
   host.AddDrive("/dev/sr0");
-  host.refuse_document = true;
+  host.document.refuse = true;
   EXPECT_EQ(Run({"--json", "old.json"}), exit_code::kOutput);
   EXPECT_EQ(host.said, "korvo-drive: cannot create old.json: Permission denied\n");
   EXPECT_TRUE(host.opened.empty());
@@ -119,8 +119,8 @@ TEST_F(ProgramTest, DrivesThatCannotBeTested) {
     EXPECT_NE(h.report.text.find(std::string("  result           ") + c.result + ": " + c.note + "\n"),
               std::string::npos)
         << h.report.text;
-    EXPECT_NE(h.document.text.find(std::string("\"result\": \"") + c.result + "\""), std::string::npos);
-    EXPECT_NE(h.document.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
+    EXPECT_NE(h.document.sink.text.find(std::string("\"result\": \"") + c.result + "\""), std::string::npos);
+    EXPECT_NE(h.document.sink.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
   }
 }
 
@@ -132,8 +132,8 @@ TEST_F(ProgramTest, TestsEveryDriveOfTheMachineAndTheWorstEndingWins) {
   locked.Hint = "permission denied: join the cdrom group (usermod -aG cdrom USER, then log in again) or run as root";
   EXPECT_EQ(Run({"--json", "out.json"}), exit_code::kNoAccess);
   EXPECT_EQ(host.opened, (std::vector<std::string>{"/dev/sr0", "/dev/sr1"}));
-  EXPECT_EQ(host.document_path, "out.json");
-  EXPECT_TRUE(host.closed_document);
+  EXPECT_EQ(host.document.path, "out.json");
+  EXPECT_TRUE(host.document.closed);
   EXPECT_TRUE(Shown("testing 2 drives|15"));
   EXPECT_TRUE(Shown("/dev/sr0: DVD-ROM, 200000 sectors (390.6 MiB)|15"));
   EXPECT_TRUE(Shown("/dev/sr1: permission denied: join the cdrom group|4"));
@@ -142,8 +142,8 @@ TEST_F(ProgramTest, TestsEveryDriveOfTheMachineAndTheWorstEndingWins) {
   EXPECT_EQ(host.report.text.rfind("\n/dev/sr0  KORVO TEST DVD\n", 0), 0u) << host.report.text;
   EXPECT_NE(host.report.text.find("  result           tested\n"), std::string::npos);
   EXPECT_NE(host.report.text.find("(usermod -aG cdrom USER, then log in again) or run as root\n"), std::string::npos);
-  EXPECT_NE(host.document.text.find("\"kernel\": \"Test 1.0\""), std::string::npos);
-  EXPECT_NE(host.document.text.find("\"zone_bytes\": 8388608"), std::string::npos);
+  EXPECT_NE(host.document.sink.text.find("\"kernel\": \"Test 1.0\""), std::string::npos);
+  EXPECT_NE(host.document.sink.text.find("\"zone_bytes\": 8388608"), std::string::npos);
 }
 
 TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
@@ -159,14 +159,14 @@ TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
   EXPECT_EQ(sim::StatusTexts(empty.pc.Screen), (std::vector<std::string>{"no CD unit found|4"}));
   FakeDriveHost none;
   EXPECT_EQ(RunDriveProgram(none, kUnixConventions, words, 1, entries, kCapacity), exit_code::kNoDrive);
-  EXPECT_NE(none.document.text.find("\"drives\": []"), std::string::npos) << none.document.text;
+  EXPECT_NE(none.document.sink.text.find("\"drives\": []"), std::string::npos) << none.document.sink.text;
 }
 
 TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
   host.AddDrive("/dev/sr0", 100000);
-  host.document_breaks = true;
+  host.document.breaks = true;
   EXPECT_EQ(Run({"--json"}), exit_code::kOutput);
-  EXPECT_EQ(host.document_path, "-");
+  EXPECT_EQ(host.document.path, "-");
   EXPECT_EQ(Status().back(), "JSON not written whole: No space left on device; file removed|4");
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProgramTest, ADocumentWhoseNameIsTakenGoesBesideIt) {
   host.AddDrive("/dev/sr0", 100000);
   host.files = {"r.json", "r.json-1"};
   EXPECT_EQ(Run({"--json", "r.json"}), exit_code::kTested);
-  EXPECT_EQ(host.document_path, "r.json-2");
+  EXPECT_EQ(host.document.path, "r.json-2");
   EXPECT_EQ(Status().front(), "r.json is there: JSON to r.json-2|14");
 }
 
@@ -212,19 +212,19 @@ TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
     EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 2, e, 2), c.code);
     EXPECT_EQ(h.opened, c.opened);
     EXPECT_EQ(sim::StatusTexts(h.pc.Screen).back(), c.line);
-    EXPECT_NE(h.document.text.find(std::string("\"interrupted\": \"") + c.what + "\""), std::string::npos);
-    EXPECT_NE(h.document.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
-    EXPECT_TRUE(h.closed_document);
+    EXPECT_NE(h.document.sink.text.find(std::string("\"interrupted\": \"") + c.what + "\""), std::string::npos);
+    EXPECT_NE(h.document.sink.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
+    EXPECT_TRUE(h.document.closed);
     if (c.after == 0) {
-      EXPECT_NE(h.document.text.find("\"drives\": []"), std::string::npos);
+      EXPECT_NE(h.document.sink.text.find("\"drives\": []"), std::string::npos);
       continue;
     }
     EXPECT_NE(h.report.text.find(std::string("  result           interrupted: ") + c.what + "\n"), std::string::npos)
         << h.report.text;
     EXPECT_EQ(h.report.text.find("/dev/sr1"), std::string::npos) << "no drive begun after it";
-    EXPECT_NE(h.document.text.find("\"result\": \"interrupted\""), std::string::npos);
-    EXPECT_NE(h.document.text.find("\"timing\": \"timed\""), std::string::npos) << "the zones read before it";
-    EXPECT_NE(h.document.text.find("\"timing\": \"not read\""), std::string::npos) << "and those after";
+    EXPECT_NE(h.document.sink.text.find("\"result\": \"interrupted\""), std::string::npos);
+    EXPECT_NE(h.document.sink.text.find("\"timing\": \"timed\""), std::string::npos) << "the zones read before it";
+    EXPECT_NE(h.document.sink.text.find("\"timing\": \"not read\""), std::string::npos) << "and those after";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "drive/format.h"
 #include "drive/rounding.h"
+#include "drive/utf8.h"
 
 namespace korvo::drive {
 
@@ -15,41 +16,8 @@ namespace {
 constexpr uint8_t kLabelWidth = 17;
 constexpr uint8_t kScanRows = 8;
 
-// Lengths of a UTF-8 sequence by its first byte: 0 for a byte that cannot start one.
-uint8_t SequenceLength(uint8_t c) {
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 0;
-}
-
-// Names come from the command line, the kernel and the drive: a control byte among them would
-// drive the terminal (a newline would start a line of its own). C0 and DEL, and the C1 controls
-// as raw bytes or encoded in UTF-8, show as '?'; every other byte stays as it is.
-Text Shown(const Text& t) {
-  Text shown;
-  for (uint16_t i = 0; i < t.Length(); ++i) {
-    uint8_t c = t[i];
-    uint8_t n = SequenceLength(c);
-    bool c1 = c == 0xC2 && i + 1 < t.Length() && t[i + 1] >= 0x80 && t[i + 1] <= 0x9F;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c1) {
-      shown.AppendChar('?');
-      if (c1) ++i;
-      continue;
-    }
-    // A whole sequence passes at once, so that its continuation bytes are not taken for C1.
-    uint16_t whole = 1;
-    while (n > 1 && whole < n && i + whole < t.Length() && (t[i + whole] & 0xC0) == 0x80) ++whole;
-    if (whole != n) whole = 1;
-    for (uint16_t k = 0; k < whole; ++k) shown.AppendChar(t[i + k]);
-    i = static_cast<uint16_t>(i + whole - 1);
-  }
-  return shown;
-}
-
 void PutLine(Sink& out, const Text& t) {
-  Text shown = Shown(t);
+  Text shown = Printable(t);
   out.Put(shown.Data(), shown.Length());
   out.Put("\n", 1);
 }
@@ -450,6 +418,10 @@ void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
 }
 
 }  // namespace
+
+Text ReportLabel(const char* label) { return Labelled(label); }
+
+void PutReportLine(Sink& out, const Text& line) { PutLine(out, line); }
 
 bool Ran(const DriveEntry& e) {
   return e.Result == Outcome::kTested || e.Result == Outcome::kTooSmall || e.Result == Outcome::kCutShort ||

@@ -42,6 +42,11 @@ void PutSparkline(Sink& out, const DriveFigures& figures, const SparkGlyphs& gly
 // The report of one drive, lines ended by line feeds, a blank line after it.
 void WriteReport(Sink& out, const DriveEntry& entry, const ReportStyle& style);
 
+// The report's way with a line: "  label            " ready for its value, and a line put out
+// printable (drive/utf8.h) with its line feed.
+Text ReportLabel(const char* label);
+void PutReportLine(Sink& out, const Text& line);
+
 // Whether the entry's drive was read, so that it has figures to show.
 bool Ran(const DriveEntry& e);
 

@@ -1,6 +1,7 @@
 // korvo-drive's command line as Unix programs take theirs.
 #include "drive/option_words.h"
 #include "drive/program.h"
+#include "drive/replay.h"
 
 namespace korvo::drive {
 
@@ -55,11 +56,57 @@ struct ValueOption {
   bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
 };
 
+bool OneSavedRun(const DriveOptions& o, Text& error) {
+  if (o.SavedCount == 0) return true;
+  error = "--report and --compare are one at a time, each once";
+  return false;
+}
+
+bool TakeReport(const char* option, const char* value, DriveOptions& o, Text& error) {
+  if (!OneSavedRun(o, error)) return false;
+  if (value == nullptr || value[0] == '\0') {
+    error = option;
+    error.Append(" wants a file name");
+    return false;
+  }
+  o.Saved[o.SavedCount++] = value;
+  return true;
+}
+
 constexpr ValueOption kValueOptions[] = {
     {"--zone-size", TakeZoneSize},
     {"--random-start", TakeRandomStart},
     {"--time-limit", TakeTimeLimit},
+    {"--svg", TakePicture},
+    {"--report", TakeReport},
 };
+
+// --compare A B, or --compare=A B: the two files.
+bool TakeCompare(const char* const* words, int count, const char* value, int& i, DriveOptions& o, Text& error) {
+  if (!OneSavedRun(o, error)) return false;
+  o.Compare = true;
+  const char* first = value;
+  if (first == nullptr && i + 1 < count) first = words[++i];
+  const char* second = i + 1 < count ? words[++i] : nullptr;
+  if (first == nullptr || second == nullptr || first[0] == '\0' || second[0] == '\0') {
+    error = "--compare wants two files: --compare A.json B.json";
+    return false;
+  }
+  o.Saved[o.SavedCount++] = first;
+  o.Saved[o.SavedCount++] = second;
+  return true;
+}
+
+// A saved run read again takes no drive and none of a test's options, and only one of the two.
+bool Fits(const DriveOptions& o, Text& error) {
+  if (o.SavedCount == 0) return true;
+  if (o.DeviceCount != 0 || o.Json || o.Scan || o.Measuring) {
+    error = o.Compare ? "--compare" : "--report";
+    error.Append(" reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start or --time-limit");
+    return false;
+  }
+  return true;
+}
 
 bool Unknown(const char* word, Text& error) {
   error = "unknown option ";
@@ -93,6 +140,8 @@ bool TakeOption(const char* const* words, int count, int& i, DriveHost& host, Dr
     o.Scan = true;
   } else if (OptionWithValue(a, "--json", value)) {
     TakeJson(value, next, host, o, i);
+  } else if (OptionWithValue(a, "--compare", value)) {
+    return TakeCompare(words, count, value, i, o, error);
   } else {
     for (const ValueOption& option : kValueOptions) {
       if (!OptionWithValue(a, option.Name, value)) continue;
@@ -128,10 +177,10 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
     if (!ok) return false;
   }
   if (o.JsonPath != nullptr && (o.JsonPath[0] == '\0' || SameWord(o.JsonPath, "-"))) o.JsonPath = nullptr;
-  return true;
+  return Fits(o, error);
 }
 
 const Conventions kUnixConventions = {ParseUnixOptions, kUnixUsage, "korvo-drive", "Try 'korvo-drive --help'.",
-                                      "no optical drive found", {&kUtf8Glyphs, "--scan"}};
+                                      "no optical drive found", {&kUtf8Glyphs, "--scan"}, ReplaySavedRuns};
 
 }  // namespace korvo::drive

@@ -6,6 +6,15 @@ namespace {
 
 bool Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
 
+// Lengths of a UTF-8 sequence by its first byte: 0 for a byte that cannot start one.
+uint8_t LeadLength(uint8_t c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+
 }  // namespace
 
 uint32_t Utf8SequenceLength(const uint8_t* s, uint32_t left) {
@@ -32,6 +41,27 @@ uint32_t Utf8SequenceLength(const uint8_t* s, uint32_t left) {
     if (!Continuation(s[i])) return 0;
   }
   return n;
+}
+
+Text Printable(const Text& t) {
+  Text shown;
+  for (uint16_t i = 0; i < t.Length(); ++i) {
+    uint8_t c = t[i];
+    uint8_t n = LeadLength(c);
+    bool c1 = c == 0xC2 && i + 1 < t.Length() && t[i + 1] >= 0x80 && t[i + 1] <= 0x9F;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c1) {
+      shown.AppendChar('?');
+      if (c1) ++i;
+      continue;
+    }
+    // A whole sequence passes at once, so that its continuation bytes are not taken for C1.
+    uint16_t whole = 1;
+    while (n > 1 && whole < n && i + whole < t.Length() && (t[i + whole] & 0xC0) == 0x80) ++whole;
+    if (whole != n) whole = 1;
+    for (uint16_t k = 0; k < whole; ++k) shown.AppendChar(t[i + k]);
+    i = static_cast<uint16_t>(i + whole - 1);
+  }
+  return shown;
 }
 
 }  // namespace korvo::drive

@@ -146,6 +146,13 @@ enum class Closing : uint8_t {
   kBroken,   // it did not, on a stream or a file that stays (standard output, /dev/full)
 };
 
+// What a run writes beside its report, each to a file of its own.
+enum class Output : uint8_t {
+  kDocument,  // the JSON document
+  kPicture,   // the SVG picture
+};
+constexpr uint8_t kOutputs = 2;
+
 enum class Opening : uint8_t {
   kOpen,       // the drive is open; the identity holds what it says of itself and its disc
   kNotADrive,  // the name is no optical drive
@@ -157,7 +164,7 @@ enum class Opening : uint8_t {
 class DriveHost {
  public:
   /// The console of the status lines, started on the first call. The document's place is
-  /// decided before it (CreateDocument), since a document on standard output moves the screen.
+  /// decided before it (CreateOutput), since a document on standard output moves the screen.
   /// From then on an interrupt (Ctrl-C, and on Unix a hang-up or a termination) no longer ends
   /// the program at once: the flow asks Interruption between reads and ends the run itself.
   virtual Console& Screen() = 0;
@@ -185,15 +192,21 @@ class DriveHost {
   /// the outcome, and what is known of the drive; port when kOpen. note says what stood in the
   /// way otherwise; for kNoAccess, hint says how to get access.
   virtual Opening OpenDrive(const char* name, Identity& id, DrivePort*& port, Text& note, Text& hint) = 0;
-  /// Creates the document at path, or when a file is there already, at the first free name
-  /// beside it with a number ("r-1.json"), so that no file is ever written over; a stream that
-  /// is there (a FIFO, a character device such as /dev/stdout) is written as it is. Null path:
-  /// standard output. The document's sink with made naming where it went, or null with the
-  /// system's words for why ("cannot create F: ...").
-  virtual Sink* CreateDocument(const char* path, Text& made, Text& reason) = 0;
-  /// Ends the document: whether every byte of it reached its file, and if not, the system's
-  /// words for why and whether the file was removed (only ever one that this run made).
-  virtual Closing CloseDocument(Text& reason) = 0;
+  /// Creates the file of one output at path, or when a file is there already, at the first
+  /// free name beside it with a number ("r-1.json"), so that no file is ever written over; a
+  /// stream that is there (a FIFO, a character device such as /dev/stdout) is written as it is.
+  /// Null path: standard output (the document only). The output's sink with made naming where
+  /// it went, or null with the system's words for why ("cannot create F: ...").
+  virtual Sink* CreateOutput(Output which, const char* path, Text& made, Text& reason) = 0;
+  /// Ends an output: whether every byte of it reached its file, and if not, the system's words
+  /// for why and whether the file was removed (only ever one that this run made).
+  virtual Closing CloseOutput(Output which, Text& reason) = 0;
+  /// Ends an output that is not to be written after all: its file goes again when this run
+  /// made it.
+  virtual void DiscardOutput(Output which) = 0;
+  /// Reads the file at path whole, for a saved document read again; its bytes stay the host's
+  /// until the next call. False with the system's words for why ("cannot read F: ...").
+  virtual bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) = 0;
   /// The system's name and version, for the document: "Linux 6.1.0-...", "DOS 5.00".
   virtual Text SystemName() = 0;
   /// Ends the program with code, the terminal as it was found. A test's host notes it and returns.

@@ -31,10 +31,22 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/start.S
   COMMENT "DOS: assembling start.S")
 
-function(korvo_dos_object source out)
+# A program may be built as a variant of its own: its objects apart, with the variant's flags
+# added (KORVO_DOS_FLAGS_<variant>).
+function(korvo_dos_object source variant out)
   string(REPLACE "/" "_" object ${source})
   string(REPLACE ".cpp" ".o" object ${object})
-  set(object ${KORVO_DOS_DIR}/${object})
+  set(dir ${KORVO_DOS_DIR}${variant})
+  set(object ${dir}/${object})
+  set(flags ${KORVO_DOS_FLAGS})
+  if(variant)
+    list(APPEND flags ${KORVO_DOS_FLAGS_${variant}})
+    # The compiler's helpers (memcpy, 64-bit division) must be there as plain code when the
+    # link-time optimizer calls them.
+    if(source IN_LIST KORVO_DOS_RUNTIME)
+      list(APPEND flags -fno-lto)
+    endif()
+  endif()
   set(${out} ${object} PARENT_SCOPE)
   # A source shared by two programs is compiled once.
   get_property(known GLOBAL PROPERTY KORVO_DOS_KNOWN_OBJECTS)
@@ -44,29 +56,38 @@ function(korvo_dos_object source out)
   set_property(GLOBAL APPEND PROPERTY KORVO_DOS_KNOWN_OBJECTS ${object})
   add_custom_command(
     OUTPUT ${object}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVO_DOS_DIR}
-    COMMAND ${CMAKE_CXX_COMPILER} ${KORVO_DOS_FLAGS} -MD -MF ${object}.d
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${object}.d
             -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
     DEPENDS ${CMAKE_SOURCE_DIR}/${source}
     DEPFILE ${object}.d
     COMMENT "DOS: compiling ${source}")
 endfunction()
 
-# exe name, then its sources; the start-up and the runtime come with every program.
+# exe name, [VARIANT name], then its sources; the start-up and the runtime come with every
+# program.
 function(korvo_dos_program exe)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VARIANT" "")
   set(objects ${KORVO_DOS_DIR}/start.o)
-  foreach(source ${ARGN})
-    korvo_dos_object(${source} object)
+  foreach(source ${arg_UNPARSED_ARGUMENTS})
+    korvo_dos_object(${source} "${arg_VARIANT}" object)
     list(APPEND objects ${object})
   endforeach()
   get_filename_component(base ${exe} NAME_WE)
   # Linked as ELF first: ld drops the sections nothing reaches (--gc-sections) only when its
   # output is ELF, not for the script's flat binary. Then the file as the script lays it out.
+  # A variant built for the link-time optimizer is linked through the compiler, which runs it.
+  set(ld_options -m elf_i386 --oformat elf32-i386 --gc-sections --no-warn-rwx-segments
+      -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP)
+  set(link ld ${ld_options})
+  if(arg_VARIANT AND "${KORVO_DOS_FLAGS_${arg_VARIANT}}" MATCHES "-flto")
+    list(TRANSFORM ld_options PREPEND "-Wl,")
+    set(link ${CMAKE_CXX_COMPILER} ${KORVO_DOS_FLAGS} ${KORVO_DOS_FLAGS_${arg_VARIANT}} -static -Wl,--build-id=none
+        ${ld_options})
+  endif()
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${exe} ${CMAKE_BINARY_DIR}/${base}.MAP
-    COMMAND ld -m elf_i386 --oformat elf32-i386 --gc-sections --no-warn-rwx-segments
-            -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP
-            -o ${KORVO_DOS_DIR}/${base}.elf ${objects}
+    COMMAND ${link} -o ${KORVO_DOS_DIR}/${base}.elf ${objects}
     COMMAND objcopy -O binary ${KORVO_DOS_DIR}/${base}.elf ${CMAKE_BINARY_DIR}/${exe}
     DEPENDS ${objects} ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld
     COMMENT "DOS: linking ${exe}")

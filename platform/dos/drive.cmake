@@ -6,7 +6,10 @@ set(KORVO_DOS_DRIVE_SOURCES ${KORVO_DOS_SOURCES})
 list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES programs/korvo/dos_main.cpp ${KORVO_RUN_SOURCES})
 list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES} ${KORVO_DRIVE_DOS_SOURCES}
   platform/dos/cd_drive.cpp platform/dos/drive_host.cpp programs/korvo-drive/dos_main.cpp)
-korvo_dos_program(KDRIVE.EXE ${KORVO_DOS_DRIVE_SOURCES})
+# Its code fills most of a 64 KiB segment: built for size, arguments in registers, functions
+# called once kept apart. Its time is the drive's, not the processor's.
+set(KORVO_DOS_FLAGS_-drive -mregparm=3 -fno-inline-functions-called-once -flto=auto)
+korvo_dos_program(KDRIVE.EXE VARIANT -drive ${KORVO_DOS_DRIVE_SOURCES})
 add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
 
 if(KORVO_TESTS)

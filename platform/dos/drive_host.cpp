@@ -150,7 +150,7 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
 }
 
 // Never over a file that is already there: a run only writes what it made.
-Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
+Sink* DosDriveHost::CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) {
   Handle file = kNoHandle;
   Text name(path);
   int failure = files_.CreateText(name, file);
@@ -169,23 +169,32 @@ Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
     return nullptr;
   }
   made = name;
-  document_path_ = name;
-  document_.Start(file);
-  return &document_;
+  uint8_t slot = static_cast<uint8_t>(which);
+  output_paths_[slot] = name;
+  outputs_[slot].Start(file);
+  return &outputs_[slot];
 }
 
-drive::Closing DosDriveHost::CloseDocument(Text& reason) {
-  bool whole = document_.Flush();
-  int failure = document_.Failure();
-  int closed = files_.CloseText(document_.File());
+drive::Closing DosDriveHost::CloseOutput(drive::Output which, Text& reason) {
+  uint8_t slot = static_cast<uint8_t>(which);
+  FileSink& out = outputs_[slot];
+  bool whole = out.Flush();
+  int failure = out.Failure();
+  int closed = files_.CloseText(out.File());
   if (closed != 0 && whole) {
     whole = false;
     failure = closed;
   }
   if (whole) return drive::Closing::kWhole;
   reason = DosReason(failure);
-  files_.Delete(document_path_);
+  files_.Delete(output_paths_[slot]);
   return drive::Closing::kRemoved;
+}
+
+void DosDriveHost::DiscardOutput(drive::Output which) {
+  uint8_t slot = static_cast<uint8_t>(which);
+  files_.CloseText(outputs_[slot].File());
+  files_.Delete(output_paths_[slot]);
 }
 
 Text DosDriveHost::SystemName() {

@@ -58,8 +58,14 @@ class DosDriveHost final : public drive::DriveHost {
   bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
-  Sink* CreateDocument(const char* path, Text& made, Text& reason) override;
-  drive::Closing CloseDocument(Text& reason) override;
+  Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override;
+  drive::Closing CloseOutput(drive::Output which, Text& reason) override;
+  void DiscardOutput(drive::Output which) override;
+  // KDRIVE reads no saved document back: its 64 KiB of code have no room for the reader.
+  bool LoadFile(const char*, const char*&, uint32_t&, Text& reason) override {
+    reason = "not on DOS";
+    return false;
+  }
   Text SystemName() override;
   void Exit(uint8_t code) override { screen_.Exit(code); }
 
@@ -73,8 +79,8 @@ class DosDriveHost final : public drive::DriveHost {
   // whole; nothing else of DOS's files.
   DosFiles files_;
   ConsoleSink report_{screen_};
-  FileSink document_{files_};
-  Text document_path_;
+  FileSink outputs_[drive::kOutputs] = {FileSink{files_}, FileSink{files_}};
+  Text output_paths_[drive::kOutputs];
   CdDrive cd_{screen_};
   bool listed_ = false;
   uint8_t unit_count_ = 0;

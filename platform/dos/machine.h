@@ -6,8 +6,9 @@
 #include "platform/regs.h"
 
 extern "C" {
-// Loads the record's registers, raises interrupt number and stores all ten fields back.
-void korvo_raise(uint8_t number, korvo::Regs* regs);
+// Loads the record's registers, raises interrupt number and stores all ten fields back. Its
+// arguments on the stack, whatever the program's own calls use.
+__attribute__((regparm(0))) void korvo_raise(uint8_t number, korvo::Regs* regs);
 uint16_t korvo_psp_segment();
 // The device error number of the last critical error since the last call, or -1.
 int korvo_take_device_error();

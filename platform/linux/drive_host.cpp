@@ -48,11 +48,21 @@ std::string GroupName(gid_t gid) {
   return "number " + std::to_string(gid);
 }
 
-// The document's file while it is not whole, for a second interrupt to remove on its way out.
-char g_unfinished[4096] = {};
+// The outputs' files while they are not whole, for a second interrupt to remove on its way out.
+char g_unfinished[drive::kOutputs][4096] = {};
 
 void RemoveUnfinished(int) {
-  if (g_unfinished[0] != '\0') unlink(g_unfinished);
+  for (const char* name : g_unfinished) {
+    if (name[0] != '\0') unlink(name);
+  }
+}
+
+// A saved document larger than this is none of korvo-drive's: 32 drives of 256 samples come to
+// about 2 MiB.
+constexpr off_t kLargestLoaded = 64 * 1024 * 1024;
+
+const char* OutputName(drive::Output which) {
+  return which == drive::Output::kDocument ? "the JSON document" : "the picture";
 }
 
 constexpr uint16_t kMostNumbered = 999;
@@ -181,16 +191,17 @@ int LinuxDriveHost::OpenDocument(const std::string& path, bool& made) {
 }
 
 // Never over a file that is already there: a run only writes what it made.
-Sink* LinuxDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
+Sink* LinuxDriveHost::CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) {
+  uint8_t slot = static_cast<uint8_t>(which);
   if (path == nullptr) {
     // With the document on standard output, the screen goes to standard error.
     report_.MoveTo(2);
-    document_ = std::make_unique<FdSink>(1);
-    return document_.get();
+    outputs_[slot] = std::make_unique<FdSink>(1);
+    return outputs_[slot].get();
   }
   struct stat st {};
   if (stat(path, &st) == 0 && (S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode))) {
-    reason = AsText(std::string("cannot write the JSON document to ") + path +
+    reason = AsText(std::string("cannot write ") + OutputName(which) + " to " + path +
                     (S_ISBLK(st.st_mode) ? ": a block device" : ": a folder"));
     return nullptr;
   }
@@ -207,26 +218,66 @@ Sink* LinuxDriveHost::CreateDocument(const char* path, Text& made, Text& reason)
   }
   made = AsText(name);
   if (created) {
-    document_path_ = name;
-    snprintf(g_unfinished, sizeof g_unfinished, "%s", name.c_str());
+    output_paths_[slot] = name;
+    snprintf(g_unfinished[slot], sizeof g_unfinished[slot], "%s", name.c_str());
   }
-  document_ = std::make_unique<FdSink>(fd);
-  return document_.get();
+  outputs_[slot] = std::make_unique<FdSink>(fd);
+  return outputs_[slot].get();
 }
 
-drive::Closing LinuxDriveHost::CloseDocument(Text& reason) {
-  bool whole = document_->Flush();
-  int error = document_->Error();
-  if (document_->Descriptor() != 1 && close(document_->Descriptor()) != 0 && whole) {
+drive::Closing LinuxDriveHost::CloseOutput(drive::Output which, Text& reason) {
+  uint8_t slot = static_cast<uint8_t>(which);
+  FdSink& out = *outputs_[slot];
+  bool whole = out.Flush();
+  int error = out.Error();
+  if (out.Descriptor() != 1 && close(out.Descriptor()) != 0 && whole) {
     whole = false;
     error = errno;
   }
-  g_unfinished[0] = '\0';
+  g_unfinished[slot][0] = '\0';
   if (whole) return drive::Closing::kWhole;
   reason = strerror(error);
-  if (document_path_.empty()) return drive::Closing::kBroken;
-  unlink(document_path_.c_str());
+  if (output_paths_[slot].empty()) return drive::Closing::kBroken;
+  unlink(output_paths_[slot].c_str());
   return drive::Closing::kRemoved;
+}
+
+void LinuxDriveHost::DiscardOutput(drive::Output which) {
+  uint8_t slot = static_cast<uint8_t>(which);
+  if (outputs_[slot]->Descriptor() != 1) close(outputs_[slot]->Descriptor());
+  if (!output_paths_[slot].empty()) unlink(output_paths_[slot].c_str());
+  g_unfinished[slot][0] = '\0';
+}
+
+bool LinuxDriveHost::LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  std::string why;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "a folder";
+  } else if (S_ISREG(st.st_mode) && st.st_size > kLargestLoaded) {
+    why = "larger than 64 MiB";
+  }
+  loaded_.clear();
+  char block[65536];
+  while (why.empty()) {
+    ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) why = strerror(errno);
+    if (got <= 0) break;
+    loaded_.append(block, static_cast<size_t>(got));
+    if (loaded_.size() > static_cast<size_t>(kLargestLoaded)) why = "larger than 64 MiB";
+  }
+  if (fd >= 0) close(fd);
+  if (!why.empty()) {
+    reason = AsText(std::string("cannot read ") + path + ": " + why);
+    return false;
+  }
+  bytes = loaded_.data();
+  length = static_cast<uint32_t>(loaded_.size());
+  return true;
 }
 
 Text LinuxDriveHost::SystemName() {

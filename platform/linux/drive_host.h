@@ -47,8 +47,10 @@ class LinuxDriveHost final : public drive::DriveHost {
   bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
-  Sink* CreateDocument(const char* path, Text& made, Text& reason) override;
-  drive::Closing CloseDocument(Text& reason) override;
+  Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override;
+  drive::Closing CloseOutput(drive::Output which, Text& reason) override;
+  void DiscardOutput(drive::Output which) override;
+  bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override;
   Text SystemName() override;
   void Exit(uint8_t code) override;
 
@@ -56,8 +58,9 @@ class LinuxDriveHost final : public drive::DriveHost {
   DriveRoots roots_;
   std::unique_ptr<LinuxPlatform> screen_;
   FdSink report_{1};
-  std::unique_ptr<FdSink> document_;
-  std::string document_path_;  // the file this run made for the document, empty for a stream
+  std::unique_ptr<FdSink> outputs_[drive::kOutputs];
+  std::string output_paths_[drive::kOutputs];  // the files this run made, empty for a stream
+  std::string loaded_;
   // An open of path as the document's file: a stream as it is, else created new; -1 and errno.
   int OpenDocument(const std::string& path, bool& made);
   std::unique_ptr<DirectDrive> drive_;

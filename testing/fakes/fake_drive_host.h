@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -151,23 +152,38 @@ class FakeDriveHost final : public drive::DriveHost {
     note = "no such block device";
     return drive::Opening::kNotADrive;
   }
-  // A name in files is taken: the document goes to NAME-1, NAME-2, ... as the hosts do it.
-  Sink* CreateDocument(const char* path, Text& made, Text& reason) override {
-    document_path = path == nullptr ? "-" : path;
-    if (refuse_document) {
+  // A name in files is taken: an output goes to NAME-1, NAME-2, ... as the hosts do it.
+  Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override {
+    Written& w = Of(which);
+    w.path = path == nullptr ? "-" : path;
+    if (w.refuse) {
       reason = "cannot create ";
-      reason.Append(document_path.c_str()).Append(": Permission denied");
+      reason.Append(w.path.c_str()).Append(": Permission denied");
       return nullptr;
     }
-    for (int n = 1; files.count(document_path) != 0; ++n) document_path = std::string(path) + "-" + std::to_string(n);
-    made = document_path.c_str();
-    return &document;
+    for (int n = 1; files.count(w.path) != 0; ++n) w.path = std::string(path) + "-" + std::to_string(n);
+    made = w.path.c_str();
+    return &w.sink;
   }
-  drive::Closing CloseDocument(Text& reason) override {
-    closed_document = true;
-    if (!document_breaks) return drive::Closing::kWhole;
+  drive::Closing CloseOutput(drive::Output which, Text& reason) override {
+    Written& w = Of(which);
+    w.closed = true;
+    if (!w.breaks) return drive::Closing::kWhole;
     reason = "No space left on device";
     return drive::Closing::kRemoved;
+  }
+  void DiscardOutput(drive::Output which) override { Of(which).discarded = true; }
+  // The files of saved, by name.
+  bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override {
+    auto it = saved.find(path);
+    if (it == saved.end()) {
+      reason = "cannot read ";
+      reason.Append(path).Append(": No such file or directory");
+      return false;
+    }
+    bytes = it->second.data();
+    length = static_cast<uint32_t>(it->second.size());
+    return true;
   }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
@@ -183,12 +199,20 @@ class FakeDriveHost final : public drive::DriveHost {
   std::vector<std::string> opened;
   std::string said;
   StringSink report;
-  StringSink document;
-  std::string document_path;
-  bool refuse_document = false;
+  // What became of an output.
+  struct Written {
+    StringSink sink;
+    std::string path;
+    bool refuse = false;  // its file cannot be made
+    bool breaks = false;  // not all of it reaches its file
+    bool closed = false;
+    bool discarded = false;
+  };
+  Written document;
+  Written picture;
+  Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
+  std::map<std::string, std::string> saved;
   bool report_breaks = false;
-  bool document_breaks = false;
-  bool closed_document = false;
   int exit_code = -1;
 };
 

@@ -1,0 +1,247 @@
+#include "drive/comparison.h"
+
+#include "drive/format.h"
+#include "drive/identity.h"
+#include "drive/media.h"
+#include "drive/rounding.h"
+
+namespace korvo::drive {
+
+namespace {
+
+constexpr uint8_t kOnlyRanges = 24;
+
+struct Span {
+  uint32_t First = 0;
+  uint32_t Sectors = 0;
+  uint32_t Kbps = 0;  // 0 without a speed
+};
+
+uint16_t SpanCount(const DriveFigures& f) { return f.Scan ? f.Samples.Count : f.ZoneCount; }
+
+Span SpanOf(const DriveFigures& f, uint16_t i) {
+  if (f.Scan) return {SampleStart(f.Samples, i), SampleLength(f.Samples, f.Capacity, i), f.SampleKilobytesPerSecond(i)};
+  return {f.Zones[i].Start, f.Zones[i].Sectors, f.Zones[i].KilobytesPerSecond()};
+}
+
+// The speed of f's span that holds sector, 0 when none does or it has no speed.
+uint32_t SpeedAt(const DriveFigures& f, uint32_t sector) {
+  for (uint16_t i = 0; i < SpanCount(f); ++i) {
+    Span s = SpanOf(f, i);
+    if (sector >= s.First && sector - s.First < s.Sectors) return s.Kbps;
+  }
+  return 0;
+}
+
+void PadLeft(Text& t, const Text& value, uint8_t width) {
+  for (uint16_t i = value.Length(); i < width; ++i) t.AppendChar(' ');
+  t.Append(value);
+}
+
+void PutColumns(Sink& out, const char* label, uint32_t index, uint32_t first, uint32_t a, uint32_t b) {
+  Text t = ReportLabel(label);
+  Text v;
+  v.AppendNumber(index);
+  PadLeft(t, v, 6);
+  v.Clear();
+  v.AppendNumber(first);
+  PadLeft(t, v, 14);
+  const uint32_t speeds[2] = {a, b};
+  for (uint32_t s : speeds) {
+    v.Clear();
+    if (s != 0) v.AppendNumber(s); else v.Append("-");
+    PadLeft(t, v, 9);
+  }
+  v.Clear();
+  if (a != 0 && b != 0) AppendFixed(v, DivideRounded(uint64_t{b} * 100, a), 2); else v.Append("-");
+  PadLeft(t, v, 7);
+  PutReportLine(out, t);
+}
+
+void PutSpeeds(Sink& out, const DriveFigures& a, const DriveFigures& b) {
+  Text t = ReportLabel("speed");
+  t.Append(a.Scan ? "sample" : "  zone").Append("  first sector   A kB/s   B kB/s    B/A");
+  PutReportLine(out, t);
+  for (uint16_t i = 0; i < SpanCount(a); ++i) {
+    Span s = SpanOf(a, i);
+    PutColumns(out, "", i + 1u, s.First, s.Kbps, SpeedAt(b, s.First));
+  }
+}
+
+// "+0.16 ms" or "-1.20 ms": b's time against a's.
+void AppendDifference(Text& t, uint64_t a, uint64_t b) {
+  t.AppendChar(b >= a ? '+' : '-');
+  AppendMilliseconds(t, b >= a ? b - a : a - b);
+}
+
+void PutTimes(Sink& out, const char* label, bool known_a, uint64_t a, bool known_b, uint64_t b, const char* after) {
+  Text t = ReportLabel(label);
+  t.Append("A ");
+  if (known_a) AppendMilliseconds(t, a); else t.Append("-");
+  t.Append(", B ");
+  if (known_b) AppendMilliseconds(t, b); else t.Append("-");
+  if (known_a && known_b) {
+    t.Append(", ");
+    AppendDifference(t, a, b);
+  }
+  t.Append(after);
+  PutReportLine(out, t);
+}
+
+void PutAccess(Sink& out, const char* label, const DriveFigures& fa, const AccessFigure& a, const DriveFigures& fb,
+               const AccessFigure& b) {
+  bool known_a = fa.Access == AccessState::kMeasured && a.Count != 0;
+  bool known_b = fb.Access == AccessState::kMeasured && b.Count != 0;
+  Text worst("; worst ");
+  if (known_a) AppendFixed(worst, DivideRounded(a.WorstMicroseconds, 10), 2); else worst.Append("-");
+  worst.Append(" / ");
+  if (known_b) AppendMilliseconds(worst, b.WorstMicroseconds); else worst.Append("-");
+  PutTimes(out, label, known_a, a.AverageMicroseconds(), known_b, b.AverageMicroseconds(), worst.CStr());
+}
+
+void AppendShare(Text& t, const char* which, const DriveFigures& f) {
+  t.Append(which);
+  if (!f.ProcessorKnown) {
+    t.Append("-");
+    return;
+  }
+  AppendFixed(t, f.ProcessorPermille(), 1);
+  t.Append(" %");
+}
+
+void PutBurst(Sink& out, const DriveFigures& a, const DriveFigures& b) {
+  uint32_t ka = a.Burst.KilobytesPerSecond();
+  uint32_t kb = b.Burst.KilobytesPerSecond();
+  Text t = ReportLabel("burst rate");
+  t.Append("A ");
+  if (ka != 0) t.AppendNumber(ka).Append(" kB/s"); else t.Append("-");
+  t.Append(", B ");
+  if (kb != 0) t.AppendNumber(kb).Append(" kB/s"); else t.Append("-");
+  if (ka != 0 && kb != 0) {
+    t.Append(", B/A ");
+    AppendFixed(t, DivideRounded(uint64_t{kb} * 100, ka), 2);
+  }
+  PutReportLine(out, t);
+  if (!a.ProcessorKnown && !b.ProcessorKnown) return;
+  t = ReportLabel("CPU use");
+  AppendShare(t, "A ", a);
+  AppendShare(t, ", B ", b);
+  PutReportLine(out, t);
+}
+
+// The sectors of from's listed ranges that lie in none of other's listed ranges; how many
+// ranges, at most kOnlyRanges, with their sectors in all.
+uint8_t OnlyIn(const RangeList& from, const RangeList& other, SectorRange* out, uint32_t& sectors) {
+  uint8_t n = 0;
+  sectors = 0;
+  auto emit = [&](uint32_t first, uint32_t end) {
+    sectors += end - first;
+    if (n < kOnlyRanges) out[n++] = {first, end - first, SectorState::kUnreadable};
+  };
+  for (uint8_t i = 0; i < from.Listed; ++i) {
+    uint32_t at = from.List[i].First;
+    uint32_t end = from.List[i].Last() + 1;
+    for (uint8_t j = 0; j < other.Listed && at < end; ++j) {
+      const SectorRange& o = other.List[j];
+      if (o.Last() < at || o.First >= end) continue;
+      if (o.First > at) emit(at, o.First);
+      at = o.Last() + 1;
+    }
+    if (at < end) emit(at, end);
+  }
+  return n;
+}
+
+void PutOnly(Sink& out, const char* label, const RangeList& from, const RangeList& other) {
+  SectorRange only[kOnlyRanges];
+  uint32_t sectors = 0;
+  uint8_t n = OnlyIn(from, other, only, sectors);
+  Text t = ReportLabel(label);
+  if (n == 0) {
+    PutReportLine(out, t.Append("none"));
+    return;
+  }
+  t.AppendNumber(sectors).Append(sectors == 1 ? " sector:" : " sectors:");
+  for (uint8_t i = 0; i < n; ++i) {
+    Text item;
+    item.AppendNumber(only[i].First);
+    if (only[i].Count > 1) item.AppendChar('-').AppendNumber(only[i].Last());
+    if (t.Length() + 2 + item.Length() > 78) {
+      PutReportLine(out, t.Append(","));
+      t = ReportLabel("");
+    } else {
+      t.Append(i == 0 ? " " : ", ");
+    }
+    t.Append(item);
+  }
+  PutReportLine(out, t);
+}
+
+void PutUnreadable(Sink& out, const DriveFigures& a, const DriveFigures& b) {
+  Text t = ReportLabel("unreadable");
+  t.Append("A ");
+  if (a.Unreadable.Sectors == 0) t.Append("none"); else t.AppendNumber(a.Unreadable.Sectors).Append(" sectors");
+  t.Append(", B ");
+  if (b.Unreadable.Sectors == 0) t.Append("none"); else t.AppendNumber(b.Unreadable.Sectors).Append(" sectors");
+  bool partial = a.Unreadable.Listed < a.Unreadable.Ranges || b.Unreadable.Listed < b.Unreadable.Ranges;
+  if (partial) t.Append(" (below: of the ranges listed)");
+  PutReportLine(out, t);
+  PutOnly(out, "only in A", a.Unreadable, b.Unreadable);
+  PutOnly(out, "only in B", b.Unreadable, a.Unreadable);
+}
+
+Text Named(const char* which, const Identity& id) {
+  Text t(which);
+  t.Append(id.Device);
+  Text name = DriveName(id);
+  if (!name.Empty()) t.Append("  ").Append(name);
+  return t;
+}
+
+Text MediumOf(const Identity& id) {
+  Text t(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown medium");
+  if (id.HasCapacity) {
+    t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
+    AppendMebibytes(t, id.Capacity);
+    t.AppendChar(')');
+  }
+  return t;
+}
+
+}  // namespace
+
+uint8_t PairDrives(const DriveEntry* a, uint8_t count_a, const DriveEntry* b, uint8_t count_b, const DriveEntry** pa,
+                   const DriveEntry** pb, uint8_t room) {
+  uint8_t n = 0;
+  uint8_t j = 0;
+  for (uint8_t i = 0; i < count_a && n < room; ++i) {
+    if (!Ran(a[i])) continue;
+    while (j < count_b && !Ran(b[j])) ++j;
+    if (j == count_b) break;
+    pa[n] = &a[i];
+    pb[n++] = &b[j++];
+  }
+  return n;
+}
+
+void WriteComparison(Sink& out, const DriveEntry& a, const DriveEntry& b) {
+  PutReportLine(out, Named("A ", a.Id));
+  PutReportLine(out, Named("B ", b.Id));
+  Text t = ReportLabel("medium");
+  PutReportLine(out, t.Append("A ").Append(MediumOf(a.Id)));
+  t = ReportLabel("");
+  PutReportLine(out, t.Append("B ").Append(MediumOf(b.Id)));
+  const DriveFigures& fa = a.Figures;
+  const DriveFigures& fb = b.Figures;
+  PutSpeeds(out, fa, fb);
+  PutTimes(out, "first access", fa.FirstAccessDone, fa.FirstAccessMicroseconds, fb.FirstAccessDone,
+           fb.FirstAccessMicroseconds, "");
+  PutAccess(out, "random access", fa, fa.Random, fb, fb.Random);
+  PutAccess(out, "1/3 stroke", fa, fa.ThirdStroke, fb, fb.ThirdStroke);
+  PutAccess(out, "full stroke", fa, fa.FullStroke, fb, fb.FullStroke);
+  PutBurst(out, fa, fb);
+  PutUnreadable(out, fa, fb);
+  out.Put("\n", 1);
+}
+
+}  // namespace korvo::drive

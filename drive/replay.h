@@ -1,0 +1,20 @@
+// Saved runs read again: a document's report printed once more (--report), or two documents
+// side by side (--compare), each with its picture when asked for, and no drive opened.
+#pragma once
+
+#include <stdint.h>
+
+#include "drive/options.h"
+#include "drive/program.h"
+#include "drive/report.h"
+#include "platform/drive_host.h"
+
+namespace korvo::drive {
+
+// The exit code: 0, kUsage, kOutput when the report or the picture did not reach its file whole,
+// or kSavedRun when a saved file cannot be read or is no document of this version's. With
+// --compare, each run has half the entries.
+uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
+                        uint8_t capacity);
+
+}  // namespace korvo::drive
