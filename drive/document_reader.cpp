@@ -391,6 +391,8 @@ bool Drive(Parser& p, Token v, DriveEntry& e) {
     return taken != 0 ? taken : Figure(p, key, t, e.Figures);
   });
   if (!ok || !result) return false;
+  if (!Ran(e)) return true;
+  // What the test itself takes from the drive's identity.
   DriveFigures& f = e.Figures;
   f.Family = e.Id.HasProfile ? KindOfProfile(e.Id.Profile).Family : MediumFamily::kUnknown;
   f.Capacity = e.Id.HasCapacity ? e.Id.Capacity : 0;
@@ -405,7 +407,9 @@ Reading Kind(const char* bytes, uint32_t length) {
   bool program = false;
   bool has_format = false;
   uint64_t format = 0;
-  bool ok = p.Object(p.Next(), [&](const Text& key, Token t) {
+  Token first = p.Next();
+  if (first == Token::kError || first == Token::kEnd) return Reading::kNotJson;
+  bool ok = p.Object(first, [&](const Text& key, Token t) {
     if (key == "program") {
       program = t == Token::kString && p.LastString() == "korvo-drive";
       return 1;

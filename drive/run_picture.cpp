@@ -111,9 +111,10 @@ void FillPanel(const DriveEntry& e, CurveStore& store, Panel& p) {
     static const char* const kLabels[kPanelAccess] = {"random", "1/3 stroke", "full stroke"};
     p.AccessCount = kPanelAccess;
     for (uint8_t i = 0; i < kPanelAccess; ++i) {
-      // An access takes well under the 71 minutes that 32 bits of microseconds hold.
-      p.Access[i] = {kLabels[i], kinds[i]->Count, static_cast<uint32_t>(kinds[i]->AverageMicroseconds()),
-                     static_cast<uint32_t>(kinds[i]->WorstMicroseconds)};
+      // To the hundredth of a millisecond the document keeps, so that its picture is the same;
+      // an access takes well under the 71 minutes that 32 bits of microseconds hold.
+      p.Access[i] = {kLabels[i], kinds[i]->Count, static_cast<uint32_t>(DivideRounded(kinds[i]->AverageMicroseconds(), 10) * 10),
+                     static_cast<uint32_t>(DivideRounded(kinds[i]->WorstMicroseconds, 10) * 10)};
     }
   }
   if (Ran(e)) {
