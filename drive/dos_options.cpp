@@ -18,15 +18,19 @@ bool IsDriveLetter(const char* w) {
 }  // namespace
 
 const char kDosUsage[] =
-    "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]...\n"
+    "Usage: KDRIVE [/JSON FILE] [/SVG FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S]\n"
+    "              [D:]...\n"
     "Tests CD units: read speed in 16 zones across the disc (or the whole disc with\n"
-    "/SCAN), access times, unreadable sectors, through the CD-ROM extensions.\n"
+    "/SCAN), access times, burst rate, unreadable sectors, through the CD-ROM\n"
+    "extensions.\n"
     "Without a drive every CD unit is tested, one after the other. Reads only: it\n"
     "never writes and never ejects.\n"
     "\n"
     "  /JSON FILE     also write every figure as one JSON document to FILE; a FILE\n"
     "                 that is there is never written over: the document goes to\n"
     "                 FILE-1 and on (also --json)\n"
+    "  /SVG FILE      also draw the run as one SVG picture in FILE, never over a\n"
+    "                 file that is there (also --svg)\n"
     "  /SCAN          read every sector, its speed in 256 samples, in place of the\n"
     "                 zones (also --scan)\n"
     "  /ZONE MIB      how much each zone reads, in MiB, 1 to 1024 (default 8;\n"
@@ -45,7 +49,7 @@ const char kDosUsage[] =
     "  3  a drive had no disc, its tray open, was not ready, or lost its disc\n"
     "  4  a drive could not be read (no memory for the read block)\n"
     "  5  no CD unit found, or a drive given is none\n"
-    "  6  the JSON file could not be written whole\n"
+    "  6  the JSON file or the picture could not be written whole\n"
     "  255  interrupted by Ctrl-C or Ctrl-Break: the report and the file hold what\n"
     "       was measured\n";
 

@@ -410,6 +410,47 @@ def check_scan(c):
     print(f'scan of {sectors} sectors: {scan:.2f} s reading ({whole:.2f} s the whole run), dd {dd:.2f} s: '
           f'{scan / dd:.4f} of dd; the cap alone {sectors * 2048 / SCAN_CAP:.2f} s')
     c.expect(abs(scan / dd - 1) <= 0.03, f'scan: {scan:.2f} s against dd {dd:.2f} s')
+    check_burst_and_processor(c, d)
+    check_saved(c, d)
+
+
+def check_burst_and_processor(c, d):
+    """The burst reaches the drive, not a cache of the system: QEMU's drive keeps no buffer and
+    reads every request from its image through the cap, so its burst is the cap's, not the page
+    cache's gigabytes a second. The processor's share lies between 0 and 100 %."""
+    b = d['burst']
+    cap = SCAN_CAP / 1000
+    c.expect(b['state'] == 'measured' and b['reads'] >= 8 and b['sectors_per_read'] == 32, f'scan: burst {b}')
+    if b['kBps']:
+        print(f'burst rate {b["kBps"]} kB/s on a drive capped at {cap:.0f} kB/s; CPU {d["cpu_percent"]} %')
+        c.expect(0.5 * cap <= b['kBps'] <= 3 * cap, f'scan: burst {b["kBps"]} kB/s against the cap {cap:.0f}')
+    c.expect(d['cpu_percent'] is not None and 0 <= d['cpu_percent'] <= 100, f'scan: CPU {d["cpu_percent"]}')
+
+
+def report_part(screen):
+    """The report of a run's screen: what follows the blank line after the status lines, less the
+    exit line."""
+    body = screen.split('\n\n', 1)[1] if '\n\n' in screen else ''
+    return re.sub(r'exit \d+\n$', '', body)
+
+
+def check_saved(c, d):
+    """The run read again: its report as the run printed it, its picture the run's, the run against
+    itself all ratios 1.00; a cut and a foreign document refused with exit 7."""
+    run = report_part(c.read('scan.txt'))
+    again = c.read('report.txt')
+    c.expect(c.exit_code('report') == 0 and again == run + 'exit 0\n', 'report: the run\'s report again')
+    c.expect(c.read('again.svg') == c.read('scan.svg') != '', 'report: the run\'s picture again')
+    both = c.read('compare.txt')
+    ratios = re.findall(r'^ +\d+ +\d+ +(?:\d+|-) +(?:\d+|-) +(\S+)$', both, re.M)
+    c.expect(c.exit_code('compare') == 0 and len(ratios) == len(d['samples']) and
+             all(r in ('1.00', '-') for r in ratios) and ratios.count('1.00') >= len(ratios) - 2,
+             f'compare: {len(ratios)} rows, ratios {sorted(set(ratios))}')
+    c.expect('  only in A        none\n  only in B        none\n' in both, 'compare: nothing found by one alone')
+    c.expect('stroke-dasharray' in c.read('both.svg'), 'compare: both curves drawn')
+    for name, why in (('cut', 'not JSON, or cut short'), ('foreign', 'no korvo-drive document')):
+        c.expect(c.exit_code(name) == 7 and f'/work/{name}.json: {why}' in c.read(f'{name}.txt'),
+                 f'{name}: exit {c.exit_code(name)}: {c.read(name + ".txt")!r}')
 
 
 BOOTS = {'main': check_main, 'unplugged': check_unplugged, 'faults': check_faults, 'failing': check_failing,
