@@ -130,12 +130,14 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   for (int tenth = 1; tenth <= 9; ++tenth) {
     want.push_back("drive D: speed across the disc " + std::to_string(tenth) + "\\d%, \\d+:\\d\\d left, 0 unreadable");
   }
-  size_t stamped = want.size() + 4;
+  size_t stamped = want.size() + 6;
   want.insert(want.end(), {
       "drive D: speed across the disc 100%",
       "drive D: 16 zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
       "drive D: access times 100%",
       "drive D: random " + n + ", 1/3 stroke " + n + ", full stroke " + n + " ms",
+      "drive D: burst rate",
+      "drive D: burst rate \\d+ kB/s",  // DOS counts no processor time
       "",
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
@@ -154,6 +156,7 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   want.push_back("  random access    100 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  1/3 stroke       20 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  full stroke      20 reads, average " + n + " ms, worst " + n + " ms");
+  want.push_back("  burst rate       \\d+ kB/s, 64 KiB at sector 0 read \\d+ times");
   want.push_back("  read             25088 of 25088 sectors in 16 zones \\(/SCAN reads all " + size + "\\)");
   want.push_back("  unreadable       none in the 49\\.0 MiB read");
   want.push_back("  result           tested");
