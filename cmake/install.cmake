@@ -41,7 +41,9 @@ add_custom_target(korvo_man ALL DEPENDS ${KORVO_MAN_PAGES})
 # --- What is installed, and where.
 install(TARGETS korvo korvo-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KORVO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-file(GLOB KORVO_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+# The guides, the document's schema and the picture the README shows.
+file(GLOB KORVO_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.schema.json
+  ${CMAKE_SOURCE_DIR}/docs/*.png)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${KORVO_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- The Debian package: korvo_VERSION_ARCH.deb, its library dependencies found by

@@ -15,12 +15,12 @@ case "${1:-}" in
 esac
 if [ -n "$quick" ]; then
   scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev genisoimage fuseiso fuse3 tmux strace \
-    util-linux libsgutils2-dev python3 man-db
+    util-linux libsgutils2-dev python3 python3-jsonschema man-db
 else
   scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
     genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3 \
-    mtools man-db dpkg-dev sg3-utils wodim libcdio-utils
+    python3-jsonschema mtools man-db dpkg-dev sg3-utils wodim libcdio-utils chromium
 fi
 
 jobs=$(nproc)

@@ -62,14 +62,20 @@ struct Session : DosboxSession {
     return Run();
   }
 
-  // What the shared checker of korvo-drive's JSON finds wrong with the document G:\name;
-  // empty when nothing.
+  // What the shared checker of korvo-drive's JSON finds wrong with the document G:\name, held
+  // to the test of a run (exit code, then drive_json.py's SECTORS START MODE); empty when nothing.
   std::string CheckJson(const std::string& name, int exit_code, const std::string& rest = "") const {
+    return DriveJson("--dos " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest);
+  }
+  // The same for a document held to its schema alone.
+  std::string SchemaComplaints(const std::string& name) const {
+    return DriveJson("--schema " + Quote(G() + "/" + name));
+  }
+
+  static std::string DriveJson(const std::string& args) {
     std::string out;
-    int status = Capture("python3 " + Quote(std::string(KORVO_SOURCE_DIR) + "/testing/shared/drive_json.py") +
-                             " --dos " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest +
-                             " 2>&1",
-                         out);
+    std::string checker = std::string(KORVO_SOURCE_DIR) + "/testing/shared/drive_json.py";
+    int status = Capture("python3 " + Quote(checker) + " " + args + " 2>&1", out);
     return status == 0 ? "" : out + "(status " + std::to_string(status) + ")";
   }
 };
@@ -253,6 +259,7 @@ TEST_F(DriveDosboxTest, TableOfContentsOfAMixedDisc) {
   std::string out;
   std::string script = "import json,sys; t=json.load(open(sys.argv[1]))['drives'][0]['toc']; print(t['lead_out'], "
                        "' '.join('%d:%s:%d' % (k['number'], k['kind'], k['start_sector']) for k in t['tracks']))";
+  EXPECT_EQ(s.SchemaComplaints("MIXED.JSN"), "");
   ASSERT_EQ(Capture("python3 -c " + Quote(script) + " " + Quote(s.G() + "/MIXED.JSN"), out), 0);
   EXPECT_EQ(out, std::to_string(lead_out) + " 1:data:0 2:audio:" + std::to_string(second) + " 3:audio:" +
                      std::to_string(third) + "\n");
@@ -269,14 +276,16 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     int Exit;
     const char* Keys;
     const char* Line;  // a line of the output, in full
+    const char* Made;  // a document that is held to the schema alone
   } cases[] = {
-      {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found"},
-      {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions"},
-      {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
-      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]..."},
-      {true, "/JSON G:\\OLD.JSN", 0, "", "G:\\OLD.JSN is there: JSON to G:\\OLD-1.JSN"},
-      {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "", "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
-      {true, "/JSON G:\\BREAK.JSN", 255, "^", "interrupted by Ctrl-C"},
+      {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found", nullptr},
+      {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions", nullptr},
+      {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024", nullptr},
+      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]...", nullptr},
+      {true, "/JSON G:\\OLD.JSN", 0, "", "G:\\OLD.JSN is there: JSON to G:\\OLD-1.JSN", "OLD-1.JSN"},
+      {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "", "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)",
+       nullptr},
+      {true, "/JSON G:\\BREAK.JSN", 255, "^", "interrupted by Ctrl-C", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -299,6 +308,9 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     }
     if (c.Exit == 255) {
       EXPECT_EQ(s.CheckJson("BREAK.JSN", 255), "");
+    }
+    if (c.Made != nullptr) {
+      EXPECT_EQ(s.SchemaComplaints(c.Made), "");
     }
   }
 }

@@ -2,8 +2,11 @@
 // on the simulated PC's screen that records what the program said, reported and wrote.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -187,6 +190,17 @@ class FakeDriveHost final : public drive::DriveHost {
   }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
+
+  // The document the test made goes to a file in $KORVO_TEST_DOCUMENTS, when that is set, so
+  // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py).
+  ~FakeDriveHost() {
+    const char* folder = std::getenv("KORVO_TEST_DOCUMENTS");
+    if (folder == nullptr || document.sink.text.empty()) return;
+    static int made = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test == nullptr ? "none" : std::string(test->test_suite_name()) + "." + test->name();
+    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(++made) + ".json") << document.sink.text;
+  }
 
   sim::SimPc pc;
   bool rewrites = true;

@@ -21,8 +21,7 @@ struct Ran {
   std::string out;  // standard output and standard error together
 };
 
-Ran RunDrive(const std::string& args) {
-  std::string command = std::string(KORVO_DRIVE_BINARY) + " " + args + " 2>&1 </dev/null";
+Ran RunShell(const std::string& command) {
   Ran r{-1, ""};
   FILE* p = popen(command.c_str(), "r");
   if (p == nullptr) return r;
@@ -32,6 +31,17 @@ Ran RunDrive(const std::string& args) {
   int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+Ran RunDrive(const std::string& args) {
+  return RunShell(std::string(KORVO_DRIVE_BINARY) + " " + args + " 2>&1 </dev/null");
+}
+
+// What the shared checker says of the document at path against its schema; empty when it holds.
+std::string SchemaComplaints(const std::string& path) {
+  Ran r = RunShell("python3 " + std::string(KORVO_SOURCE_DIR) + "/testing/shared/drive_json.py --schema '" + path +
+                   "' 2>&1");
+  return r.status == 0 ? "" : r.out;
 }
 
 TEST(DriveProgramTest, HelpAndCommandLineErrors) {
@@ -68,7 +78,7 @@ TEST(DriveProgramTest, AJsonFileThatIsThereIsLeftAloneAndTheDocumentGoesBesideIt
     std::string line = r.out;  // a status line wraps at the 80th column, as on DOS
     for (size_t at; (at = line.find('\n')) != std::string::npos;) line.erase(at, 1);
     EXPECT_NE(line.find(file + " is there: JSON to " + scratch / made), std::string::npos) << r.out;
-    EXPECT_EQ(testing::RunQuiet({"python3", "-m", "json.tool", scratch / made}), 0) << "not a JSON document";
+    EXPECT_EQ(SchemaComplaints(scratch / made), "");
   }
   EXPECT_EQ(Contents(file), "mine");
 }
@@ -105,7 +115,7 @@ TEST(DriveProgramTest, NamesThatAreNoDriveEndWithCodeFiveAndAValidDocument) {
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.out.find(file + ": no such block device"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("/dev/null: no such block device"), std::string::npos) << r.out;
-  EXPECT_EQ(testing::RunQuiet({"python3", "-m", "json.tool", json}), 0) << "not a JSON document";
+  EXPECT_EQ(SchemaComplaints(json), "");
 }
 
 // A name from the command line reaches the screen as text: the report's first line shows its

@@ -5,11 +5,21 @@
 checks KDRIVE.EXE's document: with SECTORS, one CD unit D: tested on a disc of that many
 sectors with random start value START, by MODE: zones (the default: 16 zones, every sector of
 them read), scan (the whole disc read), limited (scanned until the time limit), interrupted
-(scanned until a Ctrl-C), small (a disc too small to time); without, no drive at all. Prints
-each failure; exit status 1 when any."""
+(scanned until a Ctrl-C), small (a disc too small to time); without, no drive at all.
+  drive_json.py --schema FILE...
+holds each document to the schema alone. Every document loaded is first held to the schema,
+docs/korvo-drive.schema.json. Prints each failure; exit status 1 when any."""
 import json
+import os
 import re
 import sys
+
+try:
+    import jsonschema
+except ImportError:  # said as a failure of each document, not a traceback
+    jsonschema = None
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'docs', 'korvo-drive.schema.json')
 
 ZONES = 16
 ROTATIONS = ('CLV', 'CAV', 'P-CAV', 'unclear')
@@ -25,12 +35,48 @@ class Checker:
         return ok
 
     def load(self, path, name):
+        """The document at path held to the schema; None, with the failures said, when it is
+        no JSON or breaks the schema."""
         try:
             with open(path, encoding='utf-8') as f:
-                return json.load(f)
+                doc = json.load(f)
         except (OSError, ValueError) as e:
             self.expect(False, f'{name} is no JSON document: {e}')
             return None
+        complaints = schema_complaints(doc)
+        for complaint in complaints:
+            self.expect(False, f'{name}: {complaint}')
+        return None if complaints else doc
+
+
+_validator = None
+
+
+def schema_complaints(doc):
+    """What the schema says of doc, one line each: the path into the document and the
+    complaint; empty when it holds."""
+    global _validator
+    if jsonschema is None:
+        return ['python3-jsonschema is not installed: the document cannot be held to its schema']
+    if _validator is None:
+        with open(SCHEMA, encoding='utf-8') as f:
+            _validator = jsonschema.Draft202012Validator(json.load(f))
+    errors = sorted(_validator.iter_errors(doc), key=lambda e: [str(p) for p in e.absolute_path])
+    paths = [tuple(e.absolute_path) for e in errors]
+    return [f'at {"/".join(str(p) for p in e.absolute_path) or "the top"}: {shortened(e.message)} '
+            f'(schema {"/".join(str(p) for p in e.absolute_schema_path)})'
+            for e in errors if not said_below(e, paths)]
+
+
+def said_below(error, paths):
+    """A member that breaks its branch of the schema is also "unexpected" to some validators
+    (bookworm's), as a failed branch evaluates nothing: said once, where it breaks."""
+    at = tuple(error.absolute_path)
+    return error.validator == 'unevaluatedProperties' and any(len(p) > len(at) and p[:len(at)] == at for p in paths)
+
+
+def shortened(message, most=200):
+    return message if len(message) <= most else message[:most] + '...'
 
 
 def check_common(c, doc, name, exit_code, kernel):
@@ -153,14 +199,18 @@ def check_dos(c, doc, exit_code, sectors=None, start=None, mode='zones'):
 
 
 def main(argv):
-    if len(argv) not in (4, 6, 7) or argv[1] != '--dos':
+    c = Checker()
+    if len(argv) >= 3 and argv[1] == '--schema':
+        for path in argv[2:]:
+            c.load(path, path)
+    elif len(argv) in (4, 6, 7) and argv[1] == '--dos':
+        doc = c.load(argv[2], argv[2])
+        if doc is not None:
+            rest = [int(a) for a in argv[4:6]] + argv[6:7]
+            check_dos(c, doc, int(argv[3]), *rest)
+    else:
         print(__doc__)
         return 2
-    c = Checker()
-    doc = c.load(argv[2], argv[2])
-    if doc is not None:
-        rest = [int(a) for a in argv[4:6]] + argv[6:7]
-        check_dos(c, doc, int(argv[3]), *rest)
     for f in c.failures:
         print(f)
     return 1 if c.failures else 0

@@ -58,6 +58,11 @@ def normalize(text, loose=False, identity=True):
         line = re.sub(r'QEMU (DVD|CD)-ROM', 'QEMU #-ROM', line)
         line = re.sub(r"(drive's maximum +)\d+ kB/s.*", r'\1#', line)
         line = re.sub(r'\d+ samples', '# samples', line)
+        # The burst comes from the controller's buffer and the host's caches; the reads it took
+        # follow from its speed. The processor's share follows the host's load.
+        line = re.sub(r'burst rate( +)\d+ kB/s, (.*) read \d+ times', r'burst rate\1# kB/s, \2 read # times', line)
+        line = re.sub(r'burst rate \d+ kB/s, CPU \d+\.\d %', 'burst rate # kB/s, CPU # %', line)
+        line = re.sub(r'(CPU use +)\d+\.\d %', r'\1# %', line)
         line = re.sub(r'(a (zone|sample) needs) \d+', r'\1 #', line)
         # A speed row: number, first sector, then kB/s and times 1x, or "-" for no figure and
         # why (the documents hold each row's timing).

@@ -11,7 +11,8 @@ cp /work/one.json /out/one.json
 # Like korvo-drive's lead, the 2 MiB before each span is read first, untimed: a drive left idle
 # would otherwise hand the first part of the span over from what it holds.
 sectors=$(grep '"sectors":' /out/one.json | sed -n 2p | tr -dc 0-9)
-for first in $(grep '"first_sector":' /out/one.json | tr -dc '0-9\n'); do
+# The zones' first sectors: those before the burst's.
+for first in $(sed '/"burst":/q' /out/one.json | grep '"first_sector":' | tr -dc '0-9\n'); do
   dd if=/dev/sr0 of=/dev/null iflag=direct bs=64k skip=$((first / 32 - 32)) count=32 2>/dev/null
   t1=$EPOCHREALTIME
   dd if=/dev/sr0 of=/dev/null iflag=direct bs=64k skip=$((first / 32)) count=$((sectors / 32)) 2>/dev/null
