@@ -8,7 +8,7 @@ namespace korvo {
 namespace {
 
 void RandomAccess(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+  Platform& pc = u.pc;
   int64_t size = 0;
   NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
   if (size != u.Size) NoteResult(u, code::kMediumChanged);
@@ -22,7 +22,7 @@ void StartTransfer(BenchUnit& u) {
 }
 
 void Transfer(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+  Platform& pc = u.pc;
   Handle file = kNoHandle;
   NoteResult(u, pc.OpenRecords(u.FileName, file));
   int64_t size = 0;
@@ -71,7 +71,7 @@ int64_t DrawnPosition(int64_t size, uint16_t hundredths) {
   return whole;
 }
 
-void RandomAccessBenchmark(RunState& run) { RunBenchmark(run, kRandomAccess); }
-void TransferBenchmark(RunState& run) { RunBenchmark(run, kTransfer); }
+void RandomAccessBenchmark(RunState& run) { RunBenchmark<kRandomAccess>(run); }
+void TransferBenchmark(RunState& run) { RunBenchmark<kTransfer>(run); }
 
 }  // namespace korvo

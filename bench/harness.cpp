@@ -12,8 +12,6 @@ namespace korvo {
 
 namespace {
 
-constexpr uint16_t kDroppedSample = 1000;
-
 bool HasFile(const RunState& run, uint16_t drive) {
   return drive >= 1 && drive <= kLastBestDrive && run.BestSize[drive] > 0;
 }
@@ -42,37 +40,12 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
   WriteLogLine(run, Text(b.ResultPrefix).Append(unit_root).Append(" : failed ").Append(FailureText(failure)));
 }
 
-void RunUnit(RunState& run, const Benchmark& b) {
+void RunUnit(RunState& run, const Benchmark& b, Iterations iterations) {
   BenchUnit unit(run);
   unit.Size = run.BestSize[run.CurUnit];
-  uint32_t count = 0;
-  uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
-  uint16_t average = 0;
   b.UnitStart(unit);
   if (unit.Failure == 0) unit.Failure = run.Pc.MediumStatus(run.CurUnit);
-  while (unit.Failure == 0) {
-    Stamp before = run.Pc.ReadMonotonic();
-    b.Iteration(unit);
-    Stamp after = run.Pc.ReadMonotonic();
-    uint16_t sample = SampleHundredths(before, after);
-    if (sample < kDroppedSample) average = UpdateAverage(average, sample);
-    ++count;
-    if (b.IterationEnd != nullptr) b.IterationEnd(unit);
-    // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
-    // next progress line.
-    run.Pc.CheckBreak();
-    if (unit.Failure != 0) break;
-    if (--until_progress == 0) {
-      until_progress = b.ProgressEvery;
-      uint8_t percent = ProgressPercent(count, b.Total);
-      ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "),
-                   ProgressColour(percent));
-      if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
-      // Reads served from the system's cache go on after the disc has gone.
-      unit.Failure = run.Pc.MediumStatus(run.CurUnit);
-    }
-    if (count == b.Total) break;
-  }
+  uint16_t average = iterations(unit);
   b.UnitEnd(unit);
   if (unit.Failure != 0) return ReportFailure(run, b, FailureCode(run, unit.Failure));
   Text line(b.ResultPrefix);
@@ -100,12 +73,21 @@ void OpenBenchmarkFile(BenchUnit& u) {
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
 
-void RunBenchmark(RunState& run, const Benchmark& b) {
+void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count) {
+  RunState& run = unit.run;
+  uint8_t percent = ProgressPercent(count, b.Total);
+  ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "), ProgressColour(percent));
+  if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
+  // Reads served from the system's cache go on after the disc has gone.
+  unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+}
+
+void RunBenchmark(RunState& run, const Benchmark& b, Iterations iterations) {
   ShowStep(run, b.Opening, colour::kLightGrey);
   for (uint16_t unit = run.FirstUnit; unit < UnitEnd(run); ++unit) {
     run.CurUnit = static_cast<uint8_t>(unit);
     if (b.ReseedEachUnit) run.Random.Reseed(run.Pc);
-    if (HasFile(run, unit)) RunUnit(run, b);
+    if (HasFile(run, unit)) RunUnit(run, b, iterations);
   }
   run.CurUnit = static_cast<uint8_t>(UnitEnd(run));
   ShowProgress(run, b.Closing, colour::kWhite);
@@ -129,15 +111,6 @@ void RunBenchmarks(RunState& run) {
   ShowStep(run, "finish benchmarks", colour::kLightGrey);
 }
 
-uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
-  if (average == 0) return sample;
-  uint32_t sum = static_cast<uint32_t>(average) + sample;
-  uint32_t half = sum / 2;
-  // An odd sum lies halfway between half and half + 1: take the even one.
-  if (sum % 2 == 1 && half % 2 == 1) ++half;
-  return static_cast<uint16_t>(half);
-}
-
 uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   if (total == 0 || count >= total) return 100;
   // The quotient is below 100, so subtraction divides without 64-bit division, which a
@@ -152,7 +125,7 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   return static_cast<uint8_t>(q);
 }
 
-uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
+uint16_t LongSampleHundredths(const Stamp& before, const Stamp& after) {
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds < before.Seconds) return 0;
   uint32_t seconds = after.Seconds - before.Seconds;

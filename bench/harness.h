@@ -11,8 +11,9 @@ namespace korvo {
 
 // What one benchmark holds while it runs on one unit.
 struct BenchUnit {
-  explicit BenchUnit(RunState& r) : run(r) {}
+  explicit BenchUnit(RunState& r) : run(r), pc(r.Pc) {}
   RunState& run;
+  Platform& pc;
   Text FileName;
   Handle BenchmarkFile = kNoHandle;
   Handle ScratchFile = kNoHandle;
@@ -49,19 +50,88 @@ struct Benchmark {
   Piece UnitEnd;
 };
 
+// Runs one unit's iterations; the unit's Failure tells whether they all ran. The average.
+using Iterations = uint16_t (*)(BenchUnit& unit);
+
 // Closes "saving results" and returns with "skipping benchmarks" or "finish benchmarks" open.
 void RunBenchmarks(RunState& run);
 // The harness loop: every CD unit with a file, one result line each.
-void RunBenchmark(RunState& run, const Benchmark& benchmark);
+void RunBenchmark(RunState& run, const Benchmark& benchmark, Iterations iterations);
+template <const Benchmark& B>
+void RunBenchmark(RunState& run);
 
 // The unit start and unit end of the benchmarks that keep the file open for the whole unit.
 // The start also finds the file as the survey left it: its size, and its first byte readable.
 void OpenBenchmarkFile(BenchUnit& unit);
 void CloseBenchmarkFile(BenchUnit& unit);
 
-uint16_t UpdateAverage(uint16_t average, uint16_t sample);
 uint8_t ProgressPercent(uint32_t count, uint32_t total);
+
+// --- The iterations, made once for each benchmark: its pieces are direct calls, and beside
+// them an iteration holds the two clock readings, the average, a flag read for the break and
+// one compare for the next stop. What is done every 10,000 iterations lies out of line.
+
+constexpr uint16_t kDroppedSample = 1000;
+
+// Shows the progress line, then the progress point and the medium's status.
+void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count);
+// A span over a second, or one that runs back.
+uint16_t LongSampleHundredths(const Stamp& before, const Stamp& after);
+
 // Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
-uint16_t SampleHundredths(const Stamp& before, const Stamp& after);
+inline uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
+  constexpr uint32_t kNanosPerHundredth = 10000000;
+  if (after.Seconds != before.Seconds || after.Nanoseconds < before.Nanoseconds)
+    return LongSampleHundredths(before, after);
+  uint32_t n = after.Nanoseconds - before.Nanoseconds;
+  uint32_t hundredths = n / kNanosPerHundredth;
+  uint32_t rest = n - hundredths * kNanosPerHundredth;
+  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1)) ++hundredths;
+  return static_cast<uint16_t>(hundredths);
+}
+
+inline uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
+  if (average == 0) return sample;
+  uint32_t sum = static_cast<uint32_t>(average) + sample;
+  uint32_t half = sum / 2;
+  // An odd sum lies halfway between half and half + 1: take the even one.
+  if (sum % 2 == 1 && half % 2 == 1) ++half;
+  return static_cast<uint16_t>(half);
+}
+
+template <const Benchmark& B>
+uint16_t RunIterations(BenchUnit& unit) {
+  Platform& pc = unit.pc;
+  uint16_t average = 0;
+  uint32_t count = 0;
+  uint32_t next_progress = B.ProgressEvery;
+  while (unit.Failure == 0) {
+    uint32_t stop = next_progress < B.Total ? next_progress : B.Total;
+    do {
+      Stamp before = pc.ReadMonotonic();
+      B.Iteration(unit);
+      Stamp after = pc.ReadMonotonic();
+      uint16_t sample = SampleHundredths(before, after);
+      if (sample < kDroppedSample) average = UpdateAverage(average, sample);
+      ++count;
+      if constexpr (B.IterationEnd != nullptr) B.IterationEnd(unit);
+      // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
+      // next progress line.
+      pc.CheckBreak();
+    } while (unit.Failure == 0 && count != stop);
+    if (unit.Failure != 0) break;
+    if (count == next_progress) {
+      next_progress += B.ProgressEvery;
+      ReachProgressPoint(unit, B, count);
+    }
+    if (count == B.Total) break;
+  }
+  return average;
+}
+
+template <const Benchmark& B>
+void RunBenchmark(RunState& run) {
+  RunBenchmark(run, B, RunIterations<B>);
+}
 
 }  // namespace korvo

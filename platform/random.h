@@ -15,8 +15,12 @@ class Generator {
   uint32_t Seed() const { return state_; }
   // Starts the sequence afresh from the time of day.
   void Reseed(Platform& pc);
-  // A whole number from 0 to n - 1; 0 when n is 0.
-  uint16_t Random(uint16_t n);
+  // A whole number from 0 to n - 1; 0 when n is 0. Inline: drawn in benchmark iterations.
+  uint16_t Random(uint16_t n) {
+    // A 32-bit linear congruential step; the high half scaled to n avoids the weak low bits.
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<uint16_t>(((state_ >> 16) * n) >> 16);
+  }
 
  private:
   uint32_t state_ = 0;

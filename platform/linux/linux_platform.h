@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/linux/cdrom.h"
+#include "platform/linux/clock.h"
 #include "platform/linux/console.h"
 #include "platform/linux/files.h"
 #include "platform/linux/memory.h"
@@ -40,7 +41,7 @@ class LinuxPlatform final : public Platform {
 
   TimeOfDay ReadTime() override;
   Date ReadDate() override;
-  Stamp ReadMonotonic() override;
+  Stamp ReadMonotonic() override { return Monotonic(); }
 
   // The survey starts a failing search up to 64 times in a row with no console call between,
   // and asking a drive without a disc costs tens of milliseconds each time.
@@ -70,10 +71,13 @@ class LinuxPlatform final : public Platform {
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
   void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
+  // The random read's block, once per iteration: straight to the memory service.
+  void* ObtainReadBlock(uint16_t size) override { return memory_.Obtain(size); }
+  void ReleaseReadBlock(void* block, uint16_t size) override { memory_.Release(block, size); }
 
   int MediumStatus(DriveNumber drive) override { return cdrom_.MediumStatus(drive); }
   Text UnitRemark(DriveNumber drive) override { return cdrom_.Remark(drive); }
-  void CheckBreak() override { console_.CheckBreak(); }
+  void CheckBreak() override { console_.CheckBreakFlag(); }
 
   LowMemory& Low() override { return low_; }
   void CallInterrupt(uint8_t number, Regs& regs) override { cdrom_.Call(number, regs); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdlib.h>
 
 namespace korvo::linux_pc {
 
@@ -15,8 +16,27 @@ class LinuxMemory {
   explicit LinuxMemory(uint32_t budget = kBudget) : free_(budget) {}
 
   uint32_t LargestFreeBlock() const { return free_; }
-  void* Obtain(uint16_t size);
-  void Release(void* block, uint16_t size);
+  // Inline: the random read obtains and releases a block in every iteration.
+  void* Obtain(uint16_t size) {
+    uint32_t cost = Cost(size);
+    if (size == 0 || cost > free_) return nullptr;
+    void* block = malloc(size);
+    if (block != nullptr) free_ -= cost;
+    return block;
+  }
+  void Release(void* block, uint16_t size) {
+    if (block == nullptr) return;
+    free_ += Cost(size);
+    free(block);
+  }
+
+  // What a block of size bytes takes from the heap as glibc's malloc lays it out: the bytes
+  // and one header word, rounded up to 16, and 32 at least. Known from the size alone, so that
+  // neither call asks the allocator about the block.
+  static constexpr uint32_t Cost(uint16_t size) {
+    uint32_t chunk = (static_cast<uint32_t>(size) + sizeof(size_t) + 15) & ~15u;
+    return chunk < 32 ? 32 : chunk;
+  }
 
  private:
   uint32_t free_;
