@@ -7,7 +7,7 @@ namespace korvo {
 
 namespace {
 
-void RandomAccess(BenchUnit& u) {
+[[gnu::always_inline]] inline void RandomAccess(BenchUnit& u) {
   Platform& pc = u.pc;
   int64_t size = 0;
   NoteResult(u, pc.FileSize(u.BenchmarkFile, size));

@@ -125,7 +125,7 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   return static_cast<uint8_t>(q);
 }
 
-uint16_t LongSampleHundredths(const Stamp& before, const Stamp& after) {
+uint16_t LongSampleHundredths(Stamp before, Stamp after) {
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds < before.Seconds) return 0;
   uint32_t seconds = after.Seconds - before.Seconds;

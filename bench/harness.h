@@ -9,22 +9,23 @@
 
 namespace korvo {
 
-// What one benchmark holds while it runs on one unit.
+// What one benchmark holds while it runs on one unit; what the iterations touch comes first,
+// within one cache line.
 struct BenchUnit {
   explicit BenchUnit(RunState& r) : run(r), pc(r.Pc) {}
   RunState& run;
   Platform& pc;
-  Text FileName;
   Handle BenchmarkFile = kNoHandle;
   Handle ScratchFile = kNoHandle;
+  // The code of the first failed operation on the benchmark file; it ends the unit.
+  int Failure = 0;
+  uint16_t ReadLength = 0;
+  uint8_t RawByte = 0;
+  void* ReadBlock = nullptr;
   // The file's size as the survey found it: a medium whose file has another size now, or reads
   // short of it, is not the one the survey saw, and nothing timed on it would be a measurement.
   int64_t Size = 0;
-  uint8_t RawByte = 0;
-  void* ReadBlock = nullptr;
-  uint16_t ReadLength = 0;
-  // The code of the first failed operation on the benchmark file; it ends the unit.
-  int Failure = 0;
+  Text FileName;
 };
 
 // Keeps the first failure of an operation on the benchmark file.
@@ -75,15 +76,17 @@ constexpr uint16_t kDroppedSample = 1000;
 
 // Shows the progress line, then the progress point and the medium's status.
 void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count);
-// A span over a second, or one that runs back.
-uint16_t LongSampleHundredths(const Stamp& before, const Stamp& after);
+// A span over a second, or one that runs back. By value: the readings stay in registers.
+uint16_t LongSampleHundredths(Stamp before, Stamp after);
 
 // Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
-inline uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
+inline uint16_t SampleHundredths(Stamp before, Stamp after) {
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds != before.Seconds || after.Nanoseconds < before.Nanoseconds)
     return LongSampleHundredths(before, after);
   uint32_t n = after.Nanoseconds - before.Nanoseconds;
+  // Nearly every sample: far below half a hundredth.
+  if (n < kNanosPerHundredth / 2) return 0;
   uint32_t hundredths = n / kNanosPerHundredth;
   uint32_t rest = n - hundredths * kNanosPerHundredth;
   if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1)) ++hundredths;

@@ -7,7 +7,7 @@ namespace korvo {
 
 namespace {
 
-void RawRead(BenchUnit& u) {
+[[gnu::always_inline]] inline void RawRead(BenchUnit& u) {
   uint16_t got = 0;
   NoteResult(u, u.pc.Seek(u.BenchmarkFile, 0));
   NoteResult(u, u.pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
@@ -15,7 +15,7 @@ void RawRead(BenchUnit& u) {
   if (got != 1) NoteResult(u, code::kReadFault);
 }
 
-void RandomRead(BenchUnit& u) {
+[[gnu::always_inline]] inline void RandomRead(BenchUnit& u) {
   Platform& pc = u.pc;
   NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
   uint16_t m = static_cast<uint16_t>(u.Size & 0xFFFF);
@@ -29,7 +29,7 @@ void RandomRead(BenchUnit& u) {
   if (got != u.ReadLength) NoteResult(u, code::kReadFault);
 }
 
-void ReleaseBlock(BenchUnit& u) {
+[[gnu::always_inline]] inline void ReleaseBlock(BenchUnit& u) {
   u.pc.ReleaseReadBlock(u.ReadBlock, u.ReadLength);
   u.ReadBlock = nullptr;
 }

@@ -11,7 +11,7 @@ TimeOfDay LocalTime();
 Date LocalDate();
 // Read twice in every benchmark iteration: inline, as the bare clock_gettime is.
 inline Stamp Monotonic() {
-  struct timespec ts {};
+  struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   Stamp s;
   s.Seconds = static_cast<uint32_t>(ts.tv_sec);
