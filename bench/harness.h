@@ -51,7 +51,8 @@ struct Benchmark {
   Piece UnitEnd;
 };
 
-// Runs one unit's iterations; the unit's Failure tells whether they all ran. The average.
+// Runs one unit's iterations and returns their average; the unit's Failure says whether they
+// all ran.
 using Iterations = uint16_t (*)(BenchUnit& unit);
 
 // Closes "saving results" and returns with "skipping benchmarks" or "finish benchmarks" open.
@@ -68,9 +69,9 @@ void CloseBenchmarkFile(BenchUnit& unit);
 
 uint8_t ProgressPercent(uint32_t count, uint32_t total);
 
-// --- The iterations, made once for each benchmark: its pieces are direct calls, and beside
+// --- The iterations, made once for each benchmark so that its pieces are direct calls: beside
 // them an iteration holds the two clock readings, the average, a flag read for the break and
-// one compare for the next stop. What is done every 10,000 iterations lies out of line.
+// one compare for the next stop. What the progress points do lies out of line.
 
 constexpr uint16_t kDroppedSample = 1000;
 

@@ -7,6 +7,8 @@ namespace korvo {
 
 namespace {
 
+// The iteration pieces go into their benchmark's loop: a call and its frame would be a large
+// part of what an iteration costs beyond its own system calls.
 [[gnu::always_inline]] inline void RawRead(BenchUnit& u) {
   uint16_t got = 0;
   NoteResult(u, u.pc.Seek(u.BenchmarkFile, 0));

@@ -1,6 +1,8 @@
 // Linux: the platform that korvo runs on, put together from its services.
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "platform/platform.h"
@@ -71,9 +73,10 @@ class LinuxPlatform final : public Platform {
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
   void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
-  // The random read's block, once per iteration: straight to the memory service.
-  void* ObtainReadBlock(uint16_t size) override { return memory_.Obtain(size); }
-  void ReleaseReadBlock(void* block, uint16_t size) override { memory_.Release(block, size); }
+  // The random read's block, one at a time and obtained in every iteration, comes straight from
+  // the heap, as the bare calls take it: at most 64 KiB beside the budget, which bounds the walk.
+  void* ObtainReadBlock(uint16_t size) override { return size == 0 ? nullptr : malloc(size); }
+  void ReleaseReadBlock(void* block, uint16_t) override { free(block); }
 
   int MediumStatus(DriveNumber drive) override { return cdrom_.MediumStatus(drive); }
   Text UnitRemark(DriveNumber drive) override { return cdrom_.Remark(drive); }
