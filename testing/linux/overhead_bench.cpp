@@ -212,14 +212,14 @@ class Machine {
     return "";
   }
 
-  // One benchmark over the unit, in seconds, without the pause of its opening status line.
+  // One benchmark over the unit, in seconds, without the pause of its opening status line as
+  // it was slept: a wake-up late by a loaded machine is no cost of the loop.
   double Time(const Phase& phase) {
     run_->Random.SetSeed(kStartValue);
-    Generator pause = run_->Random;
-    double pause_seconds = (8 + pause.Random(8)) / 1000.0;
+    Pauses before = slept;
     double start = Seconds();
     phase.Run(*run_);
-    return Seconds() - start - pause_seconds;
+    return Seconds() - start - (slept.Seconds - before.Seconds);
   }
 
   // The whole phase from its first status line to its last, in seconds; paused = the seconds
@@ -423,7 +423,7 @@ const Pair kPairs[] = {
 };
 
 // korvo's and the plain loop's seconds for one pair's work; paused = the seconds of korvo's that
-// its status lines slept (for a single benchmark the one pause is already taken off).
+// its status lines slept (for a single benchmark the one pause is already taken off, as slept).
 double TimeKorvo(Machine& machine, size_t which, double& paused) {
   paused = 0;
   if (which < kWholePhase) return machine.Time(kPhases[which]);
