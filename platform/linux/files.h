@@ -28,7 +28,8 @@ class LinuxFiles {
   int OpenRecords(const Text& name, Handle& handle);
   // These five are what the benchmarks time: one system call each, nothing kept in between
   // but the size that the open of a unit's file found, which the first size query right after
-  // that open takes in place of asking again. Inline, so that an iteration costs what its calls do.
+  // that open takes in place of asking again. Inline (below), so that an iteration costs what
+  // its system calls do.
   int Seek(Handle handle, int64_t position);
   int FileSize(Handle handle, int64_t& size);
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got);

@@ -2,33 +2,22 @@
 // instead of exhausting the machine.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 namespace korvo::linux_pc {
 
 class LinuxMemory {
  public:
-  // The folder queue of a walk and the random read's block live in this; a folder's listing
-  // is read as the walk goes and needs none of it.
+  // The folder queue of a walk lives in this; a folder's listing is read as the walk goes and
+  // needs none of it.
   static constexpr uint32_t kBudget = 4u << 20;
 
   explicit LinuxMemory(uint32_t budget = kBudget) : free_(budget) {}
 
   uint32_t LargestFreeBlock() const { return free_; }
-  // Inline: the random read obtains and releases a block in every iteration.
-  void* Obtain(uint16_t size) {
-    uint32_t cost = Cost(size);
-    if (size == 0 || cost > free_) return nullptr;
-    void* block = malloc(size);
-    if (block != nullptr) free_ -= cost;
-    return block;
-  }
-  void Release(void* block, uint16_t size) {
-    if (block == nullptr) return;
-    free_ += Cost(size);
-    free(block);
-  }
+  void* Obtain(uint16_t size);
+  void Release(void* block, uint16_t size);
 
   // What a block of size bytes takes from the heap as glibc's malloc lays it out: the bytes
   // and one header word, rounded up to 16, and 32 at least. Known from the size alone, so that
