@@ -11,6 +11,9 @@ namespace {
 // The budget counts what a block takes from the heap without asking the allocator: the cost
 // from the size alone must be what glibc's malloc really gives, or a long walk would drift.
 TEST(LinuxMemoryTest, CostOfABlockIsWhatTheHeapGives) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator gives blocks of its own layout, not glibc's";
+#endif
   for (uint32_t size = 1; size <= 65535; size += size < 300 ? 1 : 97) {
     void* block = malloc(size);
     ASSERT_NE(block, nullptr);

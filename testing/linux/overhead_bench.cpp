@@ -626,12 +626,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return f;
   }
 
+  // The loop's own cost may be 3 % of what it times; a figure that passes it by both measures
+  // is marked.
   static void Print(std::ostream& out, const char* name, const Figures& f) {
     char line[200];
     double fastest = f.BareMin > 0 ? f.KorvoMin / f.BareMin : 0;
-    bool over = f.Ratio > 1.05 && fastest > 1.05;
+    bool over = f.Ratio > 1.03 && fastest > 1.03;
     snprintf(line, sizeof line, "%-23s %5zu %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f%s\n", name, f.Runs, f.Korvo,
-             f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 5 %" : "");
+             f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 3 %" : "");
     out << line;
   }
 
