@@ -65,14 +65,6 @@ constexpr Benchmark kTransfer = {
 
 }  // namespace
 
-int64_t DrawnPosition(int64_t size, uint16_t hundredths) {
-  double exact = static_cast<double>(size) * (static_cast<double>(hundredths) / 100.0);
-  int64_t whole = static_cast<int64_t>(exact);
-  double rest = exact - static_cast<double>(whole);
-  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) ++whole;
-  return whole;
-}
-
 void RandomAccessBenchmark(RunState& run) { RunBenchmark<kRandomAccess>(run); }
 void TransferBenchmark(RunState& run) { RunBenchmark<kTransfer>(run); }
 

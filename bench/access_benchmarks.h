@@ -11,6 +11,13 @@ void RandomAccessBenchmark(RunState& run);
 void TransferBenchmark(RunState& run);
 
 // size x (hundredths / 100) in floating point, rounded to the nearest byte, halves to even.
-int64_t DrawnPosition(int64_t size, uint16_t hundredths);
+// Inline, since both benchmarks draw a position every iteration.
+[[gnu::always_inline]] inline int64_t DrawnPosition(int64_t size, uint16_t hundredths) {
+  double exact = static_cast<double>(size) * (static_cast<double>(hundredths) / 100.0);
+  auto whole = static_cast<int64_t>(exact);
+  double rest = exact - static_cast<double>(whole);
+  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) ++whole;
+  return whole;
+}
 
 }  // namespace korvo

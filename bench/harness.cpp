@@ -129,7 +129,8 @@ uint16_t LongSampleHundredths(Stamp before, Stamp after) {
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds < before.Seconds) return 0;
   uint32_t seconds = after.Seconds - before.Seconds;
-  int64_t nanos = static_cast<int64_t>(after.Nanoseconds) - before.Nanoseconds;
+  // Both below a second, so the difference fits in 32 bits.
+  int32_t nanos = static_cast<int32_t>(after.Nanoseconds) - static_cast<int32_t>(before.Nanoseconds);
   if (nanos < 0) {
     if (seconds == 0) return 0;
     --seconds;

@@ -29,7 +29,7 @@ struct BenchUnit {
 };
 
 // Keeps the first failure of an operation on the benchmark file.
-inline void NoteResult(BenchUnit& unit, int result) {
+[[gnu::always_inline]] inline void NoteResult(BenchUnit& unit, int result) {
   if (result != 0 && unit.Failure == 0) unit.Failure = result;
 }
 
@@ -81,7 +81,7 @@ void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count);
 uint16_t LongSampleHundredths(Stamp before, Stamp after);
 
 // Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
-inline uint16_t SampleHundredths(Stamp before, Stamp after) {
+[[gnu::always_inline]] inline uint16_t SampleHundredths(Stamp before, Stamp after) {
   constexpr uint32_t kNanosPerHundredth = 10000000;
   if (after.Seconds != before.Seconds || after.Nanoseconds < before.Nanoseconds)
     return LongSampleHundredths(before, after);
@@ -94,7 +94,7 @@ inline uint16_t SampleHundredths(Stamp before, Stamp after) {
   return static_cast<uint16_t>(hundredths);
 }
 
-inline uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
+[[gnu::always_inline]] inline uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
   if (average == 0) return sample;
   uint32_t sum = static_cast<uint32_t>(average) + sample;
   uint32_t half = sum / 2;

@@ -7,7 +7,7 @@ namespace {
 // Stamp, blank, message and blue block, the cursor left on the block: what an opened line and
 // a rewrite both draw.
 void DrawLine(StatusConsole& screen, const Text& message, uint8_t colour) {
-  Platform& pc = screen.Pc;
+  Console& pc = screen.Screen;
   TimeOfDay now = pc.ReadTime();
   pc.SetColour(colour::kLightBlue);
   Text stamp = FormatClock(now.Hour, now.Minute, now.Second, now.Hundredths);
@@ -34,24 +34,24 @@ Text FormatClock(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundr
 
 void ShowStep(StatusConsole& screen, const Text& message, uint8_t colour) {
   DrawLine(screen, message, colour);
-  screen.Pc.Pause(static_cast<uint16_t>(8 + screen.Random.Random(8)));
-  screen.Pc.SetColour(colour::kLightGrey);
+  screen.Screen.Pause(static_cast<uint16_t>(8 + screen.Random.Random(8)));
+  screen.Screen.SetColour(colour::kLightGrey);
 }
 
 void ShowProgress(StatusConsole& screen, const Text& message, uint8_t colour) {
   uint8_t column = 0;
   uint8_t row = 0;
-  screen.Pc.ReadCursor(column, row);
-  screen.Pc.MoveCursor(1, row);
+  screen.Screen.ReadCursor(column, row);
+  screen.Screen.MoveCursor(1, row);
   DrawLine(screen, message, colour);
-  screen.Pc.SetColour(colour::kLightGrey);
+  screen.Screen.SetColour(colour::kLightGrey);
 }
 
 void EndStep(StatusConsole& screen) {
-  screen.Pc.SetColour(colour::kBlack);
-  screen.Pc.WriteChar(kBlock);
-  screen.Pc.SetColour(colour::kLightGrey);
-  screen.Pc.EndRow();
+  screen.Screen.SetColour(colour::kBlack);
+  screen.Screen.WriteChar(kBlock);
+  screen.Screen.SetColour(colour::kLightGrey);
+  screen.Screen.EndRow();
 }
 
 void ShowDone(StatusConsole& screen, const Text& message, uint8_t colour) {

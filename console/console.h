@@ -12,9 +12,9 @@ namespace korvo {
 // What every status line needs: the machine's screen and clock, and the run's one generator,
 // which the pauses of ShowStep draw from.
 struct StatusConsole {
-  explicit StatusConsole(Platform& pc) : Pc(pc) {}
+  explicit StatusConsole(Console& screen) : Screen(screen) {}
 
-  Platform& Pc;
+  Console& Screen;
   Generator Random;
 };
 

@@ -6,38 +6,49 @@ namespace korvo::drive {
 
 namespace {
 
-constexpr uint8_t kMaxZones = 64;
-
 // The non-zero speeds, in order.
-uint8_t Figures(const uint32_t* speeds, uint8_t count, uint32_t* out) {
-  uint8_t n = 0;
-  for (uint8_t i = 0; i < count && n < kMaxZones; ++i) {
+uint16_t Figures(const uint32_t* speeds, uint16_t count, uint32_t* out) {
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < count && n < kMostFigures; ++i) {
     if (speeds[i] != 0) out[n++] = speeds[i];
   }
   return n;
 }
 
-}  // namespace
+// How many figures at each end make its mean: an eighth, two at least.
+uint16_t EndLength(uint16_t n) { return n / 8 > 2 ? n / 8 : 2; }
 
-uint32_t OuterToInnerHundredths(const uint32_t* speeds, uint8_t count) {
-  uint32_t f[kMaxZones];
-  uint8_t n = Figures(speeds, count, f);
-  if (n < 2) return 0;
-  uint64_t inner = n >= 4 ? uint64_t{f[0]} + f[1] : uint64_t{f[0]} * 2;
-  uint64_t outer = n >= 4 ? uint64_t{f[n - 2]} + f[n - 1] : uint64_t{f[n - 1]} * 2;
-  return static_cast<uint32_t>(DivideRounded(outer * 100, inner));
+uint64_t Sum(const uint32_t* f, uint16_t from, uint16_t count) {
+  uint64_t s = 0;
+  for (uint16_t i = from; i < from + count; ++i) s += f[i];
+  return s;
 }
 
-Rotation InferRotation(const uint32_t* speeds, uint8_t count) {
-  uint32_t f[kMaxZones];
-  uint8_t n = Figures(speeds, count, f);
-  if (n < 4) return Rotation::kUnclear;
-  uint32_t ratio = OuterToInnerHundredths(speeds, count);
+uint32_t Ratio(const uint32_t* f, uint16_t n) {
+  if (n < 2) return 0;
+  if (n < 4) return static_cast<uint32_t>(DivideRounded(uint64_t{f[n - 1]} * 100, f[0]));
+  uint16_t k = EndLength(n);
+  return static_cast<uint32_t>(DivideRounded(Sum(f, static_cast<uint16_t>(n - k), k) * 100, Sum(f, 0, k)));
+}
+
+}  // namespace
+
+uint32_t OuterToInnerHundredths(const uint32_t* speeds, uint16_t count) {
+  uint32_t f[kMostFigures];
+  return Ratio(f, Figures(speeds, count, f));
+}
+
+Rotation InferRotation(const uint32_t* speeds, uint16_t count) {
+  uint32_t f[kMostFigures];
+  uint16_t n = Figures(speeds, count, f);
+  if (n < 4) return Rotation::kTooFew;
+  uint32_t ratio = Ratio(f, n);
   if (ratio < 85) return Rotation::kUnclear;
   if (ratio <= 115) return Rotation::kClv;
-  uint32_t low = f[n - 4];
-  uint32_t high = f[n - 4];
-  for (uint8_t i = n - 4; i < n; ++i) {
+  uint16_t tail = n / 4 > 4 ? n / 4 : 4;
+  uint32_t low = f[n - tail];
+  uint32_t high = f[n - tail];
+  for (uint16_t i = static_cast<uint16_t>(n - tail); i < n; ++i) {
     if (f[i] < low) low = f[i];
     if (f[i] > high) high = f[i];
   }
@@ -50,17 +61,18 @@ const char* RotationName(Rotation rotation) {
     case Rotation::kClv: return "CLV";
     case Rotation::kCav: return "CAV";
     case Rotation::kPcav: return "P-CAV";
+    case Rotation::kTooFew: return "too few zones";
     case Rotation::kUnclear: break;
   }
   return "unclear";
 }
 
-void SparkLevels(const uint32_t* speeds, uint8_t count, uint8_t* levels) {
+void SparkLevels(const uint32_t* speeds, uint16_t count, uint8_t* levels) {
   uint32_t fastest = 0;
-  for (uint8_t i = 0; i < count; ++i) {
+  for (uint16_t i = 0; i < count; ++i) {
     if (speeds[i] > fastest) fastest = speeds[i];
   }
-  for (uint8_t i = 0; i < count; ++i) {
+  for (uint16_t i = 0; i < count; ++i) {
     if (speeds[i] == 0) {
       levels[i] = kNoLevel;
       continue;

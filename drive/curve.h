@@ -6,30 +6,34 @@
 namespace korvo::drive {
 
 enum class Rotation : uint8_t {
-  kUnclear,  // too few figures, or a curve that falls
+  kTooFew,   // fewer than four figures: no curve to read
+  kUnclear,  // a curve that falls, or too uneven to read
   kClv,      // the same speed everywhere: constant linear velocity
   kCav,      // rising to the last zone: constant angular velocity
   kPcav,     // rising, then flat over the outer zones: CAV up to a speed cap
 };
 
-// Decides from the zones' speeds (any unit; 0 means the zone has no figure), inner first.
-// Inner and outer are the means of the first and last two figures: within 15 % of each other
-// is CLV; outer higher with the last four figures within 5 % of one another is P-CAV, and still
-// rising there is CAV. Fewer than four figures, or an outer part slower by more than 15 %, is
-// kUnclear.
-Rotation InferRotation(const uint32_t* speeds, uint8_t count);
+// At most this many speeds are read.
+constexpr uint16_t kMostFigures = 256;
 
-// "CLV", "CAV", "P-CAV" or "unclear".
+// Decides from the speeds along the disc (zones or samples; any unit; 0 means no figure),
+// inner first. Inner and outer are the means of the first and last eighth of the figures (two
+// at least): within 15 % of each other is CLV; outer higher with the last quarter of the
+// figures (four at least) within 5 % of one another is P-CAV, and still rising there is CAV;
+// an outer part slower by more than 15 % is kUnclear. Fewer than four figures is kTooFew.
+Rotation InferRotation(const uint32_t* speeds, uint16_t count);
+
+// "CLV", "CAV", "P-CAV", "unclear" or "too few zones".
 const char* RotationName(Rotation rotation);
 
-// The outer speed against the inner in hundredths (2.4 times = 240); 0 without figures.
-uint32_t OuterToInnerHundredths(const uint32_t* speeds, uint8_t count);
+// The outer speed against the inner in hundredths (2.4 times = 240); 0 without two figures.
+uint32_t OuterToInnerHundredths(const uint32_t* speeds, uint16_t count);
 
 constexpr uint8_t kSparkLevels = 8;
 constexpr uint8_t kNoLevel = 0xFF;
 
 // Each speed as a bar height 0 to 7 against the fastest (a bar of v is v * 8 / fastest
 // eighths high, rounded, at least one eighth); kNoLevel for a zone without a figure.
-void SparkLevels(const uint32_t* speeds, uint8_t count, uint8_t* levels);
+void SparkLevels(const uint32_t* speeds, uint16_t count, uint8_t* levels);
 
 }  // namespace korvo::drive

@@ -20,12 +20,30 @@ TEST(InferRotationTest, TellsTheCurvesApart) {
       {"CAV", {3072, 3500, 3870, 4200, 4490, 4760, 5010, 5250, 5470, 5680, 5880, 6070, 6260, 6440, 6610, 6780}, 16, Rotation::kCav},
       {"P-CAV", {3072, 3500, 3870, 4200, 4490, 4760, 5010, 5250, 5470, 5680, 6000, 6000, 6000, 6000, 6000, 6000}, 16, Rotation::kPcav},
       {"falling", {6000, 6000, 5800, 5000, 4000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}, 16, Rotation::kUnclear},
-      {"too few figures", {3000, 0, 0, 6000, 6000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 16, Rotation::kUnclear},
+      {"too few figures", {3000, 0, 0, 6000, 6000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 16, Rotation::kTooFew},
       {"gaps are skipped", {3000, 0, 3500, 4000, 4500, 0, 5000, 5500, 6000, 6500, 0, 7000, 7500, 8000, 8500, 9000}, 16, Rotation::kCav},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InferRotation(c.speeds, c.count), c.rotation) << c.what;
   }
+}
+
+// Of a scan's samples the ends are the first and last eighth, the tail the last quarter: one
+// odd sample at either end does not decide.
+TEST(InferRotationTest, ManySamplesAreReadByEighthsAndQuarters) {
+  uint32_t clv[256];
+  for (uint32_t& s : clv) s = 7000;
+  clv[0] = 3000;
+  clv[255] = 12000;
+  EXPECT_EQ(InferRotation(clv, 256), Rotation::kClv);
+  EXPECT_EQ(OuterToInnerHundredths(clv, 256), 104u);  // (31 * 7000 + 12000) / (3000 + 31 * 7000)
+  uint32_t pcav[256];
+  for (int i = 0; i < 256; ++i) pcav[i] = i < 150 ? 3000 + i * 20 : 6000;
+  EXPECT_EQ(InferRotation(pcav, 256), Rotation::kPcav);
+  uint32_t cav[256];
+  for (int i = 0; i < 256; ++i) cav[i] = 3000 + i * 15;
+  EXPECT_EQ(InferRotation(cav, 256), Rotation::kCav);
+  EXPECT_EQ(RotationName(Rotation::kTooFew), std::string("too few zones"));
 }
 
 TEST(InferRotationTest, OuterToInnerComparesTheEndsTwoFiguresEach) {

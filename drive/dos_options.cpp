@@ -18,63 +18,117 @@ bool IsDriveLetter(const char* w) {
 }  // namespace
 
 const char kDosUsage[] =
-    "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]\n"
-    "Tests CD units: read speed in 16 zones across the disc, access times,\n"
-    "unreadable sectors, through the CD-ROM extensions. Without a drive every CD\n"
-    "unit is tested, one after the other. Reads only: it never writes and never\n"
-    "ejects.\n"
+    "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]...\n"
+    "Tests CD units: read speed in 16 zones across the disc (or the whole disc with\n"
+    "/SCAN), access times, unreadable sectors, through the CD-ROM extensions.\n"
+    "Without a drive every CD unit is tested, one after the other. Reads only: it\n"
+    "never writes and never ejects.\n"
     "\n"
-    "  /JSON FILE   also write every figure as one JSON document to FILE, which must\n"
-    "               not exist yet (also --json FILE)\n"
-    "  /ZONE MIB    how much each zone reads, in MiB, 1 to 1024 (default 8; --zone-size)\n"
-    "  /RANDOM N    start value of the 100 random access positions (default 1;\n"
-    "               --random-start)\n"
-    "  /?           show this help and exit (also /H, -h, --help)\n"
-    "  /VERSION     show the program's name and version and exit (also --version)\n"
+    "  /JSON FILE     also write every figure as one JSON document to FILE; a FILE\n"
+    "                 that is there is never written over: the document goes to\n"
+    "                 FILE-1 and on (also --json)\n"
+    "  /SCAN          read every sector, its speed in 256 samples, in place of the\n"
+    "                 zones (also --scan)\n"
+    "  /ZONE MIB      how much each zone reads, in MiB, 1 to 1024 (default 8;\n"
+    "                 --zone-size)\n"
+    "  /RANDOM N      start value of the 100 random access positions (default 1;\n"
+    "                 --random-start)\n"
+    "  /TIME S        the most a drive's test may take, in seconds (default: three\n"
+    "                 times what its reading takes, at least a minute; --time-limit)\n"
+    "  /?             show this help and exit (also /H, -h, --help)\n"
+    "  /VERSION       show the program's name and version and exit (also --version)\n"
     "\n"
     "Exit code: the highest that applies of\n"
     "  0  every drive tested, every sector read\n"
-    "  1  every drive tested, some sectors unreadable\n"
+    "  1  every drive tested, some sectors unreadable or not read\n"
     "  2  wrong command line\n"
-    "  3  a drive had no disc, its tray open, was not ready, or lost its disc during the test\n"
+    "  3  a drive had no disc, its tray open, was not ready, or lost its disc\n"
     "  4  a drive could not be read (no memory for the read block)\n"
     "  5  no CD unit found, or a drive given is none\n"
-    "  6  the JSON file could not be written\n"
-    "  255  interrupted by Ctrl-C\n";
+    "  6  the JSON file could not be written whole\n"
+    "  255  interrupted by Ctrl-C or Ctrl-Break: the report and the file hold what\n"
+    "       was measured\n";
 
-bool ParseDosOptions(const char* const* words, int count, DriveOptions& o, Text& error) {
-  for (int i = 0; i < count; ++i) {
-    const char* a = words[i];
-    const char* next = i + 1 < count ? words[i + 1] : nullptr;
-    bool ok = true;
-    if (SameWordAnyCase(a, "/?") || SameWordAnyCase(a, "/H") || SameWordAnyCase(a, "-h") ||
-        SameWordAnyCase(a, "--help")) {
-      o.Help = true;
-    } else if (SameWordAnyCase(a, "/VERSION") || SameWordAnyCase(a, "--version")) {
-      o.Version = true;
-    } else if (SameWordAnyCase(a, "/JSON") || SameWordAnyCase(a, "--json")) {
-      if (next == nullptr || next[0] == '/' || next[0] == '-') {
-        error = a;
-        error.Append(" wants a file name");
-        return false;
-      }
-      o.Json = true;
-      o.JsonPath = next;
-      ++i;
-    } else if (SameWordAnyCase(a, "/ZONE") || SameWordAnyCase(a, "--zone-size")) {
-      ok = TakeZoneSize(a, next, o, error);
-      ++i;
-    } else if (SameWordAnyCase(a, "/RANDOM") || SameWordAnyCase(a, "--random-start")) {
-      ok = TakeRandomStart(a, next, o, error);
-      ++i;
-    } else if (IsDriveLetter(a)) {
-      ok = TakeDevice(a, true, o, error);
-    } else {
-      error = "unknown option or drive ";
-      error.Append(a);
-      ok = false;
+namespace {
+
+// An option that takes a value: its DOS name, its Unix one, and what takes the value.
+struct ValueOption {
+  const char* Dos;
+  const char* Unix;
+  bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"/ZONE", "--zone-size", TakeZoneSize},
+    {"/RANDOM", "--random-start", TakeRandomStart},
+    {"/TIME", "--time-limit", TakeTimeLimit},
+};
+
+// Whether a is the option, as /NAME (any case) then its value as the next word, or as
+// --name with the value after "=" or as the next word.
+bool IsValueOption(const ValueOption& option, const char* a, const char*& value) {
+  if (SameWordAnyCase(a, option.Dos)) {
+    value = nullptr;
+    return true;
+  }
+  return OptionWithValue(a, option.Unix, value, true);
+}
+
+bool TakeJson(const char* a, const char* next, DriveOptions& o, Text& error, int& i) {
+  const char* value = nullptr;
+  if (!SameWordAnyCase(a, "/JSON")) OptionWithValue(a, "--json", value, true);
+  if (value == nullptr) {
+    if (next == nullptr || next[0] == '/' || next[0] == '-') {
+      error = a;
+      error.Append(" wants a file name");
+      return false;
     }
-    if (!ok) return false;
+    value = next;
+    ++i;
+  }
+  o.Json = true;
+  o.JsonPath = value;
+  return true;
+}
+
+// One option word (and its value's word); false with the reason.
+bool TakeDosWord(const char* const* words, int count, int& i, DriveOptions& o, Text& error) {
+  const char* a = words[i];
+  const char* next = i + 1 < count ? words[i + 1] : nullptr;
+  const char* value = nullptr;
+  if (SameWordAnyCase(a, "/?") || SameWordAnyCase(a, "/H") || SameWordAnyCase(a, "-h") ||
+      SameWordAnyCase(a, "--help")) {
+    o.Help = true;
+    return true;
+  }
+  if (SameWordAnyCase(a, "/VERSION") || SameWordAnyCase(a, "--version")) {
+    o.Version = true;
+    return true;
+  }
+  if (SameWordAnyCase(a, "/SCAN") || SameWordAnyCase(a, "--scan")) {
+    o.Scan = true;
+    return true;
+  }
+  if (SameWordAnyCase(a, "/JSON") || OptionWithValue(a, "--json", value, true)) return TakeJson(a, next, o, error, i);
+  for (const ValueOption& option : kValueOptions) {
+    if (!IsValueOption(option, a, value)) continue;
+    if (value == nullptr) {
+      value = next;
+      ++i;
+    }
+    return option.Take(a[0] == '/' ? a : option.Unix, value, o, error);
+  }
+  if (IsDriveLetter(a)) return TakeDevice(a, true, o, error);
+  error = "unknown option or drive ";
+  error.Append(a);
+  return false;
+}
+
+}  // namespace
+
+bool ParseDosOptions(const char* const* words, int count, DriveHost&, DriveOptions& o, Text& error) {
+  for (int i = 0; i < count; ++i) {
+    if (!TakeDosWord(words, count, i, o, error)) return false;
   }
   return true;
 }
@@ -94,6 +148,6 @@ int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char*
 }
 
 const Conventions kDosConventions = {ParseDosOptions, kDosUsage, "KDRIVE", "Try 'KDRIVE /?'.", "no CD unit found",
-                                     &kCodePage437Glyphs};
+                                     {&kCodePage437Glyphs, "/SCAN"}};
 
 }  // namespace korvo::drive

@@ -4,14 +4,29 @@
 
 namespace korvo::drive {
 
-uint64_t ZoneFigure::BytesPerSecond() const {
-  if (!Measured || Microseconds == 0) return 0;
-  return DivideRounded(uint64_t{Sectors} * kSectorBytes * 1000000, Microseconds);
+uint32_t KilobytesPerSecond(uint64_t sectors, uint64_t microseconds) {
+  if (microseconds == 0) return 0;
+  return static_cast<uint32_t>(DivideRounded(sectors * kSectorBytes * 1000, microseconds));
+}
+
+uint32_t TimesOneX(uint64_t sectors, uint64_t microseconds, MediumFamily family) {
+  if (microseconds == 0) return 0;
+  return TimesOneXHundredths(DivideRounded(sectors * kSectorBytes * 1000000, microseconds), family);
+}
+
+const char* TimingName(Timing timing) {
+  switch (timing) {
+    case Timing::kTimed: return "timed";
+    case Timing::kFailedReads: return "failed reads";
+    case Timing::kTooShort: return "too short to time";
+    case Timing::kLead: return "lead";
+    case Timing::kNotRead: break;
+  }
+  return "not read";
 }
 
 uint32_t ZoneFigure::KilobytesPerSecond() const {
-  if (!Measured || Microseconds == 0) return 0;
-  return static_cast<uint32_t>(DivideRounded(uint64_t{Sectors} * kSectorBytes * 1000, Microseconds));
+  return State == Timing::kTimed ? drive::KilobytesPerSecond(Sectors, Microseconds) : 0;
 }
 
 void AccessFigure::Add(uint64_t microseconds) {
@@ -22,22 +37,51 @@ void AccessFigure::Add(uint64_t microseconds) {
 
 uint64_t AccessFigure::AverageMicroseconds() const { return DivideRounded(TotalMicroseconds, Count); }
 
-void DriveFigures::NoteUnreadable(uint32_t lba) {
-  ++UnreadableCount;
-  if (Listed < kListedUnreadable) UnreadableSectors[Listed++] = lba;
+void RangeList::Add(const SectorRange& range) {
+  Sectors += range.Count;
+  ++Ranges;
+  if (Listed < kListedRanges) List[Listed++] = range;
 }
 
-void DriveFigures::ZoneSpeeds(uint32_t* speeds) const {
-  // A zone's time with retries in it is no speed of the drive.
-  for (uint8_t i = 0; i < ZoneCount; ++i) {
-    speeds[i] = Zones[i].Unreadable == 0 ? Zones[i].KilobytesPerSecond() : 0;
+uint32_t DriveFigures::SampleKilobytesPerSecond(uint16_t i) const {
+  if (i >= Samples.Count || SampleState[i] != Timing::kTimed) return 0;
+  return KilobytesPerSecond(SampleLength(Samples, Capacity, i), SampleMicroseconds[i]);
+}
+
+uint16_t DriveFigures::CurveSpeeds(uint32_t* speeds) const {
+  if (Scan) {
+    for (uint16_t i = 0; i < Samples.Count; ++i) speeds[i] = SampleKilobytesPerSecond(i);
+    return Samples.Count;
   }
+  for (uint8_t i = 0; i < ZoneCount; ++i) speeds[i] = Zones[i].KilobytesPerSecond();
+  return ZoneCount;
+}
+
+uint16_t DriveFigures::BarSpeeds(uint32_t* speeds) const {
+  if (!Scan || Samples.Count <= kScanBars) return CurveSpeeds(speeds);
+  for (uint16_t bar = 0; bar < kScanBars; ++bar) {
+    uint16_t from = static_cast<uint16_t>(uint32_t{Samples.Count} * bar / kScanBars);
+    uint16_t to = static_cast<uint16_t>(uint32_t{Samples.Count} * (bar + 1) / kScanBars);
+    uint64_t sectors = 0;
+    uint64_t microseconds = 0;
+    for (uint16_t i = from; i < to; ++i) {
+      if (SampleState[i] != Timing::kTimed) continue;
+      sectors += SampleLength(Samples, Capacity, i);
+      microseconds += SampleMicroseconds[i];
+    }
+    speeds[bar] = KilobytesPerSecond(sectors, microseconds);
+  }
+  return kScanBars;
 }
 
 Rotation DriveFigures::InferredRotation() const {
-  uint32_t speeds[kZoneCount];
-  ZoneSpeeds(speeds);
-  return InferRotation(speeds, ZoneCount);
+  uint32_t speeds[kScanSamples];
+  return InferRotation(speeds, CurveSpeeds(speeds));
+}
+
+uint32_t DriveFigures::OuterToInner() const {
+  uint32_t speeds[kScanSamples];
+  return OuterToInnerHundredths(speeds, CurveSpeeds(speeds));
 }
 
 }  // namespace korvo::drive

@@ -31,4 +31,19 @@ void AppendMebibytes(Text& text, uint64_t sectors) {
   text.Append(" MiB");
 }
 
+void AppendDuration(Text& text, uint64_t seconds) {
+  if (seconds >= 3600) {
+    text.AppendNumber(static_cast<uint32_t>(seconds / 3600)).AppendChar(':');
+    text.AppendTwoDigits(static_cast<uint16_t>(seconds / 60 % 60));
+  } else {
+    text.AppendNumber(static_cast<uint32_t>(seconds / 60));
+  }
+  text.AppendChar(':').AppendTwoDigits(static_cast<uint16_t>(seconds % 60));
+}
+
+void AppendSeconds(Text& text, uint64_t microseconds) {
+  AppendFixed(text, DivideRounded(microseconds, 100000), 1);
+  text.Append(" s");
+}
+
 }  // namespace korvo::drive

@@ -15,5 +15,9 @@ void AppendMilliseconds(Text& text, uint64_t microseconds);
 void AppendTimes(Text& text, uint32_t hundredths);
 // Sectors of 2048 bytes as MiB with one decimal: "512.0 MiB".
 void AppendMebibytes(Text& text, uint64_t sectors);
+// Whole seconds as a clock's M:SS, or H:MM:SS from an hour: 65 gives "1:05".
+void AppendDuration(Text& text, uint64_t seconds);
+// Microseconds as seconds with one decimal: 94812345 gives "94.8 s".
+void AppendSeconds(Text& text, uint64_t microseconds);
 
 }  // namespace korvo::drive

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "drive/document.h"
+#include "drive/program.h"
 #include "drive/report.h"
 #include "testing/fakes/fake_drive_host.h"
 
@@ -45,7 +47,7 @@ std::string IdentityLines(const Identity& id) {
   e.Id = id;
   e.Result = Outcome::kNotTested;
   fakes::StringSink out;
-  WriteReport(out, e, kUtf8Glyphs);
+  WriteReport(out, e, kUnixConventions.Style);
   std::string text = out.text;
   // Less the result and the blank line after it.
   return text.substr(0, text.rfind("  result "));
@@ -140,8 +142,8 @@ TEST(IdentityReportTest, TheLinesOfWhatTheDriveSays) {
        "  mechanism        tray, ejects, locks, unlocked\n"
        "  medium           CD-ROM, 254000 sectors (496.1 MiB)\n"
        "  contents         12 tracks (1-11 audio, 12 data), 2 sessions, lead-out at sector 254000\n"
-       "  drive's maximum  8800 kB/s (57.3x CD), buffer 2048 KiB\n"
-       "  current speed    2816 kB/s (18.3x CD)\n"},
+       "  drive's maximum  8800 kB/s (49.9x CD), buffer 2048 KiB\n"
+       "  current speed    2816 kB/s (16.0x CD)\n"},
       {"DOS: the device status and one data track, no sessions known", dos,
        "D:\n"
        "  driver           CD-ROM extensions 2.23\n"
@@ -161,7 +163,7 @@ TEST(IdentityReportTest, TheLinesOfWhatTheDriveSays) {
        "  audio            none; not plays\n"
        "  mechanism        none; not ejects\n"
        "  medium           CD-ROM, 254000 sectors (496.1 MiB)\n"
-       "  drive's maximum  8800 kB/s (57.3x CD), buffer 2048 KiB\n"},
+       "  drive's maximum  8800 kB/s (49.9x CD), buffer 2048 KiB\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IdentityLines(c.id), c.lines) << c.what;

@@ -1,13 +1,15 @@
-// The drive test itself: the first access, the speed across the disc and the access times,
-// each phase on its own status line, over one drive opened beneath the boundary.
+// The drive test itself: the first access, the speed across the disc (its zones, or the whole
+// disc scanned), what failed read again, and the access times, each phase on its own status
+// line, over one drive opened beneath the boundary, in bounded time.
 #pragma once
 
 #include <stdint.h>
 
-#include "drive/figures.h"
-#include "drive/media.h"
 #include "base/text.h"
 #include "console/console.h"
+#include "drive/figures.h"
+#include "drive/media.h"
+#include "drive/surface.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
@@ -19,10 +21,14 @@ struct TestPlan {
   uint32_t BufferKib = 0;    // the drive's buffer, 0 when unknown
   uint32_t SeekStart = 1;    // start value of the random positions
   MediumFamily Family = MediumFamily::kUnknown;
+  bool Scan = false;              // every sector, its speed as samples, in place of the zones
+  uint32_t TimeLimitSeconds = 0;  // 0: the default limit (surface.h)
+  bool Rewrites = true;           // the screen redraws a status line in place
 };
 
-// Runs every phase in turn until one finds the disc or the drive gone. Every sector that
-// fails is tried once more before it counts as unreadable.
-void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, DriveFigures& figures);
+// Runs every phase in turn until the disc or the drive is gone, the time runs out or the run
+// is asked to end; the figures hold what was measured until then.
+void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, StopRequest& stop,
+               DriveFigures& figures);
 
 }  // namespace korvo::drive

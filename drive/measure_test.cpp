@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,17 @@ namespace {
 
 using fakes::FakeDrive;
 
+// Asks to end the run once the drive has taken `after` reads (never while after is -1).
+class StopAfter final : public StopRequest {
+ public:
+  explicit StopAfter(const FakeDrive& drive) : drive_(drive) {}
+  bool Requested() override { return after >= 0 && drive_.reads.size() >= static_cast<size_t>(after); }
+  int after = -1;
+
+ private:
+  const FakeDrive& drive_;
+};
+
 class MeasureTest : public ::testing::Test {
  protected:
   MeasureTest() {
@@ -23,6 +35,10 @@ class MeasureTest : public ::testing::Test {
     plan.Capacity = 1000000;
     plan.ZoneSectors = 4096;
     plan.Family = MediumFamily::kDvd;
+  }
+  void Run() {
+    drive.read_ok.assign(plan.Capacity, false);
+    TestDrive(run, drive, plan, stop, figures);
   }
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
@@ -35,22 +51,62 @@ class MeasureTest : public ::testing::Test {
     }
     return false;
   }
+  // Whether sector lba lies in one of the listed ranges.
+  static bool Listed(const RangeList& list, uint32_t lba) {
+    for (uint8_t i = 0; i < list.Listed; ++i) {
+      if (lba >= list.List[i].First && lba <= list.List[i].Last()) return true;
+    }
+    return false;
+  }
+  // Every sector the test set out to read is read (and was read whole by the drive),
+  // unreadable (and truly bad, found failing alone), or not read; the counts add up.
+  void ExpectHonest(const std::set<uint32_t>& bad) {
+    ASSERT_EQ(figures.Unreadable.Listed, figures.Unreadable.Ranges) << "the test's lists are whole";
+    ASSERT_EQ(figures.NotRead.Listed, figures.NotRead.Ranges);
+    for (uint8_t i = 0; i < figures.Unreadable.Listed; ++i) {
+      const SectorRange& r = figures.Unreadable.List[i];
+      for (uint32_t s = r.First; s <= r.Last(); ++s) EXPECT_EQ(bad.count(s), 1u) << s << " is readable";
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    if (plan.Scan) {
+      spans.emplace_back(0, plan.Capacity);
+    } else {
+      for (uint8_t i = 0; i < figures.ZoneCount; ++i) {
+        ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors, plan.BufferKib);
+        spans.emplace_back(zones.Zones[i].Start, zones.Zones[i].Start + zones.Zones[i].Sectors);
+      }
+    }
+    uint32_t read = 0;
+    for (const auto& span : spans) {
+      for (uint32_t s = span.first; s < span.second; ++s) {
+        if (Listed(figures.Unreadable, s) || Listed(figures.NotRead, s)) continue;
+        ++read;
+        if (!drive.read_ok[s]) {
+          ADD_FAILURE() << "sector " << s << " is counted read but never was";
+          return;
+        }
+      }
+    }
+    EXPECT_EQ(figures.SectorsRead, read);
+  }
+
   sim::SimPc pc;
   StatusConsole run{pc};
   FakeDrive drive;
+  StopAfter stop{drive};
   TestPlan plan;
   DriveFigures figures;
 };
 
 TEST_F(MeasureTest, TimesEachZoneAfterAnUntimedLeadAndInfersTheRotation) {
-  TestDrive(run, drive, plan, figures);
+  Run();
   ASSERT_EQ(figures.End, Ending::kComplete);
   ASSERT_EQ(figures.ZoneCount, kZoneCount);
-  ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors);
+  ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors, plan.BufferKib);
   const uint32_t lead = 1024;  // 2 MiB: the drive names no larger buffer
   for (uint8_t i = 0; i < kZoneCount; ++i) {
     const ZoneFigure& z = figures.Zones[i];
-    EXPECT_TRUE(z.Measured);
+    EXPECT_EQ(z.State, Timing::kTimed);
     EXPECT_EQ(z.Start, zones.Zones[i].Start + lead);
     EXPECT_EQ(z.Sectors, 4096u - lead);
     // No move inside a zone: only the transfer is timed.
@@ -63,13 +119,17 @@ TEST_F(MeasureTest, TimesEachZoneAfterAnUntimedLeadAndInfersTheRotation) {
   EXPECT_EQ(figures.Zones[0].KilobytesPerSecond(), 102400u);  // 2048 bytes in 20 us
   EXPECT_EQ(figures.InferredRotation(), Rotation::kCav);
   EXPECT_TRUE(figures.FirstAccessDone);
-  EXPECT_EQ(figures.UnreadableCount, 0u);
+  EXPECT_EQ(figures.PlannedSectors, 16u * 4096);
+  EXPECT_EQ(figures.SectorsRead, 16u * 4096);
+  EXPECT_EQ(figures.Unreadable.Sectors + figures.NotRead.Sectors, 0u);
+  EXPECT_EQ(figures.TimeLimitSeconds, 60u) << "three times a reading of a second and a half is less than a minute";
   EXPECT_TRUE(Shown("/dev/sr0: speed across the disc 100%"));
   EXPECT_TRUE(Shown("/dev/sr0: 16 zones, 102400 to 186182 kB/s (73.9x to 134.4x), CAV"));
 }
 
 TEST_F(MeasureTest, AccessTimesAreSingleSectorReadsFarApart) {
-  TestDrive(run, drive, plan, figures);
+  Run();
+  EXPECT_EQ(figures.Access, AccessState::kMeasured);
   EXPECT_EQ(figures.Random.Count, kRandomSeeks);
   EXPECT_EQ(figures.ThirdStroke.Count, kStrokeSeeks);
   EXPECT_EQ(figures.FullStroke.Count, kStrokeSeeks);
@@ -83,23 +143,242 @@ TEST_F(MeasureTest, AccessTimesAreSingleSectorReadsFarApart) {
   EXPECT_TRUE(Shown("/dev/sr0: random "));
 }
 
-TEST_F(MeasureTest, UnreadableSectorsAreRetriedOnceThenListedAndKeptOutOfTheCurve) {
-  drive.bad = {100, 101};
-  drive.flaky = {200};
-  TestDrive(run, drive, plan, figures);
+// Wherever a bad sector lies, and whichever phases meet it, it is listed and counted once;
+// one in a zone's untimed lead leaves the zone's speed alone, one in its timed span takes it.
+TEST_F(MeasureTest, EachUnreadableSectorCountsOnceAndOnlyItsOwnSpanLosesItsSpeed) {
+  struct Case {
+    const char* what;
+    std::set<uint32_t> bad;
+    uint8_t zone;   // the zone it lies in
+    Timing timing;  // that zone's figure
+    int failed;     // failed reads in all: what a bad sector costs
+  } cases[] = {
+      // The first access's sector, read again by zone 1's lead.
+      {"sector 0", {0}, 0, Timing::kTimed, 2 + 1},
+      {"in the lead", {16}, 0, Timing::kTimed, 1 + 2},
+      {"two in the lead", {100, 101}, 0, Timing::kTimed, 1 + 2 + 2},
+      {"in the timed span", {2000}, 0, Timing::kFailedReads, 1 + 2},
+      // Read by the last zone and by the full stroke's first move.
+      {"the last three", {999997, 999998, 999999}, 15, Timing::kFailedReads, 1 + 2 + 2 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimPc fresh_pc;
+    StatusConsole fresh{fresh_pc};
+    FakeDrive d;
+    d.bad = c.bad;
+    d.read_ok.assign(plan.Capacity, false);
+    StopAfter never(d);
+    DriveFigures f;
+    TestDrive(fresh, d, plan, never, f);
+    EXPECT_EQ(f.End, Ending::kComplete);
+    EXPECT_EQ(f.Unreadable.Sectors, c.bad.size());
+    ASSERT_EQ(f.Unreadable.Ranges, 1u);
+    EXPECT_EQ(f.Unreadable.List[0].First, *c.bad.begin());
+    EXPECT_EQ(f.Unreadable.List[0].Last(), *c.bad.rbegin());
+    EXPECT_EQ(f.NotRead.Sectors, 0u);
+    EXPECT_EQ(f.Zones[c.zone].State, c.timing);
+    EXPECT_EQ(f.Zones[c.zone].Unreadable, c.timing == Timing::kTimed ? 0u : c.bad.size());
+    for (uint8_t i = 0; i < f.ZoneCount; ++i) {
+      if (i != c.zone) {
+        EXPECT_EQ(f.Zones[i].State, Timing::kTimed) << int(i);
+      }
+    }
+    EXPECT_EQ(d.failed_reads, c.failed);
+    EXPECT_EQ(f.SectorsRead, f.PlannedSectors - c.bad.size());
+  }
+}
+
+// 1,000 bad sectors in a row cost a few dozen failed reads, not two for each sector: their
+// ends are found and listed, what lies between is left not read.
+TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
+  std::set<uint32_t> run_of_1000;
+  for (uint32_t s = 68000; s < 69000; ++s) run_of_1000.insert(s);  // in zone 2's timed span
+  for (bool scan : {false, true}) {
+    SCOPED_TRACE(scan ? "scan" : "zones");
+    plan.Scan = scan;
+    sim::SimPc clean_pc;
+    StatusConsole clean_screen{clean_pc};
+    FakeDrive clean;
+    StopAfter never(clean);
+    DriveFigures clean_figures;
+    TestDrive(clean_screen, clean, plan, never, clean_figures);
+
+    drive = FakeDrive();
+    drive.bad = run_of_1000;
+    figures = DriveFigures();
+    Run();
+    EXPECT_EQ(figures.End, Ending::kComplete);
+    EXPECT_LE(drive.failed_reads, 60);
+    EXPECT_LE(drive.now - clean.now, 10000000u) << "at most 10 s over the clean disc";
+    ASSERT_EQ(figures.Unreadable.Ranges, 2u);
+    EXPECT_EQ(figures.Unreadable.List[0].First, 68000u);
+    EXPECT_EQ(figures.Unreadable.List[1].First, 68999u);
+    EXPECT_EQ(figures.NotRead.Sectors, 998u);
+    EXPECT_EQ(figures.NotRead.List[0].State, SectorState::kFailed);
+    ExpectHonest(run_of_1000);
+    EXPECT_EQ(figures.SectorsRead, figures.PlannedSectors - 1000);
+  }
+}
+
+// A disc where no read succeeds: the jumps cross it in a few dozen failed reads, the map of
+// what failed closes up into one region, and only its ends are read sector by sector.
+// After a pause, here the failed reads of a bad run, a drive hands over what it read ahead
+// meanwhile: the scan times no sample for a lead's length after it.
+TEST_F(MeasureTest, TheScanTimesNothingForALeadAfterFailedReads) {
+  plan.Scan = true;
+  plan.BufferKib = 8192;  // a lead of 8 MiB: 4096 sectors
+  for (uint32_t s = 68000; s < 69000; ++s) drive.bad.insert(s);
+  Run();
+  uint16_t bad = static_cast<uint16_t>(68000 / figures.Samples.Sectors);
+  EXPECT_EQ(figures.SampleState[bad], Timing::kFailedReads);
+  // The sweep reads on from 69120; the next sample begins within 4096 sectors of it.
+  EXPECT_EQ(figures.SampleState[bad + 1], Timing::kFailedReads);
+  EXPECT_EQ(figures.SampleState[bad + 2], Timing::kTimed);
+  // Samples are the buffer long here: the start's lead is the first.
+  EXPECT_EQ(figures.SampleState[0], Timing::kLead);
+  EXPECT_EQ(figures.SampleState[1], Timing::kTimed);
+}
+
+TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
+  for (bool scan : {false, true}) {
+    SCOPED_TRACE(scan ? "scan" : "zones");
+    plan.Scan = scan;
+    drive = FakeDrive();
+    drive.all_fail = true;
+    figures = DriveFigures();
+    Run();
+    EXPECT_EQ(figures.End, Ending::kComplete);
+    EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
+    EXPECT_LT(drive.now, 60000000u) << "within the least time limit, though it never came to that";
+    EXPECT_EQ(figures.SectorsRead, 0u);
+    EXPECT_GE(figures.Unreadable.Sectors + figures.NotRead.Sectors, figures.PlannedSectors);
+    EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
+    EXPECT_TRUE(Shown(" sectors not read, in failed reads"));
+  }
+}
+
+// A time limit given ends the test where it falls; what is left is not read, never read.
+TEST_F(MeasureTest, ATimeLimitLeavesTheRestNotRead) {
+  plan.Scan = true;
+  plan.TimeLimitSeconds = 2;
+  Run();
+  EXPECT_EQ(figures.End, Ending::kTimeLimit);
+  EXPECT_EQ(figures.TimeLimitSeconds, 2u);
+  EXPECT_LE(drive.now, 2100000u);
+  ASSERT_EQ(figures.NotRead.Ranges, 1u);
+  EXPECT_EQ(figures.NotRead.List[0].Last(), plan.Capacity - 1);
+  EXPECT_EQ(figures.NotRead.List[0].State, SectorState::kUntried);
+  EXPECT_GT(figures.SectorsRead, 0u);
+  ExpectHonest({});
+  uint16_t timed = 0;
+  for (uint16_t i = 0; i < figures.Samples.Count; ++i) timed += figures.SampleState[i] == Timing::kTimed;
+  EXPECT_GT(timed, 0u);
+  EXPECT_LT(timed, figures.Samples.Count);
+  EXPECT_EQ(figures.SampleState[figures.Samples.Count - 1], Timing::kNotRead);
+}
+
+// The scan reads every sector once, front to back, and keeps 256 samples of the curve.
+TEST_F(MeasureTest, TheScanReadsEverySectorOnceAndKeepsTheCurve) {
+  plan.Scan = true;
+  Run();
   EXPECT_EQ(figures.End, Ending::kComplete);
-  ASSERT_EQ(figures.UnreadableCount, 2u);
-  EXPECT_EQ(figures.UnreadableSectors[0], 100u);
-  EXPECT_EQ(figures.UnreadableSectors[1], 101u);
-  EXPECT_EQ(figures.Zones[0].Unreadable, 2u);
-  uint32_t speeds[kZoneCount];
-  figures.ZoneSpeeds(speeds);
-  EXPECT_EQ(speeds[0], 0u);
-  EXPECT_NE(speeds[1], 0u);
-  int tries_of_100 = 0;
-  for (const auto& r : drive.reads) tries_of_100 += r.first == 100 && r.second == 1;
-  EXPECT_EQ(tries_of_100, 2);
-  EXPECT_TRUE(Shown("/dev/sr0: 2 unreadable sectors"));
+  uint32_t next = 0;
+  for (const auto& r : drive.reads) {
+    if (r.second == 1) continue;  // the first access and the access times
+    EXPECT_EQ(r.first, next);
+    next = r.first + r.second;
+  }
+  EXPECT_EQ(next, plan.Capacity);
+  ASSERT_EQ(figures.Samples.Count, kScanSamples);
+  // The first sample lies in the 2 MiB that the drive may have read ahead after the first access.
+  EXPECT_EQ(figures.SampleState[0], Timing::kLead);
+  for (uint16_t i = 1; i < kScanSamples; ++i) EXPECT_EQ(figures.SampleState[i], Timing::kTimed) << i;
+  EXPECT_EQ(figures.SampleKilobytesPerSecond(1), 102400u);
+  EXPECT_EQ(figures.InferredRotation(), Rotation::kCav);
+  uint32_t bars[kScanSamples];
+  EXPECT_EQ(figures.BarSpeeds(bars), kScanBars);
+  EXPECT_EQ(figures.SectorsRead, plan.Capacity);
+  EXPECT_TRUE(Shown("/dev/sr0: 255 samples, "));
+}
+
+// A span too short to time shows no speed; too few timed zones give no verdict; a disc too
+// small for any says so, and still has every sector read.
+TEST_F(MeasureTest, SmallDiscsGetNoFiguresTheyCannotBack) {
+  struct Case {
+    uint32_t capacity;
+    bool scan;
+    uint16_t spans;  // zones or samples
+    uint16_t timed;
+    Rotation rotation;
+    AccessState access;
+    const char* line;
+  } cases[] = {
+      {1, false, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
+       "/dev/sr0: too small to time: 1 sector, a zone needs 1536"},
+      {224, false, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
+       "/dev/sr0: too small to time: 224 sectors, a zone needs 1536"},
+      {224, true, 1, 0, Rotation::kTooFew, AccessState::kTooSmall,
+       "/dev/sr0: too small to time: 224 sectors, a sample needs 512"},
+      {5000, false, 3, 3, Rotation::kTooFew, AccessState::kTooSmall, "/dev/sr0: 3 zones, "},
+      // The model drive's speed changes only every 100,000 sectors: CLV at the start.
+      {16 * 1536, false, 16, 16, Rotation::kClv, AccessState::kMeasured, "/dev/sr0: 16 zones, "},
+      {20000, true, 39, 37, Rotation::kClv, AccessState::kMeasured, "/dev/sr0: 37 samples, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    plan.Capacity = c.capacity;
+    plan.Scan = c.scan;
+    pc.Screen.Clear();
+    drive = FakeDrive();
+    figures = DriveFigures();
+    Run();
+    uint32_t speeds[kScanSamples];
+    uint16_t n = figures.CurveSpeeds(speeds);
+    EXPECT_EQ(n, c.spans);
+    uint16_t timed = 0;
+    for (uint16_t i = 0; i < n; ++i) timed += speeds[i] != 0;
+    EXPECT_EQ(timed, c.timed);
+    EXPECT_EQ(figures.InferredRotation(), c.rotation);
+    EXPECT_EQ(figures.Access, c.access);
+    EXPECT_TRUE(Shown(c.line)) << c.line;
+    if (c.capacity <= 224) {
+      EXPECT_EQ(figures.SectorsRead, c.capacity);
+    }
+  }
+}
+
+// A stop asked for ends the test before its next read; the spans not reached are not read.
+TEST_F(MeasureTest, AnInterruptEndsTheTestAtTheNextRead) {
+  plan.ZoneSectors = 32768;  // 64 MiB zones: seconds of the model's time, for a time left
+  stop.after = 3000;
+  plan.Rewrites = true;
+  Run();
+  EXPECT_EQ(figures.End, Ending::kInterrupted);
+  EXPECT_EQ(drive.reads.size(), 3000u);
+  EXPECT_EQ(figures.Zones[0].State, Timing::kTimed);
+  EXPECT_EQ(figures.Zones[15].State, Timing::kNotRead);
+  EXPECT_EQ(figures.SectorsRead + figures.NotRead.Sectors, figures.PlannedSectors);
+  ExpectHonest({});
+  // On a terminal the line stays as it stood: its share, the time left, the count so far.
+  std::regex line(R"(/dev/sr0: speed across the disc 18%, 0:0\d left, 0 unreadable)");
+  bool found = false;
+  for (const std::string& row : Rows()) found = found || std::regex_search(row, line);
+  EXPECT_TRUE(found);
+}
+
+// In plain output a long phase ends a line at every tenth, with the time left.
+TEST_F(MeasureTest, PlainOutputGetsALineAtEveryTenth) {
+  plan.Rewrites = false;
+  Run();
+  std::vector<std::string> tenths;
+  std::regex tenth(R"(/dev/sr0: speed across the disc (\d+)%, \d+:\d\d left, 0 unreadable)");
+  for (const std::string& row : Rows()) {
+    std::smatch m;
+    if (std::regex_search(row, m, tenth)) tenths.push_back(m[1]);
+  }
+  EXPECT_EQ(tenths, (std::vector<std::string>{"10", "20", "30", "40", "50", "60", "70", "80", "90"}));
+  EXPECT_TRUE(Shown("/dev/sr0: speed across the disc 100%"));
 }
 
 TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
@@ -120,11 +399,12 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
     FakeDrive d;
     d.gone_after = c.after;
     d.gone_as = c.gone;
+    StopAfter never(d);
     DriveFigures f;
-    TestDrive(fresh_run, d, plan, f);
+    TestDrive(fresh_run, d, plan, never, f);
     EXPECT_EQ(f.End, c.end) << c.after;
     EXPECT_EQ(d.reads.size(), static_cast<size_t>(c.after) + 1) << "no read after the first that failed";
-    EXPECT_EQ(f.UnreadableCount, 0u);
+    EXPECT_EQ(f.Unreadable.Sectors, 0u);
     bool shown = false;
     for (const auto& row : fresh_pc.Screen.History()) {
       shown |= sim::ScreenModel::RowText(row).find(c.line) != std::string::npos;

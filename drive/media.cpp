@@ -62,6 +62,16 @@ uint32_t TimesOneXHundredths(uint64_t bytes_per_second, MediumFamily family) {
   return static_cast<uint32_t>(DivideRounded(bytes_per_second * 100, one_x));
 }
 
+uint32_t StatedOneXBytesPerSecond(MediumFamily family) {
+  return family == MediumFamily::kCd ? 176400 : OneXBytesPerSecond(family);
+}
+
+uint32_t StatedTimesOneXHundredths(uint32_t kilobytes_per_second, MediumFamily family) {
+  uint32_t one_x = StatedOneXBytesPerSecond(family);
+  if (one_x == 0) return 0;
+  return static_cast<uint32_t>(DivideRounded(uint64_t{kilobytes_per_second} * 1000 * 100, one_x));
+}
+
 const char* FamilyName(MediumFamily family) {
   switch (family) {
     case MediumFamily::kCd: return "CD";

@@ -18,7 +18,12 @@ bool StartsWith(const char* s, const char* prefix);
 // reason in error when it is missing or no whole number in range.
 bool TakeZoneSize(const char* option, const char* value, DriveOptions& o, Text& error);
 bool TakeRandomStart(const char* option, const char* value, DriveOptions& o, Text& error);
-// One more drive named; once: a name given before (in any case) is not taken again.
-bool TakeDevice(const char* name, bool once, DriveOptions& o, Text& error);
+bool TakeTimeLimit(const char* option, const char* value, DriveOptions& o, Text& error);
+// One more drive named, unless it was named before: the same word, or in any case.
+bool TakeDevice(const char* name, bool any_case, DriveOptions& o, Text& error);
+
+// Whether word is the option name (in any case, if so asked), alone (value null: it is the next
+// word) or with its value after "=" (value points there).
+bool OptionWithValue(const char* word, const char* name, const char*& value, bool any_case = false);
 
 }  // namespace korvo::drive

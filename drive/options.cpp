@@ -5,6 +5,7 @@ namespace korvo::drive {
 namespace {
 
 constexpr uint32_t kMaxZoneMib = 1024;
+constexpr uint32_t kMaxTimeLimit = 1000000;
 
 uint8_t Upper(char c) {
   uint8_t u = static_cast<uint8_t>(c);
@@ -57,9 +58,28 @@ bool TakeRandomStart(const char* option, const char* value, DriveOptions& o, Tex
   return ParseCount(value, 0, 0xFFFFFFFFu, o.SeekStart) || Refuse(option, " wants a whole number", error);
 }
 
-bool TakeDevice(const char* name, bool once, DriveOptions& o, Text& error) {
-  for (uint8_t i = 0; once && i < o.DeviceCount; ++i)
-    if (SameWordAnyCase(o.Devices[i], name)) return true;
+bool TakeTimeLimit(const char* option, const char* value, DriveOptions& o, Text& error) {
+  return ParseCount(value, 1, kMaxTimeLimit, o.TimeLimitSeconds) ||
+         Refuse(option, " wants a whole number of seconds from 1 to 1000000", error);
+}
+
+bool OptionWithValue(const char* word, const char* name, const char*& value, bool any_case) {
+  const char* rest = word;
+  for (const char* n = name; *n != '\0'; ++n, ++rest) {
+    if (any_case ? Upper(*rest) != Upper(*n) : *rest != *n) return false;
+  }
+  if (*rest == '\0') {
+    value = nullptr;
+    return true;
+  }
+  if (*rest != '=') return false;
+  value = rest + 1;
+  return true;
+}
+
+bool TakeDevice(const char* name, bool any_case, DriveOptions& o, Text& error) {
+  for (uint8_t i = 0; i < o.DeviceCount; ++i)
+    if (any_case ? SameWordAnyCase(o.Devices[i], name) : SameWord(o.Devices[i], name)) return true;
   if (o.DeviceCount == kMaxNamedDrives) {
     error = "at most ";
     error.AppendNumber(kMaxNamedDrives).Append(" drives can be named");

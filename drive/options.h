@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "base/text.h"
+#include "platform/drive_host.h"
 
 namespace korvo::drive {
 
@@ -17,18 +18,23 @@ struct DriveOptions {
   const char* JsonPath = nullptr;  // null: standard output
   uint32_t ZoneMib = 8;
   uint32_t SeekStart = 1;
+  bool Scan = false;              // every sector, in place of the zones
+  uint32_t TimeLimitSeconds = 0;  // 0: the default limit
   uint8_t DeviceCount = 0;  // 0: every drive of the machine
   const char* Devices[kMaxNamedDrives] = {};
 };
 
-// The words after the program's name, as Unix programs take them: --json [FILE] or
-// --json=FILE, --zone-size MIB, --random-start N, -h, --help, --version, and -- before names
-// that look like options; every other word names a device. False with a one-line reason for a
-// command line that makes no sense. The options point into words.
-bool ParseUnixOptions(const char* const* words, int count, DriveOptions& options, Text& error);
-// As DOS programs take them: /JSON FILE, /ZONE MIB, /RANDOM N, /?, /H, /VERSION in any case,
-// the Unix spellings too, and drives as a letter with a colon, each tested once.
-bool ParseDosOptions(const char* const* words, int count, DriveOptions& options, Text& error);
+// The words after the program's name, as Unix programs take them: --json [FILE],
+// --zone-size MIB, --random-start N, --time-limit SECONDS (each value also after "="), --scan,
+// -h, --help, --version, and -- before names that look like options; every other word names
+// a device, each tested once. The word after --json is its FILE unless it begins with "-" or
+// names a drive (host.NamesDrive); --json=FILE takes any FILE. False with a one-line reason
+// for a command line that makes no sense. The options point into words.
+bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
+// As DOS programs take them: /JSON FILE, /ZONE MIB, /RANDOM N, /TIME SECONDS, /SCAN, /?, /H,
+// /VERSION in any case, the Unix spellings too, and drives as a letter with a colon, each
+// tested once.
+bool ParseDosOptions(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
 
 // Splits the command tail DOS keeps for a program (count bytes, which may end early at a CR)
 // into words at blanks and tabs, copied into buffer (at least count + 1 bytes); at most

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/fakes/fake_drive_host.h"
+
 namespace korvo::drive {
 namespace {
 
@@ -20,7 +22,10 @@ Parsed Parse(const std::vector<const char*>& words, bool dos = false) {
   Parsed p{};
   Text error;
   int n = static_cast<int>(words.size());
-  p.ok = dos ? ParseDosOptions(words.data(), n, p.options, error) : ParseUnixOptions(words.data(), n, p.options, error);
+  // The fake takes names under /dev/sr for drives, as the Linux host takes block devices.
+  fakes::FakeDriveHost host;
+  p.ok = dos ? ParseDosOptions(words.data(), n, host, p.options, error)
+             : ParseUnixOptions(words.data(), n, host, p.options, error);
   p.error = error.CStr();
   for (uint8_t i = 0; i < p.options.DeviceCount; ++i) p.devices.push_back(p.options.Devices[i]);
   if (p.options.JsonPath != nullptr) p.json = p.options.JsonPath;
@@ -48,7 +53,9 @@ TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
       {{"--json", "out.json"}, true, "out.json", {}},
       {{"--json", "-"}, true, "", {}},                         // - is standard output too
       {{"--json=r.json", "/dev/sr1"}, true, "r.json", {"/dev/sr1"}},
-      {{"--json", "/dev/sr0"}, true, "", {"/dev/sr0"}},        // a device, not a file
+      {{"--json", "/dev/sr0"}, true, "", {"/dev/sr0"}},        // a drive, not a file
+      {{"--json", "/dev/full", "/dev/sr0"}, true, "/dev/full", {"/dev/sr0"}},  // a file, not a drive
+      {{"--json=/dev/sr0"}, true, "/dev/sr0", {}},             // after = always the FILE
       {{"--json", "--random-start", "3"}, true, "", {}},
       {{"/dev/sr0", "--json", "x", "/dev/sr1"}, true, "x", {"/dev/sr0", "/dev/sr1"}},
       {{"--", "--json"}, false, "", {"--json"}},               // after -- only devices
@@ -63,11 +70,19 @@ TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
 }
 
 TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
-  Parsed p = Parse({"--zone-size", "32", "--random-start", "4000000000"});
-  ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.options.ZoneMib, 32u);
-  EXPECT_EQ(p.options.SeekStart, 4000000000u);
+  for (std::vector<const char*> words : {std::vector<const char*>{"--zone-size", "32", "--random-start", "4000000000",
+                                                                  "--time-limit", "90", "--scan"},
+                                         std::vector<const char*>{"--zone-size=32", "--random-start=4000000000",
+                                                                  "--time-limit=90", "--scan"}}) {
+    Parsed p = Parse(words);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.ZoneMib, 32u);
+    EXPECT_EQ(p.options.SeekStart, 4000000000u);
+    EXPECT_EQ(p.options.TimeLimitSeconds, 90u);
+    EXPECT_TRUE(p.options.Scan);
+  }
   EXPECT_EQ(Parse({}).options.ZoneMib, 8u);
+  EXPECT_EQ(Parse({}).options.TimeLimitSeconds, 0u);
   struct Case {
     std::vector<const char*> words;
     const char* error;
@@ -78,7 +93,12 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
       {{"--random-start", "-1"}, "--random-start wants a whole number"},
       {{"--random-start", "99999999999"}, "--random-start wants a whole number"},
       {{"--random-start", "7x"}, "--random-start wants a whole number"},
+      {{"--zone-size="}, "--zone-size wants a whole number of MiB from 1 to 1024"},
+      {{"--time-limit", "0"}, "--time-limit wants a whole number of seconds from 1 to 1000000"},
+      {{"--scan=1"}, "unknown option --scan=1"},
+      {{"--zone-sizes=2"}, "unknown option --zone-sizes=2"},
       {{"--speed"}, "unknown option --speed"},
+      {{"/dev/sr0", ""}, "'' is no device: an empty name (name a drive such as /dev/sr0)"},
   };
   for (const Case& c : cases) {
     Parsed bad = Parse(c.words);
@@ -89,15 +109,25 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
   EXPECT_TRUE(Parse({"--version"}).options.Version);
 }
 
+TEST(DriveOptionsTest, ADriveNamedTwiceIsTestedOnce) {
+  EXPECT_EQ(Parse({"/dev/sr0", "/dev/sr1", "/dev/sr0"}).devices, (std::vector<std::string>{"/dev/sr0", "/dev/sr1"}));
+  // Unix names tell the case of their letters.
+  EXPECT_EQ(Parse({"/dev/sr0", "/dev/SR0"}).devices.size(), 2u);
+}
+
 TEST(DriveOptionsTest, DosTakesBothSpellingsOfEachOption) {
-  for (const char* line : {" /JSON OUT.JSN /ZONE 2 /RANDOM 7 d: E:", " --json OUT.JSN --zone-size 2 --random-start 7 D: e:",
-                           "\t/json OUT.JSN  /zone 2\t/Random 7 D: E: d:"}) {
+  for (const char* line : {" /JSON OUT.JSN /ZONE 2 /RANDOM 7 /SCAN /TIME 30 d: E:",
+                           " --json OUT.JSN --zone-size 2 --random-start 7 --scan --time-limit 30 D: e:",
+                           " --json=OUT.JSN --zone-size=2 --random-start=7 --SCAN --time-limit=30 D: e:",
+                           "\t/json OUT.JSN  /zone 2\t/Random 7 /scan /time 30 D: E: d:"}) {
     SCOPED_TRACE(line);
     Parsed p = ParseTail(line);
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.json, "OUT.JSN");
     EXPECT_EQ(p.options.ZoneMib, 2u);
     EXPECT_EQ(p.options.SeekStart, 7u);
+    EXPECT_TRUE(p.options.Scan);
+    EXPECT_EQ(p.options.TimeLimitSeconds, 30u);
     ASSERT_EQ(p.devices.size(), 2u) << "a drive named twice is tested once";
     EXPECT_EQ(std::toupper(p.devices[0][0]), 'D');
     EXPECT_EQ(std::toupper(p.devices[1][0]), 'E');
@@ -137,6 +167,8 @@ TEST(DriveOptionsTest, DosWrongCommandLines) {
       {"--zone-size 8x", "--zone-size wants a whole number of MiB from 1 to 1024"},
       {"/RANDOM 4294967296", "/RANDOM wants a whole number"},
       {"/RANDOM", "/RANDOM wants a whole number"},
+      {"/TIME 0", "/TIME wants a whole number of seconds from 1 to 1000000"},
+      {"--time-limit=x", "--time-limit wants a whole number of seconds from 1 to 1000000"},
       {"/FAST", "unknown option or drive /FAST"},
       {"DD:", "unknown option or drive DD:"},
       {"1:", "unknown option or drive 1:"},

@@ -2,6 +2,7 @@
 
 #include "base/build_settings.h"
 #include "console/console.h"
+#include "drive/document.h"
 #include "drive/format.h"
 #include "drive/measure.h"
 
@@ -9,14 +10,28 @@ namespace korvo::drive {
 
 namespace {
 
+// The host's interrupt, as a drive's test asks for it between reads.
+class HostStop final : public StopRequest {
+ public:
+  explicit HostStop(DriveHost& host) : host_(host) {}
+  bool Requested() override {
+    Text what;
+    return host_.Interruption(what) != 0;
+  }
+
+ private:
+  DriveHost& host_;
+};
+
 struct DriveRun {
   DriveRun(DriveHost& host, const Conventions& ways, const DriveOptions& options)
-      : Host(host), Ways(ways), Options(options), Screen(host.Screen()) {}
+      : Host(host), Ways(ways), Options(options), Screen(host.Screen()), Stop(host) {}
 
   DriveHost& Host;
   const Conventions& Ways;
   const DriveOptions& Options;
   StatusConsole Screen;
+  HostStop Stop;
 };
 
 Text ProgramVersion() {
@@ -54,7 +69,8 @@ Text DescribeMedium(const Identity& id) {
   return t;
 }
 
-TestPlan PlanFor(const DriveOptions& options, const Identity& id) {
+TestPlan PlanFor(DriveRun& run, const Identity& id) {
+  const DriveOptions& options = run.Options;
   TestPlan plan;
   plan.Device = id.Shown;
   plan.Capacity = id.Capacity;
@@ -62,6 +78,9 @@ TestPlan PlanFor(const DriveOptions& options, const Identity& id) {
   plan.BufferKib = id.HasCapabilities ? id.BufferKib : 0;
   plan.SeekStart = options.SeekStart;
   plan.Family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  plan.Scan = options.Scan;
+  plan.TimeLimitSeconds = options.TimeLimitSeconds;
+  plan.Rewrites = run.Host.ScreenRewrites();
   return plan;
 }
 
@@ -84,27 +103,55 @@ bool Testable(DriveRun& run, DriveEntry& e) {
   return true;
 }
 
-void TestOne(DriveRun& run, const char* name, DriveEntry& e) {
+// The entry of a drive already tested under another name, or null.
+const DriveEntry* TestedBefore(const DriveEntry* entries, uint8_t count, const Identity& id) {
+  for (uint8_t i = 0; id.Unit != 0 && i < count; ++i) {
+    if (entries[i].Id.Unit == id.Unit) return &entries[i];
+  }
+  return nullptr;
+}
+
+void ShowInterruption(DriveRun& run, const DriveEntry& e, const Text& what) {
+  Text t("interrupted by ");
+  t.Append(what).Append(": test ended");
+  ShowLine(run, e.Id, t, colour::kRed);
+}
+
+// Opens and tests one drive into entries[index]; false when it is a drive tested before under
+// another name, whose entry is then left free.
+bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index) {
+  DriveEntry& e = entries[index];
   DrivePort* port = nullptr;
   Text note;
   Text hint;
-  switch (run.Host.OpenDrive(name, e.Id, port, note, hint)) {
-    case Opening::kNotADrive: return Refuse(run, e, Outcome::kNotADrive, note, colour::kRed);
-    case Opening::kNoDisc: return Refuse(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow);
-    case Opening::kFailed: return Refuse(run, e, Outcome::kNoAccess, note, colour::kRed);
+  Opening opening = run.Host.OpenDrive(name, e.Id, port, note, hint);
+  const DriveEntry* before = opening == Opening::kOpen ? TestedBefore(entries, index, e.Id) : nullptr;
+  if (before != nullptr) {
+    ShowLine(run, e.Id, Text("the same drive as ").Append(before->Id.Device).Append(": tested once"), colour::kWhite);
+    e.Id = Identity();  // the entry is free again; its open filled only this
+    return false;
+  }
+  switch (opening) {
+    case Opening::kNotADrive: Refuse(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
+    case Opening::kNoDisc: Refuse(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
+    case Opening::kFailed: Refuse(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
     case Opening::kNoAccess:
       ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
       ShowLine(run, e.Id, note, colour::kRed);
       e.Result = Outcome::kNoAccess;
       e.Note = hint;
-      return;
+      return true;
     case Opening::kOpen: break;
   }
   ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
-  if (!Testable(run, e)) return;
+  if (!Testable(run, e)) return true;
   ShowLine(run, e.Id, DescribeMedium(e.Id), colour::kWhite);
-  TestDrive(run.Screen, *port, PlanFor(run.Options, e.Id), e.Figures);
-  NoteEnding(e);
+  TestDrive(run.Screen, *port, PlanFor(run, e.Id), run.Stop, e.Figures);
+  Text what;
+  run.Host.Interruption(what);
+  NoteEnding(e, what);
+  if (e.Result == Outcome::kInterrupted) ShowInterruption(run, e, what);
+  return true;
 }
 
 uint8_t Worst(uint8_t a, uint8_t b) { return a > b ? a : b; }
@@ -116,7 +163,8 @@ void ShowCount(DriveRun& run, uint8_t count) {
   ShowDone(run.Screen, t, colour::kWhite);
 }
 
-// Tests the drives named, or else every drive of the machine; how many entries it filled.
+// Tests the drives named, or else every drive of the machine, until the run is interrupted;
+// how many entries it filled.
 uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
   const DriveOptions& o = run.Options;
   uint8_t count = 0;
@@ -127,26 +175,32 @@ uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
     while (count < capacity && run.Host.DriveName(count, name)) ++count;
   }
   ShowCount(run, count);
-  for (uint8_t i = 0; i < count; ++i) {
+  uint8_t filled = 0;
+  for (uint8_t i = 0; i < count && !run.Stop.Requested(); ++i) {
     if (o.DeviceCount == 0) run.Host.DriveName(i, name);
-    TestOne(run, o.DeviceCount != 0 ? o.Devices[i] : name.CStr(), entries[i]);
+    if (TestOne(run, o.DeviceCount != 0 ? o.Devices[i] : name.CStr(), entries, filled)) ++filled;
   }
-  return count;
+  return filled;
 }
 
-// False when the document did not reach its file whole.
-bool WriteDocument(DriveRun& run, Sink& out, const DriveEntry* entries, uint8_t count, uint8_t code) {
+// False when the document did not reach its file whole, with the reason.
+bool WriteDocument(DriveRun& run, Sink& out, const DriveEntry* entries, uint8_t count, const Text& interruption,
+                   uint8_t code, Text& reason) {
   RunFacts facts;
   facts.Version = ProgramVersion();
   facts.Kernel = run.Host.SystemName();
   facts.ZoneBytes = run.Options.ZoneMib * 1024 * 1024;
   facts.SeekStart = run.Options.SeekStart;
+  facts.Scan = run.Options.Scan;
+  facts.TimeLimitSeconds = run.Options.TimeLimitSeconds;
   JsonWriter json(out);
   WriteJsonStart(json, facts);
   for (uint8_t i = 0; i < count; ++i) WriteJsonDrive(json, entries[i]);
-  WriteJsonEnd(json, code);
+  WriteJsonEnd(json, interruption, code);
   bool whole = json.Finish();
-  return run.Host.CloseDocument() && whole;
+  Closing closing = run.Host.CloseDocument(reason);
+  if (closing == Closing::kRemoved) reason.Append("; file removed");
+  return closing == Closing::kWhole && whole;
 }
 
 uint8_t End(DriveHost& host, uint8_t code) {
@@ -168,8 +222,17 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
     t.AppendChar(' ').Append(ProgramVersion()).AppendChar('\n');
     host.Report().Put(t.Data(), t.Length());
   }
-  host.FlushReport();
-  return End(host, 0);
+  return End(host, host.FlushReport() ? 0 : exit_code::kOutput);
+}
+
+// The exit code of the drives' endings, or the interrupt's.
+uint8_t CodeOf(const DriveEntry* entries, uint8_t tested, uint8_t interrupt) {
+  uint8_t code = tested == 0 ? exit_code::kNoDrive : exit_code::kTested;
+  for (uint8_t i = 0; i < tested; ++i) {
+    const DriveFigures& f = entries[i].Figures;
+    code = Worst(code, ExitCodeOf(entries[i].Result, f.Unreadable.Sectors + f.NotRead.Sectors));
+  }
+  return interrupt != 0 ? interrupt : code;
 }
 
 }  // namespace
@@ -178,11 +241,12 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
                         DriveEntry* entries, uint8_t capacity) {
   DriveOptions options;
   Text error;
-  if (!ways.Parse(words, count, options, error)) return WrongCommand(host, ways, error);
+  if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
   Sink* document = nullptr;
+  Text made;
   if (options.Json) {
-    document = host.CreateDocument(options.JsonPath, error);
+    document = host.CreateDocument(options.JsonPath, made, error);
     if (document == nullptr) {
       host.Say(Text(ways.Program).Append(": ").Append(error));
       return End(host, exit_code::kOutput);
@@ -190,18 +254,26 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   }
 
   DriveRun run(host, ways, options);
+  if (options.JsonPath != nullptr && !(made == options.JsonPath)) {
+    ShowDone(run.Screen, Text(options.JsonPath).Append(" is there: JSON to ").Append(made), colour::kYellow);
+  }
   uint8_t tested = TestDrives(run, entries, capacity);
-  uint8_t code = tested == 0 ? exit_code::kNoDrive : exit_code::kTested;
-  for (uint8_t i = 0; i < tested; ++i)
-    code = Worst(code, ExitCodeOf(entries[i].Result, entries[i].Figures.UnreadableCount));
+  Text interruption;
+  uint8_t code = CodeOf(entries, tested, host.Interruption(interruption));
+  if (!interruption.Empty() && (tested == 0 || entries[tested - 1].Result != Outcome::kInterrupted)) {
+    ShowDone(run.Screen, Text("interrupted by ").Append(interruption), colour::kRed);
+  }
 
   Sink& report = host.Report();
   report.Put("\n", 1);
-  for (uint8_t i = 0; i < tested; ++i) WriteReport(report, entries[i], *ways.Glyphs);
-  host.FlushReport();
-  if (document != nullptr && !WriteDocument(run, *document, entries, tested, code)) {
-    ShowDone(run.Screen, "the JSON document could not be written whole", colour::kRed);
-    code = exit_code::kOutput;
+  for (uint8_t i = 0; i < tested; ++i) WriteReport(report, entries[i], ways.Style);
+  if (!host.FlushReport()) {
+    host.Say(Text(ways.Program).Append(": the report could not be written whole"));
+    code = Worst(code, exit_code::kOutput);
+  }
+  if (document != nullptr && !WriteDocument(run, *document, entries, tested, interruption, code, error)) {
+    ShowDone(run.Screen, Text("JSON not written whole: ").Append(error), colour::kRed);
+    code = Worst(code, exit_code::kOutput);
   }
   return End(host, code);
 }

@@ -13,12 +13,12 @@ namespace korvo::drive {
 // How the system's programs are called and speak: the command line and its help, the
 // program's name in its own messages, the characters its screen takes.
 struct Conventions {
-  bool (*Parse)(const char* const* words, int count, DriveOptions& options, Text& error);
+  bool (*Parse)(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
   const char* Usage;
   const char* Program;   // "korvo-drive": what starts the program's own messages
   const char* HelpHint;  // "Try 'korvo-drive --help'."
   const char* NoDrive;   // the status line of a machine without drives
-  const SparkGlyphs* Glyphs;
+  ReportStyle Style;
 };
 
 // --options and device paths, UTF-8.
@@ -27,8 +27,9 @@ extern const Conventions kUnixConventions;
 extern const Conventions kDosConventions;
 
 // words: the command line after the program's name. entries: room for the findings of
-// capacity drives; drives beyond them are not tested. Ends the program through the host and
-// returns the exit code it ended with.
+// capacity drives; drives beyond them are not tested. An interrupt ends the test under way:
+// the report and the document then hold what was measured. Ends the program through the host
+// and returns the exit code it ended with.
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
                         DriveEntry* entries, uint8_t capacity);
 

@@ -68,7 +68,7 @@ TEST_F(ProgramTest, ADocumentThatCannotBeMadeEndsTheRunBeforeAnyDrive) {
   host.AddDrive("/dev/sr0");
   host.refuse_document = true;
   EXPECT_EQ(Run({"--json", "old.json"}), exit_code::kOutput);
-  EXPECT_EQ(host.said, "korvo-drive: cannot create old.json: File exists\n");
+  EXPECT_EQ(host.said, "korvo-drive: cannot create old.json: Permission denied\n");
   EXPECT_TRUE(host.opened.empty());
 }
 
@@ -167,7 +167,97 @@ TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
   host.document_breaks = true;
   EXPECT_EQ(Run({"--json"}), exit_code::kOutput);
   EXPECT_EQ(host.document_path, "-");
-  EXPECT_EQ(Status().back(), "the JSON document could not be written whole|4");
+  EXPECT_EQ(Status().back(), "JSON not written whole: No space left on device; file removed|4");
+}
+
+TEST_F(ProgramTest, AReportThatCannotBeWrittenEndsWithSix) {
+  host.AddDrive("/dev/sr0", 100000);
+  host.report_breaks = true;
+  EXPECT_EQ(Run({}), exit_code::kOutput);
+  EXPECT_EQ(host.said, "korvo-drive: the report could not be written whole\n");
+}
+
+// A name that is taken is never written over: the document goes beside it, and says so.
+TEST_F(ProgramTest, ADocumentWhoseNameIsTakenGoesBesideIt) {
+  host.AddDrive("/dev/sr0", 100000);
+  host.files = {"r.json", "r.json-1"};
+  EXPECT_EQ(Run({"--json", "r.json"}), exit_code::kTested);
+  EXPECT_EQ(host.document_path, "r.json-2");
+  EXPECT_EQ(Status().front(), "r.json is there: JSON to r.json-2|14");
+}
+
+// An interrupt ends the test under way: that drive is marked, no other is begun, and the
+// report and the document hold what was measured, with the interrupt's exit code.
+TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
+  struct Case {
+    uint8_t code;
+    const char* what;
+    size_t after;  // reads before it
+    std::vector<std::string> opened;
+    const char* line;
+  } cases[] = {
+      {143, "SIGTERM", 300, {"/dev/sr0"}, "/dev/sr0: interrupted by SIGTERM: test ended|4"},
+      {255, "Ctrl-C", 0, {}, "interrupted by Ctrl-C|4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDriveHost h;
+    h.AddDrive("/dev/sr0", 200000);
+    h.AddDrive("/dev/sr1", 200000);
+    h.interrupt_code = c.code;
+    h.interrupt_what = c.what;
+    h.interrupt_after = c.after;
+    const char* words[] = {"--json", "out.json"};
+    DriveEntry e[2];
+    EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 2, e, 2), c.code);
+    EXPECT_EQ(h.opened, c.opened);
+    EXPECT_EQ(sim::StatusTexts(h.pc.Screen).back(), c.line);
+    EXPECT_NE(h.document.text.find(std::string("\"interrupted\": \"") + c.what + "\""), std::string::npos);
+    EXPECT_NE(h.document.text.find("\"exit_code\": " + std::to_string(c.code)), std::string::npos);
+    EXPECT_TRUE(h.closed_document);
+    if (c.after == 0) {
+      EXPECT_NE(h.document.text.find("\"drives\": []"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(h.report.text.find(std::string("  result           interrupted: ") + c.what + "\n"), std::string::npos)
+        << h.report.text;
+    EXPECT_EQ(h.report.text.find("/dev/sr1"), std::string::npos) << "no drive begun after it";
+    EXPECT_NE(h.document.text.find("\"result\": \"interrupted\""), std::string::npos);
+    EXPECT_NE(h.document.text.find("\"timing\": \"timed\""), std::string::npos) << "the zones read before it";
+    EXPECT_NE(h.document.text.find("\"timing\": \"not read\""), std::string::npos) << "and those after";
+  }
+}
+
+// Two names of one drive (a link to it) test it once.
+TEST_F(ProgramTest, ADriveUnderTwoNamesIsTestedOnce) {
+  host.AddDrive("/dev/sr0", 100000).Id.Unit = 11 << 20;
+  host.AddDrive("/dev/cdrom", 100000).Id.Unit = 11 << 20;
+  EXPECT_EQ(Run({"/dev/sr0", "/dev/cdrom"}), exit_code::kTested);
+  EXPECT_TRUE(Shown("/dev/cdrom: the same drive as /dev/sr0: tested once|15"));
+  EXPECT_EQ(host.report.text.find("/dev/cdrom"), std::string::npos);
+}
+
+// A report of zones says how much of the disc it read, and how to read all of it, in each
+// system's spelling.
+TEST_F(ProgramTest, AReportOfZonesPointsToTheScan) {
+  struct Case {
+    const Conventions& ways;
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {kUnixConventions, "/dev/sr0",
+       "  read             65536 of 65536 sectors in 16 zones (--scan reads all 1000000)\n"},
+      {kDosConventions, "D:",
+       "  read             65536 of 65536 sectors in 16 zones (/SCAN reads all 1000000)\n"},
+  };
+  for (const Case& c : cases) {
+    FakeDriveHost h;
+    h.AddDrive(c.name);
+    DriveEntry e[1];
+    RunDriveProgram(h, c.ways, nullptr, 0, e, 1);
+    EXPECT_NE(h.report.text.find(c.line), std::string::npos) << h.report.text;
+    EXPECT_NE(h.report.text.find("  unreadable       none in the 128.0 MiB read\n"), std::string::npos);
+  }
 }
 
 TEST_F(ProgramTest, DrivesBeyondTheRoomForThemAreNotTested) {

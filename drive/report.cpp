@@ -13,6 +13,7 @@ const SparkGlyphs kUtf8Glyphs = {
 namespace {
 
 constexpr uint8_t kLabelWidth = 17;
+constexpr uint8_t kScanRows = 8;
 
 // Lengths of a UTF-8 sequence by its first byte: 0 for a byte that cannot start one.
 uint8_t SequenceLength(uint8_t c) {
@@ -66,6 +67,10 @@ void PadLeft(Text& t, const Text& value, uint8_t width) {
   t.Append(value);
 }
 
+MediumFamily FamilyOf(const Identity& id) {
+  return id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+}
+
 // Items joined by ", ", a line carried on under the label where it would pass 78 columns.
 class ListLine {
  public:
@@ -101,10 +106,10 @@ void PutShort(Sink& out, const char* label, const char* value) {
 // A speed the drive states, in kB/s and as a multiple of the medium's 1x where it is known.
 void AppendStatedSpeed(Text& t, const Identity& id, uint32_t kilobytes) {
   t.AppendNumber(kilobytes).Append(" kB/s");
-  MediumFamily f = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  MediumFamily f = FamilyOf(id);
   if (f == MediumFamily::kUnknown) return;
   t.Append(" (");
-  AppendTimes(t, TimesOneXHundredths(uint64_t{kilobytes} * 1000, f));
+  AppendTimes(t, StatedTimesOneXHundredths(kilobytes, f));
   t.Append(" ").Append(FamilyName(f)).AppendChar(')');
 }
 
@@ -232,7 +237,22 @@ void PutIdentity(Sink& out, const DriveEntry& e) {
   }
 }
 
-void PutZones(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
+// A speed row's figures: kB/s and times 1x, or dashes.
+void PutSpeed(Text& t, uint64_t sectors, uint64_t microseconds, MediumFamily family) {
+  Text v;
+  if (microseconds != 0) v.AppendNumber(KilobytesPerSecond(sectors, microseconds));
+  else v.Append("-");
+  PadLeft(t, v, 9);
+  v.Clear();
+  if (microseconds != 0 && family != MediumFamily::kUnknown) {
+    AppendTimes(v, TimesOneX(sectors, microseconds, family));
+  } else {
+    v.Append("-");
+  }
+  PadLeft(t, v, 10);
+}
+
+void PutZones(Sink& out, const DriveFigures& f) {
   Text t = Labelled("speed");
   t.Append("zone  first sector     kB/s  times 1x");
   PutLine(out, t);
@@ -245,27 +265,59 @@ void PutZones(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
     v.Clear();
     v.AppendNumber(z.Start);
     PadLeft(t, v, 14);
-    v.Clear();
-    if (z.Measured) v.AppendNumber(z.KilobytesPerSecond()); else v.Append("-");
-    PadLeft(t, v, 9);
-    v.Clear();
-    if (z.Measured && f.Family != MediumFamily::kUnknown) {
-      AppendTimes(v, TimesOneXHundredths(z.BytesPerSecond(), f.Family));
-    } else {
-      v.Append("-");
-    }
-    PadLeft(t, v, 10);
-    if (z.Unreadable != 0) t.Append("  ").AppendNumber(z.Unreadable).Append(" unreadable");
+    bool timed = z.State == Timing::kTimed;
+    PutSpeed(t, z.Sectors, timed ? z.Microseconds : 0, f.Family);
+    if (!timed) t.Append("  ").Append(TimingName(z.State));
+    if (z.Unreadable != 0) t.Append(", ").AppendNumber(z.Unreadable).Append(" unreadable");
+    if (z.NotRead != 0 && z.State != Timing::kNotRead) t.Append(", ").AppendNumber(z.NotRead).Append(" not read");
     PutLine(out, t);
   }
-  t = Labelled("curve");
+}
+
+// The scan's speed in eighths of the disc, each its timed samples' sectors over their time.
+void PutScan(Sink& out, const DriveFigures& f) {
+  Text t = Labelled("scan");
+  t.AppendNumber(f.PlannedSectors).Append(" sectors in ");
+  AppendSeconds(t, f.ReadMicroseconds);
+  t.Append(", ").AppendNumber(f.Samples.Count).Append(f.Samples.Count == 1 ? " sample" : " samples");
+  PutLine(out, t);
+  t = Labelled("speed");
+  t.Append("part  first sector     kB/s  times 1x");
+  PutLine(out, t);
+  uint16_t rows = f.Samples.Count < kScanRows ? f.Samples.Count : kScanRows;
+  for (uint16_t row = 0; row < rows; ++row) {
+    uint16_t from = static_cast<uint16_t>(uint32_t{f.Samples.Count} * row / rows);
+    uint16_t to = static_cast<uint16_t>(uint32_t{f.Samples.Count} * (row + 1) / rows);
+    uint64_t sectors = 0;
+    uint64_t microseconds = 0;
+    for (uint16_t i = from; i < to; ++i) {
+      if (f.SampleState[i] != Timing::kTimed) continue;
+      sectors += SampleLength(f.Samples, f.Capacity, i);
+      microseconds += f.SampleMicroseconds[i];
+    }
+    t = Labelled("");
+    Text v;
+    v.AppendNumber(row + 1u);
+    PadLeft(t, v, 4);
+    v.Clear();
+    v.AppendNumber(SampleStart(f.Samples, from));
+    PadLeft(t, v, 14);
+    PutSpeed(t, sectors, microseconds, f.Family);
+    PutLine(out, t);
+  }
+}
+
+void PutCurve(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
+  Text t = Labelled("curve");
   out.Put(t.Data(), t.Length());
   PutSparkline(out, f, glyphs);
-  uint32_t speeds[kZoneCount];
-  f.ZoneSpeeds(speeds);
+  Rotation r = f.InferredRotation();
   t = "  ";
-  t.Append(RotationName(f.InferredRotation())).Append(", outer/inner ");
-  AppendFixed(t, OuterToInnerHundredths(speeds, f.ZoneCount), 2);
+  t.Append(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
+  if (r != Rotation::kTooFew) {
+    t.Append(", outer/inner ");
+    AppendFixed(t, f.OuterToInner(), 2);
+  }
   PutLine(out, t);
 }
 
@@ -278,59 +330,122 @@ void PutAccess(Sink& out, const char* label, const AccessFigure& a) {
   PutLine(out, t);
 }
 
-void PutErrors(Sink& out, const DriveFigures& f) {
-  Text t = Labelled("unreadable");
-  if (f.UnreadableCount == 0) {
-    t.Append("none");
+void PutAccessTimes(Sink& out, const DriveFigures& f) {
+  if (f.Access == AccessState::kTooSmall) {
+    Text t = Labelled("access times");
+    t.Append("none: the disc is too small to move past the drive's cache");
     PutLine(out, t);
     return;
   }
-  t.AppendNumber(f.UnreadableCount).Append(" sectors:");
-  for (uint8_t i = 0; i < f.Listed; ++i) {
-    Text n;
-    n.AppendChar(' ').AppendNumber(f.UnreadableSectors[i]);
-    if (t.Length() + n.Length() > 78) {
+  PutAccess(out, "random access", f.Random);
+  PutAccess(out, "1/3 stroke", f.ThirdStroke);
+  PutAccess(out, "full stroke", f.FullStroke);
+}
+
+// "10000-10999" for a range, "3000" for one sector.
+Text RangeText(const SectorRange& r) {
+  Text t;
+  t.AppendNumber(r.First);
+  if (r.Count > 1) t.AppendChar('-').AppendNumber(r.Last());
+  return t;
+}
+
+const char* Reason(const SectorRange& r) {
+  return r.State == SectorState::kFailed ? " (in failed reads)" : " (not tried)";
+}
+
+// label: "N sectors in K ranges: " and the ranges listed, wrapped within 78 columns; with
+// reasons, why each was not read, once for all when they share it.
+void PutRanges(Sink& out, const char* label, const RangeList& list, bool reasons) {
+  bool shared = true;
+  for (uint8_t i = 1; i < list.Listed; ++i) shared = shared && list.List[i].State == list.List[0].State;
+  Text t = Labelled(label);
+  t.AppendNumber(list.Sectors).Append(list.Sectors == 1 ? " sector" : " sectors");
+  if (list.Ranges > 1) t.Append(" in ").AppendNumber(list.Ranges).Append(" ranges");
+  if (reasons && shared) t.Append(Reason(list.List[0]));
+  t.AppendChar(':');
+  for (uint8_t i = 0; i < list.Listed; ++i) {
+    Text item = RangeText(list.List[i]);
+    if (reasons && !shared) item.Append(Reason(list.List[i]));
+    if (t.Length() + 2 + item.Length() > 78) {
+      if (i != 0) t.AppendChar(',');
       PutLine(out, t);
       t = Labelled("");
+    } else {
+      t.Append(i == 0 ? " " : ", ");
     }
-    t.Append(n);
+    t.Append(item);
   }
-  if (f.Listed < f.UnreadableCount) t.Append(" ...");
+  if (list.Listed < list.Ranges) {
+    t.Append(", and ").AppendNumber(static_cast<uint32_t>(list.Ranges - list.Listed)).Append(" more");
+  }
   PutLine(out, t);
 }
 
-bool Ran(const DriveEntry& e) { return e.Result == Outcome::kTested || e.Result == Outcome::kCutShort; }
+// How much was read, and in zones how to read it all; what could not be read.
+void PutCoverage(Sink& out, const DriveFigures& f, const char* scan_option) {
+  bool whole = f.Scan || f.PlannedSectors == f.Capacity;
+  Text t = Labelled("read");
+  t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.PlannedSectors).Append(" sectors");
+  if (whole) {
+    t.Append(", the whole disc");
+  } else {
+    t.Append(" in ").AppendNumber(f.ZoneCount).Append(f.ZoneCount == 1 ? " zone (" : " zones (");
+    t.Append(scan_option).Append(" reads all ").AppendNumber(f.Capacity).AppendChar(')');
+  }
+  PutLine(out, t);
+  if (f.Unreadable.Sectors == 0) {
+    t = Labelled("unreadable");
+    t.Append("none");
+    if (!whole) {
+      t.Append(" in the ");
+      AppendMebibytes(t, f.PlannedSectors);
+      t.Append(" read");
+    }
+    PutLine(out, t);
+  } else {
+    PutRanges(out, "unreadable", f.Unreadable, false);
+  }
+  if (f.NotRead.Sectors != 0) PutRanges(out, "not read", f.NotRead, true);
+}
+
+void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
+  Text t = Labelled("first access");
+  if (f.FirstAccessDone) {
+    AppendMilliseconds(t, f.FirstAccessMicroseconds);
+    t.Append(" (spin-up included)");
+  } else {
+    t.Append("-");
+  }
+  PutLine(out, t);
+  if (f.Scan) {
+    PutScan(out, f);
+  } else if (f.ZoneCount != 0) {
+    PutZones(out, f);
+  }
+  if (f.ZoneCount != 0 || f.Samples.Count != 0) PutCurve(out, f, *style.Glyphs);
+  PutAccessTimes(out, f);
+  PutCoverage(out, f, style.ScanOption);
+}
 
 }  // namespace
 
-void PutSparkline(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
-  uint32_t speeds[kZoneCount];
-  uint8_t levels[kZoneCount];
-  f.ZoneSpeeds(speeds);
-  SparkLevels(speeds, f.ZoneCount, levels);
-  for (uint8_t i = 0; i < f.ZoneCount; ++i) {
-    PutString(out, levels[i] == kNoLevel ? glyphs.Missing : glyphs.Bars[levels[i]]);
-  }
+bool Ran(const DriveEntry& e) {
+  return e.Result == Outcome::kTested || e.Result == Outcome::kTooSmall || e.Result == Outcome::kCutShort ||
+         e.Result == Outcome::kInterrupted;
 }
 
-void WriteReport(Sink& out, const DriveEntry& e, const SparkGlyphs& glyphs) {
+void PutSparkline(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
+  uint32_t speeds[kScanSamples];
+  uint8_t levels[kScanSamples];
+  uint16_t n = f.BarSpeeds(speeds);
+  SparkLevels(speeds, n, levels);
+  for (uint16_t i = 0; i < n; ++i) PutString(out, levels[i] == kNoLevel ? glyphs.Missing : glyphs.Bars[levels[i]]);
+}
+
+void WriteReport(Sink& out, const DriveEntry& e, const ReportStyle& style) {
   PutIdentity(out, e);
-  const DriveFigures& f = e.Figures;
-  if (Ran(e)) {
-    Text t = Labelled("first access");
-    if (f.FirstAccessDone) {
-      AppendMilliseconds(t, f.FirstAccessMicroseconds);
-      t.Append(" (spin-up included)");
-    } else {
-      t.Append("-");
-    }
-    PutLine(out, t);
-    if (f.ZoneCount != 0) PutZones(out, f, glyphs);
-    PutAccess(out, "random access", f.Random);
-    PutAccess(out, "1/3 stroke", f.ThirdStroke);
-    PutAccess(out, "full stroke", f.FullStroke);
-    PutErrors(out, f);
-  }
+  if (Ran(e)) PutFigures(out, e.Figures, style);
   Text t = Labelled("result");
   t.Append(OutcomeName(e.Result));
   if (!e.Note.Empty()) t.Append(": ").Append(e.Note);
@@ -340,265 +455,39 @@ void WriteReport(Sink& out, const DriveEntry& e, const SparkGlyphs& glyphs) {
 
 namespace {
 
-void JsonText(JsonWriter& json, const char* key, const Text& value) {
-  json.Key(key);
-  if (value.Empty()) {
-    json.Null();
-  } else {
-    json.String(value.Data(), value.Length());
-  }
-}
-
-void JsonAccess(JsonWriter& json, const char* key, const AccessFigure& a) {
-  json.Key(key);
-  json.BeginObject();
-  json.Key("reads");
-  json.Number(a.Count);
-  json.Key("average_ms");
-  json.Fixed(DivideRounded(a.AverageMicroseconds(), 10), 2);
-  json.Key("worst_ms");
-  json.Fixed(DivideRounded(a.WorstMicroseconds, 10), 2);
-  json.EndObject();
-}
-
-void JsonShort(JsonWriter& json, const char* key, const char* value, uint8_t length) {
-  json.Key(key);
-  if (length == 0) {
-    json.Null();
-  } else {
-    json.String(value, length);
-  }
-}
-
-void JsonProfiles(JsonWriter& json, const Identity& id) {
-  json.Key("profiles");
-  if (!id.HasProfile) return json.Null();
-  json.BeginArray();
-  for (uint8_t i = 0; i < id.ProfileCount; ++i) {
-    json.BeginObject();
-    json.Key("profile");
-    json.Number(id.Profiles[i]);
-    json.Key("name");
-    json.String(KindOfProfile(id.Profiles[i]).Name);
-    json.EndObject();
-  }
-  json.EndArray();
-}
-
-// Every ability, null where the drive was not asked.
-void JsonAbilities(JsonWriter& json, const Identity& id) {
-  json.Key("capabilities");
-  json.BeginObject();
-  for (const AbilityName& a : kAbilityNames) {
-    json.Key(a.Key);
-    if ((id.AbilitiesKnown & a.Bit) == 0) {
-      json.Null();
-    } else {
-      json.Bool((id.Abilities & a.Bit) != 0);
-    }
-  }
-  json.EndObject();
-  json.Key("loading_mechanism");
-  const char* loading = LoadingName(id.Mechanism);
-  if (loading == nullptr) json.Null(); else json.String(loading);
-}
-
-void JsonNumberOrNull(JsonWriter& json, const char* key, uint32_t value) {
-  json.Key(key);
-  if (value == 0) json.Null(); else json.Number(value);
-}
-
-void JsonToc(JsonWriter& json, const TableOfContents& toc) {
-  json.Key("toc");
-  if (!toc.Known) return json.Null();
-  json.BeginObject();
-  json.Key("first_track");
-  json.Number(toc.FirstTrack);
-  json.Key("last_track");
-  json.Number(toc.LastTrack);
-  JsonNumberOrNull(json, "sessions", toc.Sessions);
-  JsonNumberOrNull(json, "last_session_first_track", toc.LastSessionTrack);
-  json.Key("lead_out");
-  json.Number(toc.LeadOut);
-  json.Key("tracks");
-  json.BeginArray();
-  for (uint8_t i = 0; i < toc.Count(); ++i) {
-    json.BeginObject();
-    json.Key("number");
-    json.Number(toc.FirstTrack + i);
-    json.Key("kind");
-    json.String(TrackKind(toc.TrackControl[i]));
-    json.Key("control");
-    json.Number(toc.TrackControl[i]);
-    json.Key("start_sector");
-    json.Number(toc.TrackStart[i]);
-    json.EndObject();
-  }
-  json.EndArray();
-  json.EndObject();
-}
-
-// What the drive says of itself beyond its name: its numbers, profiles, abilities, the disc's contents.
-void JsonDriveSays(JsonWriter& json, const Identity& id) {
-  json.Key("current_read_speed_kBps");
-  if (id.HasCapabilities) json.Number(id.CurrentReadKilobytes); else json.Null();
-  JsonShort(json, "serial_number", id.Serial.Bytes, id.Serial.Length);
-  json.Key("designator");
-  if (id.Designator.Empty()) {
-    json.Null();
-  } else {
-    json.BeginObject();
-    json.Key("type");
-    json.Number(id.DesignatorType);
-    const char* type = DesignatorTypeName(id.DesignatorType);
-    json.Key("type_name");
-    if (type == nullptr) json.Null(); else json.String(type);
-    json.Key("value");
-    json.String(id.Designator.Bytes, id.Designator.Length);
-    json.EndObject();
-  }
-  JsonProfiles(json, id);
-  JsonAbilities(json, id);
-  JsonToc(json, id.Toc);
-}
-
-void JsonIdentity(JsonWriter& json, const Identity& id) {
-  JsonText(json, "device", id.Device);
-  JsonText(json, "vendor", id.Vendor);
-  JsonText(json, "model", id.Model);
-  JsonText(json, "revision", id.Revision);
-  JsonText(json, "driver", id.Driver);
-  json.Key("state");
-  json.String(StateName(id.State));
-  JsonText(json, "volume_label", id.Label);
-  json.Key("medium");
-  if (id.HasProfile || id.HasCapacity) {
-    json.BeginObject();
-    MediumKind kind = KindOfProfile(id.Profile);
-    json.Key("profile");
-    if (id.HasProfile) json.Number(id.Profile); else json.Null();
-    json.Key("name");
-    json.String(id.HasProfile ? kind.Name : "unknown");
-    json.Key("family");
-    json.String(FamilyName(kind.Family));
-    json.Key("one_x_bytes_per_second");
-    json.Number(OneXBytesPerSecond(kind.Family));
-    json.Key("sectors");
-    if (id.HasCapacity) json.Number(id.Capacity); else json.Null();
-    json.Key("sector_bytes");
-    if (id.HasCapacity) json.Number(id.SectorBytes); else json.Null();
-    json.EndObject();
-  } else {
-    json.Null();
-  }
-  json.Key("max_read_speed_kBps");
-  if (id.HasCapabilities) json.Number(id.MaxReadKilobytes); else json.Null();
-  json.Key("buffer_KiB");
-  if (id.HasCapabilities) json.Number(id.BufferKib); else json.Null();
-  JsonDriveSays(json, id);
-}
-
-void JsonZones(JsonWriter& json, const DriveFigures& f) {
-  json.Key("zones");
-  json.BeginArray();
+// Whether no span of the test could be timed because the disc is too small for one.
+bool TooSmallToTime(const DriveFigures& f) {
+  if (f.Scan) return f.Samples.Count != 0 && !f.Samples.Timeable;
   for (uint8_t i = 0; i < f.ZoneCount; ++i) {
-    const ZoneFigure& z = f.Zones[i];
-    json.BeginObject();
-    json.Key("first_sector");
-    json.Number(z.Start);
-    json.Key("sectors");
-    json.Number(z.Sectors);
-    json.Key("measured");
-    json.Bool(z.Measured);
-    json.Key("microseconds");
-    json.Number(z.Microseconds);
-    json.Key("kBps");
-    json.Number(z.KilobytesPerSecond());
-    json.Key("times_1x");
-    json.Fixed(TimesOneXHundredths(z.BytesPerSecond(), f.Family), 2);
-    json.Key("unreadable");
-    json.Number(z.Unreadable);
-    json.EndObject();
+    if (f.Zones[i].State != Timing::kTooShort) return false;
   }
-  json.EndArray();
-}
-
-// Collects bytes into a Text, for the sparkline as one JSON string.
-class TextSink final : public Sink {
- public:
-  void Put(const char* bytes, uint32_t count) override {
-    text.Append(bytes, static_cast<uint16_t>(count > Text::kMax ? Text::kMax : count));
-  }
-  Text text;
-};
-
-void JsonFigures(JsonWriter& json, const DriveFigures& f) {
-  json.Key("first_access_ms");
-  if (f.FirstAccessDone) json.Fixed(DivideRounded(f.FirstAccessMicroseconds, 10), 2); else json.Null();
-  JsonZones(json, f);
-  uint32_t speeds[kZoneCount];
-  f.ZoneSpeeds(speeds);
-  json.Key("rotation");
-  json.String(RotationName(f.InferredRotation()));
-  json.Key("outer_to_inner");
-  json.Fixed(OuterToInnerHundredths(speeds, f.ZoneCount), 2);
-  TextSink spark;
-  PutSparkline(spark, f, kUtf8Glyphs);
-  json.Key("sparkline");
-  json.String(spark.text.Data(), spark.text.Length());
-  json.Key("access");
-  json.BeginObject();
-  json.Key("distance_sectors");
-  json.Number(f.SeekDistance);
-  JsonAccess(json, "random", f.Random);
-  JsonAccess(json, "third_stroke", f.ThirdStroke);
-  JsonAccess(json, "full_stroke", f.FullStroke);
-  json.EndObject();
-  json.Key("unreadable_count");
-  json.Number(f.UnreadableCount);
-  json.Key("unreadable_sectors");
-  json.BeginArray();
-  for (uint8_t i = 0; i < f.Listed; ++i) json.Number(f.UnreadableSectors[i]);
-  json.EndArray();
+  return f.ZoneCount != 0;
 }
 
 }  // namespace
 
-void WriteJsonStart(JsonWriter& json, const RunFacts& facts) {
-  json.BeginObject();
-  json.Key("program");
-  json.String(facts.Program);
-  JsonText(json, "version", facts.Version);
-  JsonText(json, "kernel", facts.Kernel);
-  json.Key("zone_bytes");
-  json.Number(facts.ZoneBytes);
-  json.Key("random_start_value");
-  json.Number(facts.SeekStart);
-  json.Key("drives");
-  json.BeginArray();
-}
-
-void WriteJsonDrive(JsonWriter& json, const DriveEntry& e) {
-  json.BeginObject();
-  JsonIdentity(json, e.Id);
-  json.Key("result");
-  json.String(OutcomeName(e.Result));
-  JsonText(json, "note", e.Note);
-  if (Ran(e)) JsonFigures(json, e.Figures);
-  json.EndObject();
-}
-
-void WriteJsonEnd(JsonWriter& json, uint8_t exit_code) {
-  json.EndArray();
-  json.Key("exit_code");
-  json.Number(exit_code);
-  json.EndObject();
-}
-
-void NoteEnding(DriveEntry& e) {
-  switch (e.Figures.End) {
+void NoteEnding(DriveEntry& e, const Text& interruption) {
+  const DriveFigures& f = e.Figures;
+  switch (f.End) {
     case Ending::kComplete:
+      e.Result = TooSmallToTime(f) ? Outcome::kTooSmall : Outcome::kTested;
+      if (e.Result == Outcome::kTooSmall) {
+        e.Note = "the disc holds ";
+        e.Note.AppendNumber(f.Capacity).Append(f.Capacity == 1 ? " sector" : " sectors");
+      }
+      break;
+    case Ending::kTimeLimit:
       e.Result = Outcome::kTested;
+      e.Note = "time limit of ";
+      e.Note.AppendNumber(f.TimeLimitSeconds).Append(" s reached");
+      break;
+    case Ending::kMapFull:
+      e.Result = Outcome::kTested;
+      e.Note = "damaged in too many places to follow";
+      break;
+    case Ending::kInterrupted:
+      e.Result = Outcome::kInterrupted;
+      e.Note = interruption;
       break;
     case Ending::kMediumGone:
       e.Result = Outcome::kCutShort;

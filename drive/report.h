@@ -1,13 +1,13 @@
-// The drive test's findings for people (a report of plain lines) and for programs (JSON).
+// The drive test's findings for people: a report of plain lines, a pure function of the
+// figures that the JSON document holds.
 #pragma once
 
 #include <stdint.h>
 
-#include "drive/figures.h"
-#include "drive/identity.h"
-#include "drive/json_writer.h"
 #include "base/sink.h"
 #include "base/text.h"
+#include "drive/figures.h"
+#include "drive/identity.h"
 
 namespace korvo::drive {
 
@@ -18,18 +18,10 @@ struct DriveEntry {
   Text Note;  // one line on what stopped the test, empty when nothing did
 };
 
-// The entry's result and note from how its test ended.
-void NoteEnding(DriveEntry& e);
+// The entry's result and note from how its test ended; what an interrupt's note says.
+void NoteEnding(DriveEntry& e, const Text& interruption);
 
-struct RunFacts {
-  const char* Program = "korvo-drive";
-  Text Version;
-  Text Kernel;  // the kernel's release and version, as the system names them
-  uint32_t ZoneBytes = 0;
-  uint32_t SeekStart = 0;
-};
-
-// Eight glyphs from the lowest bar to the highest, and one for a zone without a figure.
+// Eight glyphs from the lowest bar to the highest, and one for a span without a figure.
 struct SparkGlyphs {
   const char* Bars[kSparkLevels];
   const char* Missing;
@@ -37,15 +29,20 @@ struct SparkGlyphs {
 // U+2581 to U+2588, and a blank.
 extern const SparkGlyphs kUtf8Glyphs;
 
+// How a system's report reads: its curve's glyphs, and the option that scans the whole disc
+// ("--scan"), which a report of zones points to.
+struct ReportStyle {
+  const SparkGlyphs* Glyphs;
+  const char* ScanOption;
+};
+
+// The curve as bars: a zone each, or the scan's samples in kScanBars bars.
 void PutSparkline(Sink& out, const DriveFigures& figures, const SparkGlyphs& glyphs);
 
 // The report of one drive, lines ended by line feeds, a blank line after it.
-void WriteReport(Sink& out, const DriveEntry& entry, const SparkGlyphs& glyphs);
+void WriteReport(Sink& out, const DriveEntry& entry, const ReportStyle& style);
 
-// The document: an object with the program, the kernel, the settings and "drives", an array
-// of one object per entry. Start opens it, End closes it.
-void WriteJsonStart(JsonWriter& json, const RunFacts& facts);
-void WriteJsonDrive(JsonWriter& json, const DriveEntry& entry);
-void WriteJsonEnd(JsonWriter& json, uint8_t exit_code);
+// Whether the entry's drive was read, so that it has figures to show.
+bool Ran(const DriveEntry& e);
 
 }  // namespace korvo::drive

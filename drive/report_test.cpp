@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "drive/program.h"
+
 namespace korvo::drive {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(WriteReportTest, NamesFromOutsideShowNoControlBytes) {
     e.Id.Model = c.model;
     e.Result = Outcome::kNotADrive;
     StringSink out;
-    WriteReport(out, e, kUtf8Glyphs);
+    WriteReport(out, e, kUnixConventions.Style);
     EXPECT_EQ(out.text.substr(0, out.text.find('\n')), c.first_line) << c.comment;
   }
 }

@@ -9,6 +9,15 @@ constexpr uint8_t kTries = 32;
 
 uint32_t Apart(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+// How much further each visit to a side goes: distance, or on a small disc less, so that the
+// visits of a side keep within its first quarter and every move still crosses half the disc
+// (a third for the 1/3 stroke).
+uint32_t VisitStep(uint32_t capacity, uint32_t distance) {
+  uint32_t most = capacity / (4 * (kStrokeSeeks / 2));
+  uint32_t step = distance < most ? distance : most;
+  return step == 0 ? 1 : step;
+}
+
 }  // namespace
 
 SeekGenerator::SeekGenerator(uint32_t start_value) : state_(start_value ^ 0x9E3779B9u) {
@@ -29,9 +38,7 @@ uint32_t SeekGenerator::Below(uint32_t n) {
 uint32_t CacheSafeDistance(uint32_t capacity, uint32_t buffer_kib) {
   uint64_t sectors = uint64_t{buffer_kib} * 1024 * 2 / 2048;
   if (sectors < kFloorSectors) sectors = kFloorSectors;
-  uint32_t most = capacity / 32;
-  if (sectors > most) sectors = most;
-  return sectors == 0 ? 1 : static_cast<uint32_t>(sectors);
+  return sectors * 4 > capacity ? 0 : static_cast<uint32_t>(sectors);
 }
 
 SeekPlan RandomSeeks(uint32_t capacity, uint32_t distance, uint32_t start_value) {
@@ -56,10 +63,10 @@ SeekPlan ThirdStrokeSeeks(uint32_t capacity, uint32_t distance) {
   SeekPlan plan;
   if (capacity == 0) return plan;
   uint32_t third = capacity / 3;
+  uint32_t step = VisitStep(capacity, distance);
   for (uint8_t i = 0; i < kStrokeSeeks; ++i) {
-    uint64_t visit = (i + 1) / 2;
-    uint64_t target = visit * distance + (i % 2 == 0 ? third : 0);
-    plan.Targets[plan.Count++] = static_cast<uint32_t>(target % capacity);
+    uint32_t visit = (i + 1) / 2;
+    plan.Targets[plan.Count++] = visit * step + (i % 2 == 0 ? third : 0);
   }
   return plan;
 }
@@ -67,10 +74,10 @@ SeekPlan ThirdStrokeSeeks(uint32_t capacity, uint32_t distance) {
 SeekPlan FullStrokeSeeks(uint32_t capacity, uint32_t distance) {
   SeekPlan plan;
   if (capacity == 0) return plan;
+  uint32_t step = VisitStep(capacity, distance);
   for (uint8_t i = 0; i < kStrokeSeeks; ++i) {
-    uint64_t visit = (i + 1) / 2;
-    uint64_t in = visit * distance % capacity;
-    plan.Targets[plan.Count++] = static_cast<uint32_t>(i % 2 == 0 ? capacity - 1 - in : in);
+    uint32_t in = (i + 1) / 2 * step;
+    plan.Targets[plan.Count++] = i % 2 == 0 ? capacity - 1 - in : in;
   }
   return plan;
 }

@@ -17,11 +17,12 @@ void ExpectFarApart(const SeekPlan& plan, uint32_t capacity, uint32_t distance, 
   }
 }
 
-TEST(SeekPlanTest, CacheSafeDistanceFollowsTheBufferWithinItsBounds) {
+TEST(SeekPlanTest, CacheSafeDistanceFollowsTheBufferOrIsNone) {
   EXPECT_EQ(CacheSafeDistance(359844, 0), 2048u);      // the 4 MiB floor
   EXPECT_EQ(CacheSafeDistance(359844, 4096), 4096u);   // twice a 4 MiB buffer
-  EXPECT_EQ(CacheSafeDistance(32000, 4096), 1000u);    // no more than a 32nd of the disc
-  EXPECT_EQ(CacheSafeDistance(10, 512), 1u);
+  EXPECT_EQ(CacheSafeDistance(16384, 4096), 4096u);    // room for four such moves
+  EXPECT_EQ(CacheSafeDistance(16383, 4096), 0u);       // no room: no access times
+  EXPECT_EQ(CacheSafeDistance(224, 512), 0u);
 }
 
 TEST(SeekPlanTest, RandomSetIsRepeatableAndKeepsItsDistance) {

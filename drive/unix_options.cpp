@@ -7,66 +7,123 @@ namespace korvo::drive {
 const char kUnixUsage[] =
     "Usage: korvo-drive [OPTION]... [DEVICE]...\n"
     "Tests optical drives: identity and state, read speed in 16 zones across the\n"
-    "disc, access times, unreadable sectors. Without DEVICE every optical drive the\n"
-    "kernel knows is tested, one after the other. Reads only: it never writes, never\n"
-    "closes a tray, never spins a drive up or down on its own.\n"
+    "disc (or the whole disc with --scan), access times, unreadable sectors. Without\n"
+    "DEVICE every optical drive the kernel knows is tested, one after the other.\n"
+    "Reads only: it never writes, never closes a tray, never spins a drive up or\n"
+    "down on its own.\n"
     "\n"
-    "  --json [FILE]      also write every figure as one JSON document to FILE\n"
-    "                     (which must not exist yet), or to standard output when\n"
-    "                     FILE is left out or is -; the status lines and the\n"
-    "                     report then go to standard error\n"
-    "  --zone-size MIB    how much each zone reads, in MiB (default 8)\n"
-    "  --random-start N   start value of the 100 random access positions (default 1)\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the program's name and version and exit\n"
+    "  --json[=FILE]        also write every figure as one JSON document to FILE, or\n"
+    "                       to standard output when FILE is left out or is -; the\n"
+    "                       status lines and the report then go to standard error.\n"
+    "                       The word after --json is its FILE unless it begins with -\n"
+    "                       or names a drive (a block device, or a name under /dev/\n"
+    "                       that is not there). A FILE that is there is never written\n"
+    "                       over: the document goes beside it, to FILE-1 and on\n"
+    "  --scan               read every sector, its speed kept in 256 samples, in\n"
+    "                       place of the zones\n"
+    "  --zone-size=MIB      how much each zone reads, in MiB (default 8)\n"
+    "  --random-start=N     start value of the 100 random access positions\n"
+    "                       (default 1)\n"
+    "  --time-limit=SECONDS\n"
+    "                       the most a drive's test may take; what is left is\n"
+    "                       reported as not read (default: three times what its\n"
+    "                       reading takes, at least a minute)\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the program's name and version and exit\n"
+    "A value may also come as the next word: --zone-size 4.\n"
     "\n"
-    "Opening a drive needs read access to its device: be in the group that owns it (usually\n"
-    "cdrom). Without it korvo-drive says so and shows what sysfs and udev know.\n"
+    "Opening a drive needs read access to its device: be in the group that owns it\n"
+    "(usually cdrom). Without it korvo-drive says so and shows what sysfs and udev\n"
+    "know.\n"
     "\n"
     "Exit status: the highest that applies of\n"
     "  0  every drive tested, every sector read\n"
-    "  1  every drive tested, some sectors unreadable\n"
+    "  1  every drive tested, some sectors unreadable or not read\n"
     "  2  wrong command line\n"
-    "  3  a drive had no disc, its tray open, was not ready, or lost its disc during the test\n"
+    "  3  a drive had no disc, its tray open, was not ready, or lost its disc\n"
     "  4  a drive could not be opened (permissions)\n"
     "  5  no optical drive found, or a DEVICE is not one\n"
-    "  6  the JSON file could not be written\n"
-    "  255  interrupted by Ctrl-C\n";
+    "  6  the report or the JSON document could not be written whole\n"
+    "  255  interrupted by Ctrl-C (129 a hang-up, 143 a termination); the report and\n"
+    "       the document then hold what was measured\n";
 
-bool ParseUnixOptions(const char* const* words, int count, DriveOptions& o, Text& error) {
+namespace {
+
+// An option that takes a value: its name, and what takes the value into the options.
+struct ValueOption {
+  const char* Name;
+  bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--zone-size", TakeZoneSize},
+    {"--random-start", TakeRandomStart},
+    {"--time-limit", TakeTimeLimit},
+};
+
+bool Unknown(const char* word, Text& error) {
+  error = "unknown option ";
+  error.Append(word);
+  return false;
+}
+
+// --json, --json=FILE, and --json FILE where the next word can be a file.
+void TakeJson(const char* value, const char* next, DriveHost& host, DriveOptions& o, int& i) {
+  o.Json = true;
+  if (value != nullptr) {
+    o.JsonPath = value;
+  } else if (next != nullptr && next[0] != '-' && next[0] != '\0' && !host.NamesDrive(next)) {
+    o.JsonPath = next;
+    ++i;
+  } else if (next != nullptr && SameWord(next, "-")) {
+    ++i;
+  }
+}
+
+// One option word (and its value's word, when it takes the next); false with the reason.
+bool TakeOption(const char* const* words, int count, int& i, DriveHost& host, DriveOptions& o, Text& error) {
+  const char* a = words[i];
+  const char* next = i + 1 < count ? words[i + 1] : nullptr;
+  const char* value = nullptr;
+  if (SameWord(a, "-h") || SameWord(a, "--help")) {
+    o.Help = true;
+  } else if (SameWord(a, "--version")) {
+    o.Version = true;
+  } else if (SameWord(a, "--scan")) {
+    o.Scan = true;
+  } else if (OptionWithValue(a, "--json", value)) {
+    TakeJson(value, next, host, o, i);
+  } else {
+    for (const ValueOption& option : kValueOptions) {
+      if (!OptionWithValue(a, option.Name, value)) continue;
+      if (value == nullptr) {
+        value = next;
+        ++i;
+      }
+      return option.Take(option.Name, value, o, error);
+    }
+    return Unknown(a, error);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, DriveOptions& o, Text& error) {
   bool options_end = false;
   for (int i = 0; i < count; ++i) {
     const char* a = words[i];
-    const char* next = i + 1 < count ? words[i + 1] : nullptr;
     bool ok = true;
+    if (a[0] == '\0') {
+      error = "'' is no device: an empty name (name a drive such as /dev/sr0)";
+      return false;
+    }
     if (options_end || a[0] != '-' || SameWord(a, "-")) {
       ok = TakeDevice(a, false, o, error);
     } else if (SameWord(a, "--")) {
       options_end = true;
-    } else if (SameWord(a, "-h") || SameWord(a, "--help")) {
-      o.Help = true;
-    } else if (SameWord(a, "--version")) {
-      o.Version = true;
-    } else if (SameWord(a, "--json")) {
-      o.Json = true;
-      // The file is optional: a following word is one unless it is an option or a device.
-      if (next != nullptr && (next[0] != '-' || SameWord(next, "-")) && !StartsWith(next, "/dev/")) {
-        o.JsonPath = next;
-        ++i;
-      }
-    } else if (StartsWith(a, "--json=")) {
-      o.Json = true;
-      o.JsonPath = a + 7;
-    } else if (SameWord(a, "--zone-size")) {
-      ok = TakeZoneSize(a, next, o, error);
-      ++i;
-    } else if (SameWord(a, "--random-start")) {
-      ok = TakeRandomStart(a, next, o, error);
-      ++i;
     } else {
-      error = "unknown option ";
-      error.Append(a);
-      ok = false;
+      ok = TakeOption(words, count, i, host, o, error);
     }
     if (!ok) return false;
   }
@@ -75,6 +132,6 @@ bool ParseUnixOptions(const char* const* words, int count, DriveOptions& o, Text
 }
 
 const Conventions kUnixConventions = {ParseUnixOptions, kUnixUsage, "korvo-drive", "Try 'korvo-drive --help'.",
-                                      "no optical drive found", &kUtf8Glyphs};
+                                      "no optical drive found", {&kUtf8Glyphs, "--scan"}};
 
 }  // namespace korvo::drive

@@ -114,6 +114,7 @@ struct Identity {
   uint32_t AbilitiesKnown = 0;  // ability:: bits it was asked about
   Loading Mechanism = Loading::kUnknown;
   TableOfContents Toc;
+  uint32_t Unit = 0;  // the device's own number, the same under every name of it; 0 when unknown
 };
 
 enum class ReadResult : uint8_t {
@@ -136,6 +137,12 @@ class DrivePort {
   ~DrivePort() = default;
 };
 
+enum class Closing : uint8_t {
+  kWhole,    // every byte of the document reached its file
+  kRemoved,  // it did not, and the file, which this run made, is gone again
+  kBroken,   // it did not, on a stream or a file that stays (standard output, /dev/full)
+};
+
 enum class Opening : uint8_t {
   kOpen,       // the drive is open; the identity holds what it says of itself and its disc
   kNotADrive,  // the name is no optical drive
@@ -148,7 +155,16 @@ class DriveHost {
  public:
   /// The console of the status lines, started on the first call. The document's place is
   /// decided before it (CreateDocument), since a document on standard output moves the screen.
-  virtual Platform& Screen() = 0;
+  /// From then on an interrupt (Ctrl-C, and on Unix a hang-up or a termination) no longer ends
+  /// the program at once: the flow asks Interruption between reads and ends the run itself.
+  virtual Console& Screen() = 0;
+  /// 0 while nothing asked the run to end; else the exit code it asks for (255 for Ctrl-C or
+  /// Ctrl-Break, 128 plus the signal's number for a hang-up or a termination), with what asked
+  /// in a few words ("Ctrl-C", "SIGTERM"). It keeps asking once it has.
+  virtual uint8_t Interruption(Text& what) = 0;
+  /// True when the screen redraws a status line in place (a terminal, DOS's text page); false
+  /// when it gets plain lines, each once it ends (a pipe, a file).
+  virtual bool ScreenRewrites() = 0;
   /// Writes one line apart from the status lines, for a command line that makes no sense or a
   /// document that cannot be made: standard error on Unix.
   virtual void Say(const Text& line) = 0;
@@ -159,15 +175,22 @@ class DriveHost {
   /// The name of the index-th optical drive of the machine, in the order to test them (from 0);
   /// false past the last.
   virtual bool DriveName(uint8_t index, Text& name) = 0;
+  /// Whether word names a drive rather than a file, for a word that could be either (the one
+  /// after --json): true for a block device, and for a name under /dev/ that is not there.
+  virtual bool NamesDrive(const char* word) = 0;
   /// Opens the drive named, closing any opened before. id's Device and Shown are set whatever
   /// the outcome, and what is known of the drive; port when kOpen. note says what stood in the
   /// way otherwise; for kNoAccess, hint says how to get access.
   virtual Opening OpenDrive(const char* name, Identity& id, DrivePort*& port, Text& note, Text& hint) = 0;
-  /// Creates the document at path, a file that must not exist yet; null path: standard output.
-  /// The document's sink, or null with the system's words for why ("cannot create F: ...").
-  virtual Sink* CreateDocument(const char* path, Text& reason) = 0;
-  /// Ends the document; true when every byte of it reached its file.
-  virtual bool CloseDocument() = 0;
+  /// Creates the document at path, or when a file is there already, at the first free name
+  /// beside it with a number ("r-1.json"), so that no file is ever written over; a stream that
+  /// is there (a FIFO, a character device such as /dev/stdout) is written as it is. Null path:
+  /// standard output. The document's sink with made naming where it went, or null with the
+  /// system's words for why ("cannot create F: ...").
+  virtual Sink* CreateDocument(const char* path, Text& made, Text& reason) = 0;
+  /// Ends the document: whether every byte of it reached its file, and if not, the system's
+  /// words for why and whether the file was removed (only ever one that this run made).
+  virtual Closing CloseDocument(Text& reason) = 0;
   /// The system's name and version, for the document: "Linux 6.1.0-...", "DOS 5.00".
   virtual Text SystemName() = 0;
   /// Ends the program with code, the terminal as it was found. A test's host notes it and returns.

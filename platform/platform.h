@@ -10,7 +10,9 @@
 
 namespace korvo {
 
-class Platform {
+// The screen, the keyboard and the clock: what a status line needs, and all that a program
+// needs of the machine when it asks nothing of its files and drives through this boundary.
+class Console {
  public:
   // --- Console: an 80 x 25 text screen with sixteen colours, and the keyboard.
 
@@ -43,6 +45,14 @@ class Platform {
   /// A clock that never goes back, for timing one operation.
   virtual Stamp ReadMonotonic() = 0;
 
+ protected:
+  ~Console() = default;
+};
+
+// Everything the run shows, logs, reads or times: the console, then the files, the memory, the
+// CD units and the interrupt call.
+class Platform : public Console {
+ public:
   // --- Directory search. One search is in progress at a time.
 
   /// Starts a search for pattern (wildcards * and ?) with an attribute mask.

@@ -8,6 +8,6 @@ uint32_t SeedFromTime(const TimeOfDay& t) {
   return ((static_cast<uint32_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths;
 }
 
-void Generator::Reseed(Platform& pc) { state_ = SeedFromTime(pc.ReadTime()); }
+void Generator::Reseed(Console& clock) { state_ = SeedFromTime(clock.ReadTime()); }
 
 }  // namespace korvo

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ genisoimage dosbox
-pairs=${1:-2}
+pairs=${1:-5}
 cycles=${2:-300000}
 dir=build-dos-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -45,20 +45,25 @@ if [ "$missing" -ne 0 ]; then
   cat "$scratch/dosbox.log" >&2
   exit 1
 fi
-# Per benchmark and tool, the median of the pairs' counts (1,193,182 a second).
-for f in "$scratch"/c/[KB]*.TXT; do
-  tool=$(basename "$f" | cut -c1)
-  tr -d '\r' < "$f" | sed "s/^/$tool /"
-done | sort -k1,1 -k2,2 -k4,4n | awk -v cycles="$cycles" '
-  { key = $1 " " $2; n[key]++; v[key, n[key]] = $4; total[$2] = $3; if (!($2 in seen)) { seen[$2] = 1; order[++names] = $2 } }
-  function median(key,   c) { c = n[key]; return c % 2 ? v[key, (c + 1) / 2] : (v[key, c / 2] + v[key, c / 2 + 1]) / 2 }
+# Per benchmark: the medians of each tool's counts (1,193,182 a second) and of the pairs'
+# ratios.
+for ((i = 1; i <= pairs; i++)); do
+  for f in K B; do tr -d '\r' < "$scratch/c/$f$i.TXT" | sed "s/^/$f $i /"; done
+done | awk -v cycles="$cycles" -v pairs="$pairs" '
+  { v[$1, $3, $2] = $5; total[$3] = $4 }
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
   END {
     split("raw_read random_read random_access transfer", want, " ")
-    printf "%-14s %12s %12s %14s %7s\n", "benchmark", "korvo_us/it", "bare_us/it", "extra_cycles", "ratio"
+    printf "%-14s %12s %12s %14s %7s %15s\n", "benchmark", "korvo_us/it", "bare_us/it", "extra_cycles", "ratio", "lowest-highest"
     for (i = 1; i <= 4; i++) {
-      b = want[i]; k = median("K " b); p = median("B " b)
-      ku = k * 1e6 / 1193182 / total[b]; pu = p * 1e6 / 1193182 / total[b]
-      printf "%-14s %12.2f %12.2f %14.0f %7.3f\n", b, ku, pu, (ku - pu) * cycles / 1000, ku / pu
+      b = want[i]; split("", ks); split("", bs); split("", rs)
+      for (p = 1; p <= pairs; p++) { ks[p] = v["K", b, p]; bs[p] = v["B", b, p]; rs[p] = ks[p] / bs[p] }
+      k = median(ks, pairs); q = median(bs, pairs); r = median(rs, pairs)
+      ku = k * 1e6 / 1193182 / total[b]; pu = q * 1e6 / 1193182 / total[b]
+      printf "%-14s %12.2f %12.2f %14.0f %7.3f %7.3f-%.3f\n", b, ku, pu, (ku - pu) * cycles / 1000, r, rs[1], rs[pairs]
     }
   }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

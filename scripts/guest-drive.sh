@@ -19,9 +19,10 @@
 # --module   a further kernel module to load, with what it needs (e.g. sg);
 # --throttle caps every drive's reads at BYTES a second (QEMU's block throttling), so that the
 #            emulated drive has a steady speed of its own, like a real one, whatever the host does;
-# --faults   reads every disc through QEMU's blkdebug with the rules in CONFIG, so that chosen
+# --faults   reads a disc through QEMU's blkdebug with the rules in CONFIG, so that chosen
 #            sectors fail (an [inject-error] rule with event "read_aio", errno "5", sector N in
-#            512-byte units, once "off");
+#            512-byte units, once "off"; without a sector every read fails): the --disc given
+#            just before it, or every disc when it comes before the first --disc;
 # --scenario a shell script the guest's init sources as root in /work, with these helpers:
 #              monitor CMD      a QEMU monitor command (e.g. "eject -f cd0", "change cd0 @1@",
 #                               where @N@ is the Nth --disc/--image path); returns when done
@@ -38,7 +39,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 guest_dir=$root/testing/guest
-binaries=() peers=() discs=() images=() files=() modules=()
+binaries=() peers=() discs=() disc_faults=() images=() files=() modules=()
 controller=ide scenario= out= accel=auto timeout=300 memory=256 probe_only= throttle= faults= serial=
 
 die() { echo "guest-drive: $*" >&2; exit 2; }
@@ -48,7 +49,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --binary) binaries+=("$2"); shift 2 ;;
     --peer) peers+=("$2"); shift 2 ;;
-    --disc) discs+=("$2"); shift 2 ;;
+    --disc) discs+=("$2"); disc_faults+=(""); shift 2 ;;
     --image) images+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
     --module) modules+=("$2"); shift 2 ;;
@@ -60,7 +61,9 @@ while [ $# -gt 0 ]; do
     --memory) memory=$2; shift 2 ;;
     --probe) probe_only=1; shift ;;
     --throttle) throttle=$2; shift 2 ;;
-    --faults) faults=$2; shift 2 ;;
+    --faults)
+      if [ ${#discs[@]} -eq 0 ]; then faults=$2; else disc_faults[${#discs[@]}-1]=$2; fi
+      shift 2 ;;
     --serial) serial=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
@@ -181,12 +184,13 @@ if [ -n "$throttle" ]; then
   case $throttle in *[!0-9]*) die "--throttle wants bytes a second" ;; esac
   limit=",throttling.bps-read=$throttle"
 fi
-through=
-if [ -n "$faults" ]; then
-  [ -f "$faults" ] || die "no such fault rules: $faults"
-  through="blkdebug:$(realpath "$faults"):"
-fi
 for d in "${discs[@]}"; do
+  rules=${disc_faults[$n]:-$faults}
+  through=
+  if [ -n "$rules" ]; then
+    [ -f "$rules" ] || die "no such fault rules: $rules"
+    through="blkdebug:$(realpath "$rules"):"
+  fi
   if [ "$d" = empty ]; then
     drives+=(-drive "if=none,id=cd$n,media=cdrom,readonly=on$limit")
   else

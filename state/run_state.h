@@ -29,10 +29,12 @@ struct LogCreatedState {
 
 // The status console's platform and generator are the run's own.
 struct RunState : StatusConsole {
-  explicit RunState(Platform& pc) : StatusConsole(pc), LabelBuffer(pc.Low().Reserve(kLabelBufferSize)) {}
+  explicit RunState(Platform& pc) : StatusConsole(pc), Pc(pc), LabelBuffer(pc.Low().Reserve(kLabelBufferSize)) {}
 
   // Byte i of LabelBuffer, counted from 1 as the log lines count it.
   uint8_t& Label(uint16_t i) { return LabelBuffer.Bytes[i - 1]; }
+
+  Platform& Pc;
 
   TimeOfDay RunStart;
   TimeOfDay DetectStart;

@@ -168,7 +168,7 @@ ReadResult CdDrive::Read(uint32_t lba, uint16_t sectors) {
 }
 
 uint64_t CdDrive::Microseconds() {
-  Stamp s = pc_.ReadMonotonic();
+  Stamp s = clock_.ReadMonotonic();
   return static_cast<uint64_t>(s.Seconds) * 1000000u + s.Nanoseconds / 1000u;
 }
 

@@ -11,7 +11,7 @@ namespace korvo::dos {
 
 class CdDrive final : public drive::DrivePort {
  public:
-  explicit CdDrive(Platform& pc) : pc_(pc) {}
+  explicit CdDrive(Console& clock) : clock_(clock) {}
   ~CdDrive();
   CdDrive(const CdDrive&) = delete;
   CdDrive& operator=(const CdDrive&) = delete;
@@ -44,7 +44,7 @@ class CdDrive final : public drive::DrivePort {
   void ReadContents(drive::TableOfContents& toc);
   drive::ReadResult Classify(uint16_t error);
 
-  Platform& pc_;
+  Console& clock_;
   uint8_t unit_ = 0;
   uint16_t block_ = 0;  // the read block's segment, 0 while none
   uint8_t request_[26] = {};

@@ -10,25 +10,17 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 }  // namespace
 
-// Channel 0 in a mode, with the BIOS's divisor 65536 (0): 18.2 ticks a second either way.
-void SetTimerMode(uint8_t control) {
-  DisableInterrupts();
-  OutByte(kTimerControl, control);
-  OutByte(kTimerChannel0, 0);
-  OutByte(kTimerChannel0, 0);
-  EnableInterrupts();
-}
-
 void DosClock::Start() {
-  SetTimerMode(0x34);  // channel 0, low then high byte, mode 2
+  SetTimerMode(kRateGenerator);
   ReadTimer(last_ticks_, last_phase_);
   started_ = true;
 }
 
 void DosClock::Stop() {
   if (!started_) return;
-  SetTimerMode(0x36);  // mode 3, as the BIOS leaves it
+  SetTimerMode(kSquareWave);
   started_ = false;
+  last_ticks_ = kNotStarted;
 }
 
 TimeOfDay DosClock::ReadTime() {
@@ -53,6 +45,10 @@ Date DosClock::ReadDate() {
 }
 
 Stamp DosClock::ReadLong(uint32_t ticks, uint16_t phase) {
+  if (!started_) {
+    Start();
+    return now_.Now();
+  }
   // The tick count starts again at midnight.
   uint32_t whole_ticks = ticks >= last_ticks_ ? ticks - last_ticks_ : ticks + kTicksPerDay - last_ticks_;
   // Spans are added in pieces that fit in 32 bits of counts (an hour at a time).

@@ -222,7 +222,10 @@ void DosConsole::ReadLine() {
     }
     r.AX() = 0x0000;
     Raise(kKeyboard, r);
-    if (r.AL() == kCtrlC) Break();
+    if (r.AL() == kCtrlC) {
+      Break();
+      return;
+    }
     if (r.AL() == '\r' || r.AL() == '\n') return;
   }
 }
@@ -237,12 +240,13 @@ void DosConsole::Exit(uint8_t code) {
   }
 }
 
-void DosConsole::CheckBreakFlag() {
-  if (korvo_break_seen() != 0) Break();
+bool DosConsole::BreakPending() {
+  CheckBreak();
+  return pending_;
 }
 
 void DosConsole::CheckBreak() {
-  if (korvo_break_seen() != 0) Break();
+  CheckBreakFlag();
   // A Ctrl-C typed during the run waits in the keyboard buffer: nothing of DOS looks at it.
   Regs r;
   r.AX() = 0x0100;
@@ -255,6 +259,10 @@ void DosConsole::CheckBreak() {
 }
 
 void DosConsole::Break() {
+  if (deferred_) {
+    pending_ = true;
+    return;
+  }
   Put('^');
   Put('C');
   NextRow();

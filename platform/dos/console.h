@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "base/text.h"
+#include "platform/dos/machine.h"
 
 namespace korvo::dos {
 
@@ -30,14 +31,24 @@ class DosConsole {
   void ReadLine();
   [[noreturn]] void Exit(uint8_t code);
   // A Ctrl-Break seen by the break handler ends the program; a Ctrl-C that waits in the
-  // keyboard buffer is left to the next console call, since asking the BIOS costs time.
-  void CheckBreakFlag();
+  // keyboard buffer is left to the next console call (every progress line makes several),
+  // since asking the BIOS costs an interrupt.
+  void CheckBreakFlag() {
+    if (BreakSeen()) Break();
+  }
+  // From now on a Ctrl-C or Ctrl-Break only is noted, for a program that ends its work itself.
+  void LeaveBreaksToCaller() { deferred_ = true; }
+  // Whether a Ctrl-C or Ctrl-Break came (noted only once LeaveBreaksToCaller was called).
+  bool BreakPending();
+  // Whether output is the text page, where a line is drawn in place; else plain lines.
+  bool Screen() const { return screen_; }
 
  private:
   static constexpr uint8_t kColumns = 80;
 
   void CheckBreak();
-  [[noreturn]] void Break();
+  // Ends the program with 255, or only notes the break when it is left to the caller.
+  void Break();
   void Put(uint8_t c);
   void NextRow();
   void PlaceCursor();
@@ -48,6 +59,8 @@ class DosConsole {
   void RestoreHandlers();
 
   bool screen_ = true;
+  bool deferred_ = false;
+  bool pending_ = false;
   uint8_t rows_ = 25;
   uint8_t column_ = 1;
   uint8_t row_ = 1;

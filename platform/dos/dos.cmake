@@ -8,6 +8,7 @@ set(KORVO_DOS_FLAGS
   # The runtime's own memcpy must not be turned into a call to memcpy.
   -fno-tree-loop-distribute-patterns
   -mpreferred-stack-boundary=2
+  -freg-struct-return
   -Wall -Wextra -Werror
   -I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated)
 
@@ -17,7 +18,7 @@ set(KORVO_DOS_SOURCES
   platform/dos/machine.cpp platform/dos/console.cpp platform/dos/clock.cpp
   platform/dos/timer_counts.cpp
   platform/dos/files.cpp platform/dos/memory.cpp platform/dos/near_pool.cpp
-  platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
+  platform/dos/console_services.cpp platform/dos/dos_platform.cpp ${KORVO_DOS_RUNTIME}
   programs/korvo/dos_main.cpp)
 
 set(KORVO_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
@@ -59,11 +60,14 @@ function(korvo_dos_program exe)
     list(APPEND objects ${object})
   endforeach()
   get_filename_component(base ${exe} NAME_WE)
+  # Linked as ELF first: ld drops the sections nothing reaches (--gc-sections) only when its
+  # output is ELF, not for the script's flat binary. Then the file as the script lays it out.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${exe} ${CMAKE_BINARY_DIR}/${base}.MAP
-    COMMAND ld -m elf_i386 --gc-sections --no-warn-rwx-segments
+    COMMAND ld -m elf_i386 --oformat elf32-i386 --gc-sections --no-warn-rwx-segments
             -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP
-            -o ${CMAKE_BINARY_DIR}/${exe} ${objects}
+            -o ${KORVO_DOS_DIR}/${base}.elf ${objects}
+    COMMAND objcopy -O binary ${KORVO_DOS_DIR}/${base}.elf ${CMAKE_BINARY_DIR}/${exe}
     DEPENDS ${objects} ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld
     COMMENT "DOS: linking ${exe}")
 endfunction()
@@ -73,9 +77,11 @@ korvo_dos_program(SCRDUMP.EXE testing/dos/screen_dump_tool.cpp platform/dos/mach
 korvo_dos_program(KEYSTUFF.EXE testing/dos/key_stuffer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
 korvo_dos_program(REGCHECK.EXE testing/dos/interrupt_check_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
 korvo_dos_program(BRKTIMER.EXE testing/dos/break_timer_tool.cpp platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
+korvo_dos_program(CLOCKCHK.EXE testing/dos/clock_check_tool.cpp platform/dos/clock.cpp platform/dos/timer_counts.cpp
+  platform/dos/machine.cpp ${KORVO_DOS_RUNTIME})
 add_custom_target(korvo_dos ALL DEPENDS
   ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE ${CMAKE_BINARY_DIR}/KEYSTUFF.EXE
-  ${CMAKE_BINARY_DIR}/REGCHECK.EXE ${CMAKE_BINARY_DIR}/BRKTIMER.EXE)
+  ${CMAKE_BINARY_DIR}/REGCHECK.EXE ${CMAKE_BINARY_DIR}/BRKTIMER.EXE ${CMAKE_BINARY_DIR}/CLOCKCHK.EXE)
 
 # Runs of KORVO.EXE under DOSBox, checked from the host.
 if(KORVO_TESTS)
@@ -86,7 +92,7 @@ if(KORVO_TESTS)
     KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
     KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
     KORVO_INTERRUPT_CHECK="${CMAKE_BINARY_DIR}/REGCHECK.EXE"
-    KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE"
+    KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE" KORVO_CLOCK_CHECK="${CMAKE_BINARY_DIR}/CLOCKCHK.EXE"
     KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_dosbox_tests korvo_dos korvo)
   gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60

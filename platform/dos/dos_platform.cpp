@@ -10,11 +10,6 @@ DosPlatform::DosPlatform() {
   console_.OnBreak(&DosPlatform::OnBreak, this);
 }
 
-void DosPlatform::Exit(uint8_t code) {
-  clock_.Stop();
-  console_.Exit(code);
-}
-
 void DosPlatform::OnBreak(void* self) {
   auto* pc = static_cast<DosPlatform*>(self);
   pc->files_.Abandon();

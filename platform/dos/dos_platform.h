@@ -1,8 +1,7 @@
 // DOS: the platform on the machine it was written for.
 #pragma once
 
-#include "platform/dos/clock.h"
-#include "platform/dos/console.h"
+#include "platform/dos/console_services.h"
 #include "platform/dos/files.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/memory.h"
@@ -10,25 +9,9 @@
 
 namespace korvo::dos {
 
-class DosPlatform final : public Platform {
+class DosPlatform final : public DosConsoleServices<Platform> {
  public:
   DosPlatform();
-
-  void StartConsole() override { console_.Start(); }
-  void ClearScreen() override { console_.Clear(); }
-  void SetColour(uint8_t colour) override { console_.SetColour(colour); }
-  void Write(const Text& text) override { console_.Write(text); }
-  void WriteChar(uint8_t c) override { console_.WriteChar(c); }
-  void EndRow() override { console_.EndRow(); }
-  void ReadCursor(uint8_t& column, uint8_t& row) override { console_.ReadCursor(column, row); }
-  void MoveCursor(uint8_t column, uint8_t row) override { console_.MoveCursor(column, row); }
-  void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
-  void ReadLine() override { console_.ReadLine(); }
-  void Exit(uint8_t code) override;
-
-  TimeOfDay ReadTime() override { return clock_.ReadTime(); }
-  Date ReadDate() override { return clock_.ReadDate(); }
-  Stamp ReadMonotonic() override { return clock_.ReadMonotonic(); }
 
   int FindFirst(const Text& pattern, uint8_t mask, SearchEntry& entry) override {
     return files_.FindFirst(pattern, mask, entry);
@@ -70,8 +53,6 @@ class DosPlatform final : public Platform {
  private:
   static void OnBreak(void* self);
 
-  DosConsole console_;
-  DosClock clock_;
   DosFiles files_;
   DosMemory memory_;
   LowMemory low_{0, 0};

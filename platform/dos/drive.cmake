@@ -16,7 +16,7 @@ if(KORVO_TESTS)
   target_link_libraries(korvo_drive_dosbox_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(korvo_drive_dosbox_tests PRIVATE
     KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
-    KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
+    KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE" KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE"
     KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(korvo_drive_dosbox_tests korvo_dos korvo_dos_drive)
   gtest_discover_tests(korvo_drive_dosbox_tests DISCOVERY_TIMEOUT 60

@@ -1,5 +1,6 @@
 #include "platform/dos/drive_host.h"
 
+#include "platform/document_name.h"
 #include "platform/dos/machine.h"
 #include "platform/interrupts.h"
 
@@ -11,8 +12,8 @@ using drive::Opening;
 void ConsoleSink::Put(const char* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     if (bytes[i] == '\n') {
-      pc_.Write(line_);
-      pc_.EndRow();
+      screen_.Write(line_);
+      screen_.EndRow();
       line_.Clear();
     } else {
       line_.AppendChar(static_cast<uint8_t>(bytes[i]));
@@ -28,16 +29,44 @@ void FileSink::Put(const char* bytes, uint32_t count) {
 }
 
 bool FileSink::Flush() {
-  if (used_ != 0 && failure_ == 0) failure_ = pc_.WriteRecords(handle_, buffer_, used_);
+  if (used_ != 0 && failure_ == 0) failure_ = files_.WriteRecords(handle_, buffer_, used_);
   used_ = 0;
   return failure_ == 0;
 }
 
-DosDriveHost::DosDriveHost() { pc_.StartConsole(); }
+namespace {
+
+constexpr uint16_t kMostNumbered = 999;
+// DOS's names: eight characters before the extension.
+constexpr uint8_t kBaseMost = 8;
+
+Text DosReason(int failure) {
+  Text t;
+  if (failure == code::kDiskFull) return "disk full";
+  t.Append("DOS error ").AppendNumber(static_cast<uint32_t>(failure));
+  return t;
+}
+
+}  // namespace
+
+DosDriveHost::DosDriveHost() {
+  screen_.LeaveBreaksToCaller();
+  screen_.StartConsole();
+}
+
+uint8_t DosDriveHost::Interruption(Text& what) {
+  if (!screen_.BreakPending()) return 0;
+  what = "Ctrl-C";
+  return 255;
+}
+
+bool DosDriveHost::NamesDrive(const char* word) {
+  return word[0] != '\0' && word[1] == ':' && word[2] == '\0';
+}
 
 void DosDriveHost::Say(const Text& line) {
-  pc_.Write(line);
-  pc_.EndRow();
+  screen_.Write(line);
+  screen_.EndRow();
 }
 
 // The CD units: 1500h for the count, 150Dh for their drive numbers.
@@ -101,6 +130,7 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
     return Opening::kNotADrive;
   }
   id.Driver = DriverName();
+  id.Unit = static_cast<uint32_t>(unit) + 1;
   if (!cd_.Open(unit)) {
     note = "no DOS memory for a 64 KiB read block";
     hint = note;
@@ -120,27 +150,42 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
 }
 
 // Never over a file that is already there: a run only writes what it made.
-Sink* DosDriveHost::CreateDocument(const char* path, Text& reason) {
+Sink* DosDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
   Handle file = kNoHandle;
-  int failure = pc_.CreateText(path, file);
+  Text name(path);
+  int failure = files_.CreateText(name, file);
+  for (uint16_t n = 1; failure == code::kFileExists && n <= kMostNumbered; ++n) {
+    name = NumberedName(path, n, kBaseMost);
+    failure = files_.CreateText(name, file);
+  }
   if (failure != 0) {
     reason = "cannot create ";
-    reason.Append(path);
+    reason.Append(name);
     if (failure == code::kFileExists) {
       reason.Append(" (file exists)");
     } else {
-      reason.Append(" (DOS error ").AppendNumber(static_cast<uint32_t>(failure)).AppendChar(')');
+      reason.Append(" (").Append(DosReason(failure)).AppendChar(')');
     }
     return nullptr;
   }
+  made = name;
+  document_path_ = name;
   document_.Start(file);
   return &document_;
 }
 
-bool DosDriveHost::CloseDocument() {
+drive::Closing DosDriveHost::CloseDocument(Text& reason) {
   bool whole = document_.Flush();
-  if (pc_.CloseText(document_.File()) != 0) whole = false;
-  return whole;
+  int failure = document_.Failure();
+  int closed = files_.CloseText(document_.File());
+  if (closed != 0 && whole) {
+    whole = false;
+    failure = closed;
+  }
+  if (whole) return drive::Closing::kWhole;
+  reason = DosReason(failure);
+  files_.Delete(document_path_);
+  return drive::Closing::kRemoved;
 }
 
 Text DosDriveHost::SystemName() {

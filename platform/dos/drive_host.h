@@ -5,7 +5,8 @@
 #include <stdint.h>
 
 #include "platform/dos/cd_drive.h"
-#include "platform/dos/dos_platform.h"
+#include "platform/dos/console_services.h"
+#include "platform/dos/files.h"
 #include "platform/drive_host.h"
 
 namespace korvo::dos {
@@ -13,25 +14,27 @@ namespace korvo::dos {
 // The report's lines on the console, each ended by the console's own row end.
 class ConsoleSink final : public Sink {
  public:
-  explicit ConsoleSink(Platform& pc) : pc_(pc) {}
+  explicit ConsoleSink(Console& screen) : screen_(screen) {}
   void Put(const char* bytes, uint32_t count) override;
 
  private:
-  Platform& pc_;
+  Console& screen_;
   Text line_;
 };
 
 // The document to its file in pieces of a few hundred bytes; remembers the first failure.
 class FileSink final : public Sink {
  public:
-  explicit FileSink(Platform& pc) : pc_(pc) {}
+  explicit FileSink(DosFiles& files) : files_(files) {}
   void Start(Handle handle) { handle_ = handle; }
   void Put(const char* bytes, uint32_t count) override;
   bool Flush();
   Handle File() const { return handle_; }
+  // The first failure's DOS code, 0 while none.
+  int Failure() const { return failure_; }
 
  private:
-  Platform& pc_;
+  DosFiles& files_;
   Handle handle_ = kNoHandle;
   uint8_t buffer_[512] = {};
   uint16_t used_ = 0;
@@ -40,31 +43,39 @@ class FileSink final : public Sink {
 
 class DosDriveHost final : public drive::DriveHost {
  public:
-  static constexpr uint8_t kMaxUnits = 8;
+  // The units tested at most: each one's findings take some 4.6 KB of the one data segment.
+  static constexpr uint8_t kMaxUnits = 4;
 
   DosDriveHost();
 
-  Platform& Screen() override { return pc_; }
+  Console& Screen() override { return screen_; }
+  uint8_t Interruption(Text& what) override;
+  bool ScreenRewrites() override { return screen_.Rewrites(); }
   void Say(const Text& line) override;
   Sink& Report() override { return report_; }
   bool FlushReport() override { return true; }
   bool DriveName(uint8_t index, Text& name) override;
+  bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
-  Sink* CreateDocument(const char* path, Text& reason) override;
-  bool CloseDocument() override;
+  Sink* CreateDocument(const char* path, Text& made, Text& reason) override;
+  drive::Closing CloseDocument(Text& reason) override;
   Text SystemName() override;
-  void Exit(uint8_t code) override { pc_.Exit(code); }
+  void Exit(uint8_t code) override { screen_.Exit(code); }
 
  private:
   void ListUnits();
   bool IsCdUnit(uint8_t unit);
   Text DriverName();
 
-  DosPlatform pc_;
-  ConsoleSink report_{pc_};
-  FileSink document_{pc_};
-  CdDrive cd_{pc_};
+  DosScreen screen_;
+  // The document's file, created, written and closed, or removed when it could not be written
+  // whole; nothing else of DOS's files.
+  DosFiles files_;
+  ConsoleSink report_{screen_};
+  FileSink document_{files_};
+  Text document_path_;
+  CdDrive cd_{screen_};
   bool listed_ = false;
   uint8_t unit_count_ = 0;
   uint8_t units_[kMaxUnits] = {};

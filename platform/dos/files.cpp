@@ -228,7 +228,7 @@ int DosFiles::Delete(const Text& name) {
 
 void DosFiles::Abandon() {
   for (Handle h = 0; h < kHandles; ++h) {
-    if ((open_[h >> 3] & (1u << (h & 7))) != 0) Close(h);
+    if (open_[h] != 0) Close(h);
   }
   for (int i = 0; i < kNames; ++i) {
     if (!created_[i].Empty() && records_[i]) Delete(Text(created_[i]));

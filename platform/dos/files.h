@@ -40,9 +40,11 @@ class DosFiles {
   // run left: that one is emptied to its first line. Never under the name of another file.
   int CreateScratch(Handle& handle);
   int RemoveScratch(Handle handle);
+  // Deletes a file this run created; a name it did not create is refused (access denied).
+  int Delete(const Text& name);
 
-  // After a break: closes what is open (DOS writes out the log) and deletes the scratch
-  // files this run made.
+  // After a break: closes the files this run writes (DOS writes out the log) and deletes the
+  // scratch files this run made.
   void Abandon();
 
  private:
@@ -54,7 +56,6 @@ class DosFiles {
 
   int CreateNew(const Text& name, Handle& handle);
   int TakeLeftScratch(const Text& name, Handle& handle);
-  int Delete(const Text& name);
   int TakeHandle(Regs& regs, Handle& handle);
   int Open(const Text& name, uint8_t mode, Handle& handle);
   int Close(Handle handle);
@@ -69,20 +70,21 @@ class DosFiles {
   Text created_[kNames];
   bool records_[kNames] = {};
   Handle handles_[kNames] = {kNoHandle, kNoHandle, kNoHandle, kNoHandle};
-  // The handles open now, a bit each: the transfer opens and closes a file every iteration.
-  uint8_t open_[kHandles / 8] = {};
+  // The handles open now, a byte each (one store to set or clear): the transfer opens and
+  // closes a file every iteration.
+  uint8_t open_[kHandles] = {};
   // The disk transfer area of every search.
   uint8_t dta_[128] = {};
 };
 
 inline void DosFiles::Opened(Handle handle) {
   auto h = static_cast<uint32_t>(handle);
-  if (h < kHandles) open_[h >> 3] = static_cast<uint8_t>(open_[h >> 3] | (1u << (h & 7)));
+  if (h < kHandles) open_[h] = 1;
 }
 
 inline void DosFiles::Closed(Handle handle) {
   auto h = static_cast<uint32_t>(handle);
-  if (h < kHandles) open_[h >> 3] = static_cast<uint8_t>(open_[h >> 3] & ~(1u << (h & 7)));
+  if (h < kHandles) open_[h] = 0;
 }
 
 // The text's own zero-terminated bytes serve as the name.
@@ -93,7 +95,8 @@ inline void DosFiles::Closed(Handle handle) {
   int result = DosShortCall(ax, 0, 0, dx);
   if (result != 0) return result;
   handle = ax;
-  Opened(handle);
+  // A file opened only to be read needs no closing after a break: DOS closes it at the exit.
+  if (mode != 0) Opened(handle);
   return 0;
 }
 
@@ -119,42 +122,54 @@ inline int DosFiles::Seek(Handle handle, int64_t position) {
   return DosShortCall(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(p >> 16), dx);
 }
 
-// Where the file is, its end, and back.
+// Where the file is, its end, and back (42h from the current place, from the end, from the
+// start), in one stretch of code: the random access and the transfer ask for the size every
+// iteration, and three calls with their answers each cost more than the calls. The place and
+// the end wait on the stack; a failed call ends the stretch with its code in AX.
 inline int DosFiles::FileSize(Handle handle, int64_t& size) {
-  size = 0;
-  auto h = static_cast<uint16_t>(handle);
-  uint16_t here_low = 0x4201;
-  uint16_t here_high = 0;
-  int result = DosShortCall(here_low, h, 0, here_high);
-  if (result != 0) return result;
-  uint16_t end_low = 0x4202;
-  uint16_t end_high = 0;
-  result = DosShortCall(end_low, h, 0, end_high);
-  if (result != 0) return result;
-  uint16_t ax = 0x4200;
-  uint16_t dx = here_low;
-  result = DosShortCall(ax, h, here_high, dx);
-  if (result == 0) size = (static_cast<uint32_t>(end_high) << 16) | end_low;
+  uint16_t ax;
+  uint32_t bx = static_cast<uint16_t>(handle);
+  uint32_t end_low, end_high;
+  bool carry;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "movw $0x4201, %%ax\n\txorw %%cx, %%cx\n\txorw %%dx, %%dx\n\tint $0x21\n\tjc 1f\n\t"
+      "pushw %%dx\n\tpushw %%ax\n\t"
+      "movw $0x4202, %%ax\n\txorw %%cx, %%cx\n\txorw %%dx, %%dx\n\tint $0x21\n\t"
+      "popw %%bp\n\tpopw %%cx\n\tjc 1f\n\t"
+      "pushw %%dx\n\tpushw %%ax\n\t"
+      "movw %%bp, %%dx\n\tmovw $0x4200, %%ax\n\tint $0x21\n\t"
+      "popw %%si\n\tpopw %%di\n"
+      "1:\tpopl %%ebp"
+      : "=a"(ax), "+b"(bx), "=S"(end_low), "=D"(end_high), "=@ccc"(carry)
+      :
+      : "ecx", "edx", "memory");
+  int result = DosAnswer(carry, ax);
+  size = result == 0 ? static_cast<int64_t>(((end_high & 0xFFFF) << 16) | (end_low & 0xFFFF)) : 0;
   return result;
 }
 
+// INT 21h with DS:DX at a block, near or far as the memory service hands it out (AddressOf):
+// a near one needs no segment load, as in the raw read's and the transfer's one-byte calls.
+[[gnu::always_inline]] inline int DosBlockCall(uint16_t& ax, uint16_t bx, uint16_t cx, const void* block) {
+  auto p = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+  auto dx = static_cast<uint16_t>(p);
+  if ((p >> 16) == 0) return DosShortCall(ax, bx, cx, dx);
+  return DosShortCallDs(ax, bx, cx, dx, static_cast<uint16_t>(p >> 16));
+}
+
 inline int DosFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-  got = 0;
-  FarAddress at = AddressOf(buffer);
   uint16_t ax = 0x3F00;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
-  if (result == 0) got = ax;
+  int result = DosBlockCall(ax, static_cast<uint16_t>(handle), count, buffer);
+  got = result == 0 ? ax : 0;
   return result;
 }
 
 inline int DosFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
   // A write of 0 bytes would cut the file at the position.
   if (count == 0) return 0;
-  FarAddress at = AddressOf(buffer);
   uint16_t ax = 0x4000;
-  uint16_t dx = at.Offset;
-  int result = DosShortCallDs(ax, static_cast<uint16_t>(handle), count, dx, at.Segment);
+  int result = DosBlockCall(ax, static_cast<uint16_t>(handle), count, buffer);
   if (result == 0 && ax != count) return code::kDiskFull;  // DOS writes what fits and says nothing
   return result;
 }

@@ -9,8 +9,6 @@ extern "C" {
 // Loads the record's registers, raises interrupt number and stores all ten fields back.
 void korvo_raise(uint8_t number, korvo::Regs* regs);
 uint16_t korvo_psp_segment();
-// Set by the Ctrl-C and Ctrl-Break handlers; never cleared.
-uint8_t korvo_break_seen();
 // The device error number of the last critical error since the last call, or -1.
 int korvo_take_device_error();
 void korvo_break_handler();
@@ -79,38 +77,47 @@ int DosResult(const Regs& regs);
 // the long way.
 int DosFailure(bool carry, uint16_t ax);
 [[gnu::always_inline]] inline int DosAnswer(bool carry, uint16_t ax) {
-  uint8_t device_failed;
-  asm volatile("movb %%cs:korvo_device_failed, %0" : "=q"(device_failed));
-  if (device_failed != 0) return DosFailure(carry, ax);
-  return carry ? ax : 0;
+  uint8_t failed = carry;
+  asm volatile("orb %%cs:korvo_device_failed, %0" : "+q"(failed));
+  if (failed == 0) return 0;
+  return DosFailure(carry, ax);
+}
+
+// Ctrl-C or Ctrl-Break seen by their handlers (the code-segment byte korvo_break_flag, never
+// cleared): one load, since the benchmark loop looks at it every iteration.
+[[gnu::always_inline]] inline bool BreakSeen() {
+  uint8_t seen;
+  asm volatile("movb %%cs:korvo_break_flag, %0" : "=q"(seen));
+  return seen != 0;
 }
 
 // INT 21h for the services that take no more than AX, BX, CX, DX and one segment register
 // and answer in AX, DX and carry (the file and memory calls that the benchmarks repeat): no
 // register record to fill, load and store back. DOS need not keep the upper halves of the
-// 32-bit registers: EBP is saved around the interrupt, ESI and EDI are declared lost (the
-// compiler saves what it keeps there once per function, not once per call). DS and ES stay
+// 32-bit registers, so all eight are saved around the interrupt (PUSHAD/POPAD, with AX and DX
+// written into their saved places; neither touches the flags): the compiler then keeps its
+// own values anywhere, and a function of one call saves nothing of its own. DS and ES stay
 // the data segment unless a segment is given for them. Always inline: a call of its own, with
 // AX and DX passed through memory, cost as much as the rest of the service's path.
 [[gnu::always_inline]] inline int DosShortCall(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
   bool carry;
   asm volatile(
-      "pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-      :
-      : "esi", "edi", "memory");
+      "pushal\n\tint $0x21\n\tmovw %%ax, 28(%%esp)\n\tmovw %%dx, 20(%%esp)\n\tpopal"
+      : "+a"(ax), "+d"(dx), "=@ccc"(carry)
+      : "b"(bx), "c"(cx)
+      : "memory");
   return DosAnswer(carry, ax);
 }
 
 // The same with DS (a buffer's segment for DS:DX).
 [[gnu::always_inline]] inline int DosShortCallDs(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx, uint16_t ds) {
   bool carry;
-  uint32_t seg = ds;  // in ESI, which the call may change
   asm volatile(
-      "pushl %%ebp\n\tpushw %%ds\n\tmovw %%si, %%ds\n\tint $0x21\n\tpopw %%ds\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "+S"(seg), "=@ccc"(carry)
-      :
-      : "edi", "memory");
+      "pushal\n\tpushw %%ds\n\tmovw %w[seg], %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
+      "movw %%ax, 28(%%esp)\n\tmovw %%dx, 20(%%esp)\n\tpopal"
+      : "+a"(ax), "+d"(dx), "=@ccc"(carry)
+      : "b"(bx), "c"(cx), [seg] "r"(ds)
+      : "memory");
   return DosAnswer(carry, ax);
 }
 

@@ -109,12 +109,6 @@ korvo_critical_handler:
         movb    $3, %al
         iret
 
-// uint8_t korvo_break_seen(void)
-        .globl  korvo_break_seen
-korvo_break_seen:
-        movzbl  %cs:break_seen, %eax
-        retl
-
 // int korvo_take_device_error(void): the device error number of the last critical error, or -1.
         .globl  korvo_take_device_error
 korvo_take_device_error:
@@ -127,8 +121,12 @@ korvo_take_device_error:
 
 // Code-segment variables: the handlers run with somebody else's DS.
 psp_segment:    .word 0
+        .globl  korvo_break_flag
+korvo_break_flag:
 break_seen:     .byte 0
         .globl  korvo_device_failed
 korvo_device_failed:
 device_failed:  .byte 0
 device_error:   .byte 0
+
+        .section .note.GNU-stack,"",@progbits

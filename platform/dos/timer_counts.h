@@ -9,41 +9,45 @@ namespace korvo::dos {
 
 // The timer chip's input clock.
 constexpr uint32_t kCountsPerSecond = 1193182;
-// Nanoseconds per count in 22-bit fixed point, rounded to nearest: 838.095110... * 2^22.
-constexpr uint64_t kNanosPerCountQ22 = 3515225674u;
+// Nanoseconds per count in 21-bit fixed point, rounded to nearest: 838.095110... * 2^21.
+constexpr uint32_t kNanosPerCountQ21 = 1757612837u;
 
-// Timer counts as seconds and nanoseconds, without 64-bit division.
-Stamp CountsToStamp(uint32_t counts);
-// a + b, nanoseconds kept below one second.
-Stamp AddStamps(const Stamp& a, const Stamp& b);
+// Counts below a second (below 2^21) as nanoseconds, within a nanosecond of the exact value:
+// the high half of one 32-bit product, which is where the multiplication leaves it.
+inline uint32_t CountsToNanoseconds(uint32_t counts) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(counts << 11) * kNanosPerCountQ21) >> 32);
+}
 
-// A stamp that grows by spans of counts. A span below kQuickSpan, as between two readings of
-// a benchmark iteration, costs one multiplication and no division; what the fixed point
-// leaves below a nanosecond is carried, so that many small spans add up to the whole one.
+// A stamp that grows by spans of counts, kept as whole seconds and the counts into the current
+// second, and turned into nanoseconds only when read. A span below a second, as between two
+// readings of a benchmark iteration, costs an addition and a comparison, the reading one
+// multiplication, and nothing is lost to rounding however many spans are added.
 class CountStamp {
  public:
-  static constexpr uint32_t kQuickSpan = 1u << 21;  // about 1.76 s
-
   void Add(uint32_t counts) {
-    if (counts >= kQuickSpan) {
-      AddLong(counts);
-      return;
-    }
-    uint64_t q22 = static_cast<uint64_t>(counts) * static_cast<uint32_t>(kNanosPerCountQ22) + fraction_;
-    fraction_ = static_cast<uint32_t>(q22) & ((1u << 22) - 1);
-    // Below 1.76 s of nanoseconds, so the sum stays within 32 bits.
-    uint32_t nanos = now_.Nanoseconds + static_cast<uint32_t>(q22 >> 22);
-    if (nanos >= 1000000000u) CarrySeconds(nanos);
-    now_.Nanoseconds = nanos;
+    if (counts >= kCountsPerSecond) AddLong(counts);
+    else AddShort(counts);
   }
-  const Stamp& Now() const { return now_; }
+  // A span below a second.
+  void AddShort(uint32_t counts) {
+    counts_ += counts;
+    if (counts_ >= kCountsPerSecond) {
+      counts_ -= kCountsPerSecond;
+      ++seconds_;
+    }
+  }
+  Stamp Now() const {
+    Stamp s;
+    s.Seconds = seconds_;
+    s.Nanoseconds = CountsToNanoseconds(counts_);
+    return s;
+  }
 
  private:
   void AddLong(uint32_t counts);
-  void CarrySeconds(uint32_t& nanos);
 
-  Stamp now_;
-  uint32_t fraction_ = 0;  // below a nanosecond, in 22-bit fixed point
+  uint32_t seconds_ = 0;
+  uint32_t counts_ = 0;  // below kCountsPerSecond
 };
 
 }  // namespace korvo::dos

@@ -21,8 +21,21 @@ namespace {
 
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+// Breaks left to the program: the first is noted, a second ends the process there and then.
+volatile sig_atomic_t g_deferred = 0;
+void (*g_last_resort)(int) = nullptr;
+// The keyboard's settings to put back from the signal handler (tcsetattr is async-signal-safe).
+struct termios g_saved_terminal {};
+volatile sig_atomic_t g_saved_fd = -1;
 
-void NoteBreak(int signal_number) { g_break = signal_number; }
+void NoteBreak(int signal_number) {
+  if (g_deferred != 0 && g_break != 0) {
+    if (g_saved_fd >= 0) tcsetattr(g_saved_fd, TCSANOW, &g_saved_terminal);
+    if (g_last_resort != nullptr) g_last_resort(signal_number);
+    _exit(LinuxConsole::BreakExitCode(signal_number));
+  }
+  g_break = signal_number;
+}
 void NoteResize(int) { g_resized = 1; }
 void NoteContinue(int) { g_continued = 1; }
 void Wake(int) {}
@@ -122,6 +135,13 @@ LinuxConsole::~LinuxConsole() {
   RestoreTerminal();
 }
 
+void LinuxConsole::LeaveBreaksToCaller(void (*last_resort)(int)) {
+  g_last_resort = last_resort;
+  g_deferred = 1;
+}
+
+int LinuxConsole::PendingBreak() { return g_break; }
+
 uint8_t LinuxConsole::BreakExitCode(int signal_number) {
   return signal_number == SIGINT ? 255 : static_cast<uint8_t>(128 + signal_number);
 }
@@ -159,7 +179,10 @@ void LinuxConsole::KeepEchoQuiet() {
   if (!saved_terminal_ && tcgetattr(in_, &saved_) != 0) return;
   struct termios quiet = saved_;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  if (tcsetattr(in_, TCSANOW, &quiet) == 0) saved_terminal_ = true;
+  if (tcsetattr(in_, TCSANOW, &quiet) != 0) return;
+  saved_terminal_ = true;
+  g_saved_terminal = saved_;
+  g_saved_fd = in_;
 }
 
 bool LinuxConsole::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
@@ -169,6 +192,7 @@ bool LinuxConsole::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
 void LinuxConsole::RestoreTerminal() {
   if (!saved_terminal_) return;
   saved_terminal_ = false;
+  g_saved_fd = -1;
   if (InForeground()) tcsetattr(in_, TCSANOW, &saved_);
 }
 
@@ -270,7 +294,7 @@ void LinuxConsole::Exit(uint8_t code) {
 }
 
 void LinuxConsole::CheckBreak() {
-  if (g_break != 0) Break(g_break);
+  if (g_break != 0 && g_deferred == 0) Break(g_break);
   if (g_resized != 0 && terminal_) TakeWidth();
   if (g_continued != 0) {
     g_continued = 0;
@@ -363,8 +387,12 @@ void LinuxConsole::Flush() {
     ssize_t n = write(out_, pending_.data() + done, pending_.size() - done);
     if (n > 0) done += static_cast<size_t>(n);
     if (g_break != 0) {
-      pending_.erase(0, done);
-      Break(g_break);
+      if (g_deferred == 0) {
+        pending_.erase(0, done);
+        Break(g_break);
+      }
+      // A program that ends its work itself is not held up by a terminal that takes nothing.
+      if (n <= 0) break;
     }
     if (n == 0 || (n < 0 && errno != EINTR)) break;
   }

@@ -36,6 +36,14 @@ class LinuxConsole {
 
   // Runs before the process ends on Ctrl-C, before anything more is shown.
   void OnBreak(std::function<void()> before_exit) { before_exit_ = std::move(before_exit); }
+  // From now on a Ctrl-C, hang-up or termination only is noted (PendingBreak), for a program
+  // that ends its work itself; a second one ends the process at once, after last_resort
+  // (async-signal-safe, may be null) and with the terminal restored.
+  void LeaveBreaksToCaller(void (*last_resort)(int signal_number));
+  // The signal that asked the run to end, 0 while none did.
+  static int PendingBreak();
+  // Whether the console draws for a terminal, rewriting its lines in place.
+  bool Terminal() const { return terminal_; }
 
   void Start();
   void Clear();

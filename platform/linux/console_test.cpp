@@ -201,6 +201,42 @@ TEST_F(ConsoleTest, BreakEndsTheRowRestoresAndExits255) {
   }
 }
 
+// Breaks left to the program: the first is only noted, every console call goes on; a second
+// ends the process at once, after the last resort, with the signal's code.
+int g_last_resort_fd = -1;
+void LastResort(int) { (void)!write(g_last_resort_fd, "last", 4); }
+
+TEST_F(ConsoleTest, BreaksLeftToTheCallerAreNotedThenASecondEndsAtOnce) {
+  int hook[2];
+  ASSERT_EQ(pipe(hook), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    g_last_resort_fd = hook[1];
+    LinuxConsole con(-1, Out(), false);
+    con.LeaveBreaksToCaller(LastResort);
+    con.Start();
+    raise(SIGTERM);
+    con.Write("on");
+    con.Pause(10);
+    con.EndRow();
+    if (LinuxConsole::PendingBreak() != SIGTERM) _exit(1);
+    raise(SIGINT);
+    _exit(2);
+  }
+  close(hook[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255) << "the second, a Ctrl-C, ends it with its own code";
+  std::string all;
+  for (const std::string& w : Writes()) all += w;
+  EXPECT_EQ(all, "on\n") << "no ^C: the program says what ended it";
+  char got[8] = {};
+  EXPECT_EQ(read(hook[0], got, sizeof got), 4);
+  close(hook[0]);
+}
+
 TEST_F(ConsoleTest, ReadLineReturnsAtALineEndAndAtEndOfInput) {
   int in[2];
   ASSERT_EQ(pipe(in), 0);

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "platform/document_name.h"
 #include "platform/linux/mmc_queries.h"
 
 namespace korvo::linux_pc {
@@ -45,6 +48,15 @@ std::string GroupName(gid_t gid) {
   return "number " + std::to_string(gid);
 }
 
+// The document's file while it is not whole, for a second interrupt to remove on its way out.
+char g_unfinished[4096] = {};
+
+void RemoveUnfinished(int) {
+  if (g_unfinished[0] != '\0') unlink(g_unfinished);
+}
+
+constexpr uint16_t kMostNumbered = 999;
+
 // What a user who may not open the device lacks: a status line's worth, and how to get it.
 std::string AccessHint(const struct stat& st, bool whole) {
   if ((st.st_mode & S_IRGRP) != 0 && st.st_gid != 0) {
@@ -63,7 +75,11 @@ bool FdSink::Flush() {
   while (done < pending_.size()) {
     ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      pending_.clear();
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   pending_.clear();
@@ -72,13 +88,30 @@ bool FdSink::Flush() {
 
 LinuxDriveHost::~LinuxDriveHost() = default;
 
-Platform& LinuxDriveHost::Screen() {
+Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
     screen_ = std::make_unique<LinuxPlatform>(LinuxRoots{roots_.Proc, roots_.Sys, roots_.Dev}, 0,
                                               report_.Descriptor());
+    screen_->LeaveBreaksToCaller(RemoveUnfinished);
     screen_->StartConsole();
   }
   return *screen_;
+}
+
+bool LinuxDriveHost::ScreenRewrites() {
+  Screen();
+  return screen_->Terminal();
+}
+
+uint8_t LinuxDriveHost::Interruption(Text& what) {
+  int signal_number = screen_ == nullptr ? 0 : screen_->PendingBreak();
+  if (signal_number == 0) return 0;
+  what = signal_number == SIGINT ? "Ctrl-C" : signal_number == SIGHUP ? "SIGHUP" : "SIGTERM";
+  if (signal_number != SIGINT && signal_number != SIGHUP && signal_number != SIGTERM) {
+    what = "signal ";
+    what.AppendNumber(static_cast<uint32_t>(signal_number));
+  }
+  return LinuxConsole::BreakExitCode(signal_number);
 }
 
 void LinuxDriveHost::Say(const Text& line) {
@@ -97,6 +130,12 @@ bool LinuxDriveHost::DriveName(uint8_t index, Text& name) {
   return true;
 }
 
+bool LinuxDriveHost::NamesDrive(const char* word) {
+  struct stat st {};
+  if (stat(word, &st) == 0) return S_ISBLK(st.st_mode);
+  return errno == ENOENT && strncmp(word, "/dev/", 5) == 0;
+}
+
 Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                                   Text& hint) {
   drive_.reset();
@@ -111,6 +150,7 @@ Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::
     note = "not an optical drive the kernel knows";
     return Opening::kNotADrive;
   }
+  id.Unit = (major(st.st_rdev) << 20) | minor(st.st_rdev);
   drive_ = std::make_unique<DirectDrive>();
   int error = drive_->Open(name);
   if (error == EACCES || error == EPERM) {
@@ -129,27 +169,64 @@ Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::
   return Opening::kOpen;
 }
 
+int LinuxDriveHost::OpenDocument(const std::string& path, bool& made) {
+  struct stat st {};
+  made = false;
+  if (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    // A stream takes what it is given and holds no file to write over: /dev/stdout, a pipe.
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  made = true;
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
 // Never over a file that is already there: a run only writes what it made.
-Sink* LinuxDriveHost::CreateDocument(const char* path, Text& reason) {
+Sink* LinuxDriveHost::CreateDocument(const char* path, Text& made, Text& reason) {
   if (path == nullptr) {
     // With the document on standard output, the screen goes to standard error.
     report_.MoveTo(2);
     document_ = std::make_unique<FdSink>(1);
     return document_.get();
   }
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = AsText(std::string("cannot create ") + path + ": " + strerror(errno));
+  struct stat st {};
+  if (stat(path, &st) == 0 && (S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode))) {
+    reason = AsText(std::string("cannot write the JSON document to ") + path +
+                    (S_ISBLK(st.st_mode) ? ": a block device" : ": a folder"));
     return nullptr;
+  }
+  std::string name = path;
+  bool created = false;
+  int fd = OpenDocument(name, created);
+  for (uint16_t n = 1; fd < 0 && errno == EEXIST && n <= kMostNumbered; ++n) {
+    name = NumberedName(path, n, 0).CStr();
+    fd = OpenDocument(name, created);
+  }
+  if (fd < 0) {
+    reason = AsText(std::string("cannot create ") + name + ": " + strerror(errno));
+    return nullptr;
+  }
+  made = AsText(name);
+  if (created) {
+    document_path_ = name;
+    snprintf(g_unfinished, sizeof g_unfinished, "%s", name.c_str());
   }
   document_ = std::make_unique<FdSink>(fd);
   return document_.get();
 }
 
-bool LinuxDriveHost::CloseDocument() {
+drive::Closing LinuxDriveHost::CloseDocument(Text& reason) {
   bool whole = document_->Flush();
-  if (document_->Descriptor() != 1 && close(document_->Descriptor()) != 0) whole = false;
-  return whole;
+  int error = document_->Error();
+  if (document_->Descriptor() != 1 && close(document_->Descriptor()) != 0 && whole) {
+    whole = false;
+    error = errno;
+  }
+  g_unfinished[0] = '\0';
+  if (whole) return drive::Closing::kWhole;
+  reason = strerror(error);
+  if (document_path_.empty()) return drive::Closing::kBroken;
+  unlink(document_path_.c_str());
+  return drive::Closing::kRemoved;
 }
 
 Text LinuxDriveHost::SystemName() {

@@ -22,11 +22,13 @@ class FdSink final : public Sink {
   void Put(const char* bytes, uint32_t count) override { pending_.append(bytes, count); }
   void MoveTo(int fd) { fd_ = fd; }
   int Descriptor() const { return fd_; }
-  // False when the bytes did not all reach the descriptor.
+  // False when the bytes did not all reach the descriptor; Error() then says why (an errno).
   bool Flush();
+  int Error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
   std::string pending_;
 };
 
@@ -35,15 +37,18 @@ class LinuxDriveHost final : public drive::DriveHost {
   explicit LinuxDriveHost(const DriveRoots& roots = DriveRoots()) : roots_(roots) {}
   ~LinuxDriveHost();
 
-  Platform& Screen() override;
+  Console& Screen() override;
+  uint8_t Interruption(Text& what) override;
+  bool ScreenRewrites() override;
   void Say(const Text& line) override;
   Sink& Report() override { return report_; }
   bool FlushReport() override { return report_.Flush(); }
   bool DriveName(uint8_t index, Text& name) override;
+  bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
-  Sink* CreateDocument(const char* path, Text& reason) override;
-  bool CloseDocument() override;
+  Sink* CreateDocument(const char* path, Text& made, Text& reason) override;
+  drive::Closing CloseDocument(Text& reason) override;
   Text SystemName() override;
   void Exit(uint8_t code) override;
 
@@ -52,6 +57,9 @@ class LinuxDriveHost final : public drive::DriveHost {
   std::unique_ptr<LinuxPlatform> screen_;
   FdSink report_{1};
   std::unique_ptr<FdSink> document_;
+  std::string document_path_;  // the file this run made for the document, empty for a stream
+  // An open of path as the document's file: a stream as it is, else created new; -1 and errno.
+  int OpenDocument(const std::string& path, bool& made);
   std::unique_ptr<DirectDrive> drive_;
   bool listed_ = false;
   std::vector<std::string> drives_;

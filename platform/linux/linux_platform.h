@@ -40,6 +40,11 @@ class LinuxPlatform final : public Platform {
   // Ends a run that cannot go on: the log's held text written, the scratch file removed, the
   // terminal restored.
   [[noreturn]] void Abandon(uint8_t code);
+  // An interrupt is noted for the program to end its work itself (LinuxConsole); before
+  // StartConsole.
+  void LeaveBreaksToCaller(void (*last_resort)(int)) { console_.LeaveBreaksToCaller(last_resort); }
+  int PendingBreak() const { return LinuxConsole::PendingBreak(); }
+  bool Terminal() const { return console_.Terminal(); }
 
   TimeOfDay ReadTime() override;
   Date ReadDate() override;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,7 +33,7 @@ constexpr int kFullRunSeconds = 600;
 struct Session : DosboxSession {
   Session() {
     Program = "KORVO.EXE";
-    Programs = {KORVO_DOS_EXE, KORVO_INTERRUPT_CHECK, KORVO_BREAK_TIMER};
+    Programs = {KORVO_DOS_EXE, KORVO_INTERRUPT_CHECK, KORVO_BREAK_TIMER, KORVO_CLOCK_CHECK};
   }
   std::string Log(const std::string& name = "KORVO001.TXT") const { return ReadAll(C() + "/" + name); }
 };
@@ -171,6 +172,35 @@ TEST_F(DosboxTest, InterruptCallStoresEveryRegisterBack) {
   s.Program = "REGCHECK.EXE";
   EXPECT_EQ(s.Run().Exit, 0) << "1 to 9: AX, BX, CX, DX, BP, SI, DI, DS, ES wrong after a changing handler; "
                                 "10: carry lost; 21 to 29: changed by a handler that changes nothing";
+}
+
+// The timer chip read a million times through the one reader of korvo and the DOS tools (in
+// counts), then korvo's clock a million times (in nanoseconds): never back, and no step longer
+// than the time between two readings allows. A count paired with the tick before or after its
+// own is off by a whole tick (65,536 counts, 55 ms); two readings are microseconds apart, and
+// an interrupt between them takes little more.
+TEST_F(DosboxTest, ClockNeverGoesBackNorJumps) {
+  constexpr uint64_t kLongestCounts = 65536 / 64;
+  constexpr uint64_t kLongestNanoseconds = kLongestCounts * 838096 / 1000;
+  Session s;
+  s.Program = "CLOCKCHK.EXE";
+  ASSERT_EQ(s.Run().Exit, 0);
+  std::istringstream results(ReadAll(s.C() + "/CLOCKCHK.TXT"));
+  std::map<std::string, std::vector<uint64_t>> lines;
+  std::string name;
+  uint64_t readings, largest, back;
+  while (results >> name >> readings >> largest >> back) lines[name] = {readings, largest, back};
+  const struct {
+    const char* Name;
+    uint64_t Longest;
+  } cases[] = {{"timer", kLongestCounts}, {"clock", kLongestNanoseconds}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(lines[c.Name].size(), 3u) << "no line in CLOCKCHK.TXT";
+    EXPECT_EQ(lines[c.Name][0], 1000000u);
+    EXPECT_LE(lines[c.Name][1], c.Longest) << "largest step";
+    EXPECT_EQ(lines[c.Name][2], 0u) << "steps back";
+  }
 }
 
 TEST_F(DosboxTest, SampleDiscLogAndScreen) {

@@ -20,8 +20,6 @@ namespace {
 
 using namespace korvo::testkit;  // NOLINT: the shared helpers
 using testing::DosboxSession;
-using testing::Rows;
-using testing::ScreenRow;
 
 constexpr const char* kStampPattern = R"(\d{1,2}:\d\d:\d\d\.\d\d )";
 // Sixteen bars of the curve in code page 437.
@@ -55,7 +53,7 @@ std::vector<std::string> Lines(const std::string& text) {
 struct Session : DosboxSession {
   std::string Args;
   explicit Session(bool redirect = true) {
-    Programs = {KORVO_DRIVE_DOS_EXE};
+    Programs = {KORVO_DRIVE_DOS_EXE, KORVO_BREAK_TIMER};
     Keyboard = true;  // the drive test asks nothing
     Redirect = redirect;
   }
@@ -76,14 +74,25 @@ struct Session : DosboxSession {
   }
 };
 
-// A disc of 16,000,000 bytes of data besides its file system: 16 zones of 1 MiB side by side.
-uint32_t MakeDisc(const ScratchDir& scratch, std::string& image) {
+// A disc of 52,000,000 bytes of data besides its file system: 16 zones of 3 MiB, each the
+// shortest that can be timed (a 2 MiB lead, then 1 MiB), side by side. With grow_to, the image
+// is then made that long (zeros past the file system, which cost no room), for a long scan.
+uint32_t MakeDisc(const ScratchDir& scratch, std::string& image, uint64_t grow_to = 0) {
   std::string tree = scratch / "disc";
   WriteFile(tree + "/README.TXT", "drive test\n");
-  WriteFile(tree + "/DATA.BIN", std::string(16000000, 'd'));
+  WriteFile(tree + "/DATA.BIN", std::string(grow_to != 0 ? 1000 : 52000000, 'd'));
   image = scratch / "disc.iso";
   if (RunQuiet({"genisoimage", "-quiet", "-V", "KDRIVE", "-o", image, tree}) != 0) return 0;
+  if (grow_to != 0) std::filesystem::resize_file(image, grow_to);
   return static_cast<uint32_t>(std::filesystem::file_size(image) / 2048);
+}
+
+// A disc of a few hundred sectors: a file system and one small file.
+void MakeTinyDisc(const ScratchDir& scratch, std::string& image) {
+  std::string tree = scratch / "tiny";
+  WriteFile(tree + "/README.TXT", "tiny\n");
+  image = scratch / "tiny.iso";
+  ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", image, tree}), 0);
 }
 
 class DriveDosboxTest : public ::testing::Test {
@@ -99,9 +108,8 @@ class DriveDosboxTest : public ::testing::Test {
 // document with every figure.
 TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   Session s;
-  s.Images.emplace_back();
-  uint32_t sectors = MakeDisc(s.scratch, s.Images.back());
-  ASSERT_GT(sectors, 7000u);
+  uint32_t sectors = MakeDisc(s.scratch, s.Images.emplace_back());
+  ASSERT_GT(sectors, 16u * 1536);
   s.Args = "/JSON G:\\KDRIVE.JSN /RANDOM 5";
   DosboxSession::Result r = s.Start();
   EXPECT_EQ(r.Exit, 0) << r.Output;
@@ -110,12 +118,18 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   std::vector<std::string> want = {
       "testing 1 drive",
       "drive D: CD unit, CD-ROM extensions 2\\.23",
-      "drive D: unknown medium, " + size + " sectors \\(15\\.6 MiB\\)",
-      "drive D: first access",
+      "drive D: unknown medium, " + size + " sectors \\(49\\.\\d MiB\\)",
+      "drive D: first access"};
+  // Plain lines: a line at every tenth of the zones, with the time left.
+  for (int tenth = 1; tenth <= 9; ++tenth) {
+    want.push_back("drive D: speed across the disc " + std::to_string(tenth) + "\\d%, \\d+:\\d\\d left, 0 unreadable");
+  }
+  size_t stamped = want.size() + 4;
+  want.insert(want.end(), {
       "drive D: speed across the disc 100%",
       "drive D: 16 zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
       "drive D: access times 100%",
-      "drive D: random " + n + " ms, 1/3 stroke " + n + " ms, full stroke " + n + " ms",
+      "drive D: random " + n + ", 1/3 stroke " + n + ", full stroke " + n + " ms",
       "",
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
@@ -124,23 +138,24 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       "  reads            raw sectors, Red Book addresses",
       "  audio            plays; not R-W subchannels, channel control",
       "  mechanism        locked",
-      "  medium           unknown, " + size + " sectors \\(15\\.6 MiB\\)",
+      "  medium           unknown, " + size + " sectors \\(49\\.\\d MiB\\)",
       "  contents         1 track \\(data\\), lead-out at sector " + size,
       "  first access     " + n + " ms \\(spin-up included\\)",
-      "  speed            zone  first sector     kB/s  times 1x"};
+      "  speed            zone  first sector     kB/s  times 1x"});
   for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
   // Code page 437: the bars run from "_" to the dark shade.
   want.push_back("  curve            " + kBars + "  (CLV|CAV|P-CAV|unclear), outer/inner \\d\\.\\d\\d");
   want.push_back("  random access    100 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  1/3 stroke       20 reads, average " + n + " ms, worst " + n + " ms");
   want.push_back("  full stroke      20 reads, average " + n + " ms, worst " + n + " ms");
-  want.push_back("  unreadable       none");
+  want.push_back("  read             25088 of 25088 sectors in 16 zones \\(/SCAN reads all " + size + "\\)");
+  want.push_back("  unreadable       none in the 49\\.0 MiB read");
   want.push_back("  result           tested");
   want.push_back("");
   std::vector<std::string> got = Lines(r.Output);
   ASSERT_EQ(got.size(), want.size()) << r.Output;
   for (size_t i = 0; i < want.size(); ++i) {
-    std::string pattern = (i < 8 ? std::string(kStampPattern) : std::string()) + want[i];
+    std::string pattern = (i < stamped ? std::string(kStampPattern) : std::string()) + want[i];
     EXPECT_TRUE(std::regex_match(got[i], std::regex(pattern))) << "line " << i + 1 << ": \"" << got[i] << "\"";
   }
   EXPECT_EQ(s.CheckJson("KDRIVE.JSN", 0, size + " 5"), "");
@@ -149,20 +164,30 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
 // On the screen: the report's rows in the text page, the curve in code page 437's shades, in
 // the colour the screen started with.
 TEST_F(DriveDosboxTest, ReportOnTheScreen) {
-  Session s(false);
-  s.Images.emplace_back();
-  ASSERT_GT(MakeDisc(s.scratch, s.Images.back()), 0u);
+  Session s;
+  ASSERT_GT(MakeDisc(s.scratch, s.Images.emplace_back()), 0u);
+  s.Redirect = false;
   DosboxSession::Result r = s.Start();
   EXPECT_EQ(r.Exit, 0);
   ASSERT_EQ(r.Screen.size(), 4000u);
-  bool curve = false, result = false;
-  for (const ScreenRow& row : Rows(r.Screen)) {
-    if (std::regex_search(row.Text, std::regex("^  curve            " + kBars + "  "))) {
-      curve = true;
-      EXPECT_EQ(std::vector<uint8_t>(row.Attributes.begin(), row.Attributes.begin() + 40), std::vector<uint8_t>(40, 0x07))
-          << "the curve in light grey";
+  std::vector<std::string> rows;
+  std::vector<std::string> colours;
+  for (size_t row = 0; row < 25; ++row) {
+    std::string text, attributes;
+    for (size_t c = 0; c < 80; ++c) {
+      text += r.Screen[row * 160 + c * 2];
+      attributes += r.Screen[row * 160 + c * 2 + 1];
     }
-    result = result || row.Text.rfind("  result           tested ", 0) == 0;
+    rows.push_back(text);
+    colours.push_back(attributes);
+  }
+  bool curve = false, result = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (std::regex_search(rows[i], std::regex("^  curve            " + kBars + "  "))) {
+      curve = true;
+      EXPECT_EQ(colours[i].substr(0, 40), std::string(40, '\x07')) << "the curve in light grey";
+    }
+    result = result || rows[i].rfind("  result           tested ", 0) == 0;
   }
   EXPECT_TRUE(curve) << "no curve row in the text page";
   EXPECT_TRUE(result) << "no result row in the text page";
@@ -174,13 +199,12 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "E: named" : "every unit");
     Session s;
-    s.Images.emplace_back();
-    ASSERT_GT(MakeDisc(s.scratch, s.Images.back()), 0u);
+    ASSERT_GT(MakeDisc(s.scratch, s.Images.emplace_back()), 0u);
     std::string tree = s.scratch / "second";
     WriteFile(tree + "/BIG.BIN", std::string(4000000, 's'));
     s.Images.push_back(s.scratch / "second.iso");
-    ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Images.back(), tree}), 0);
-    uint32_t second = static_cast<uint32_t>(std::filesystem::file_size(s.Images.back()) / 2048);
+    ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Images[1], tree}), 0);
+    uint32_t second = static_cast<uint32_t>(std::filesystem::file_size(s.Images[1]) / 2048);
     if (named) s.Args = "e:";
     DosboxSession::Result r = s.Start();
     EXPECT_EQ(r.Exit, 0) << r.Output;
@@ -232,8 +256,8 @@ TEST_F(DriveDosboxTest, TableOfContentsOfAMixedDisc) {
 
 // What ends a run before any drive is read, each with its exit code and its line: no CD unit
 // at all (and a document that says so), a drive that is no CD unit, a wrong command line, the
-// help, a JSON file that is already there, left as it was, one that cannot be made, and a
-// Ctrl-C typed before the start.
+// help, a JSON file that is already there, left as it was (the document goes beside it), one
+// that cannot be made, and a Ctrl-C typed before the start (a document of no drive).
 TEST_F(DriveDosboxTest, EndingsWithoutATest) {
   struct Case {
     bool Disc;
@@ -245,20 +269,15 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
       {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found"},
       {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions"},
       {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024"},
-      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/ZONE MIB] [/RANDOM N] [D: ...]"},
-      {true, "/JSON G:\\OLD.JSN", 6, "", "KDRIVE: cannot create G:\\OLD.JSN (file exists)"},
+      {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]..."},
+      {true, "/JSON G:\\OLD.JSN", 0, "", "G:\\OLD.JSN is there: JSON to G:\\OLD-1.JSN"},
       {true, "/JSON G:\\NOFOLDER\\NEW.JSN", 6, "", "KDRIVE: cannot create G:\\NOFOLDER\\NEW.JSN (DOS error 3)"},
-      {true, "/JSON G:\\BREAK.JSN", 255, "^", "^C"},
+      {true, "/JSON G:\\BREAK.JSN", 255, "^", "interrupted by Ctrl-C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
     Session s;
-    if (c.Disc) {
-      std::string tree = s.scratch / "tiny";
-      WriteFile(tree + "/README.TXT", "tiny\n");
-      s.Images = {s.scratch / "tiny.iso"};
-      ASSERT_EQ(RunQuiet({"genisoimage", "-quiet", "-o", s.Images[0], tree}), 0);
-    }
+    if (c.Disc) MakeTinyDisc(s.scratch, s.Images.emplace_back());
     WriteFile(s.G() + "/OLD.JSN", "somebody else's\n");
     s.Args = c.Args;
     s.Keys = c.Keys;
@@ -274,6 +293,54 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     if (!c.Disc) {
       EXPECT_EQ(s.CheckJson("NONE.JSN", 5), "");
     }
+    if (c.Exit == 255) {
+      EXPECT_EQ(s.CheckJson("BREAK.JSN", 255), "");
+    }
+  }
+}
+
+// /SCAN reads every sector; /TIME ends a scan where it falls; a Ctrl-C in the middle of one
+// ends it too, with the report and a whole document of what was read; a disc too small to
+// time gets no speed. Each with its document checked.
+TEST_F(DriveDosboxTest, ScansInTimeAndEndsCleanly) {
+  struct Case {
+    const char* What;
+    uint64_t Grow;       // the disc's size, 0 for the 52 MB disc
+    bool Tiny;
+    const char* Args;
+    const char* Before;
+    int Exit;
+    const char* Line;    // a status line, its stamp left out
+    const char* Mode;    // of drive_json.py
+  } cases[] = {
+      {"scan", 0, false, "/SCAN /JSON G:\\R.JSN", "", 0, "drive D: \\d+ samples, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)", "scan"},
+      {"time limit", 1200000000, false, "/SCAN /TIME 1 /JSON G:\\R.JSN", "", 1,
+       "drive D: time limit of 1 s reached: \\d+ sectors not read", "limited"},
+      {"Ctrl-C", 1200000000, false, "/SCAN /JSON G:\\R.JSN", "BRKTIMER.EXE c 20", 255,
+       "drive D: interrupted by Ctrl-C: test ended", "interrupted"},
+      {"too small", 0, true, "--json=G:\\R.JSN", "", 0, "drive D: too small to time: \\d+ sectors, a zone needs 1536",
+       "small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Session s;
+    uint32_t sectors = 0;
+    if (c.Tiny) {
+      MakeTinyDisc(s.scratch, s.Images.emplace_back());
+      sectors = static_cast<uint32_t>(std::filesystem::file_size(s.Images[0]) / 2048);
+    } else {
+      sectors = MakeDisc(s.scratch, s.Images.emplace_back(), c.Grow);
+    }
+    s.Args = c.Args;
+    s.Before = c.Before;
+    DosboxSession::Result r = s.Start();
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    bool found = false;
+    for (const std::string& line : Lines(r.Output)) {
+      found = found || std::regex_match(line, std::regex(std::string(kStampPattern) + c.Line));
+    }
+    EXPECT_TRUE(found) << "no line \"" << c.Line << "\" in:\n" << r.Output;
+    EXPECT_EQ(s.CheckJson("R.JSN", c.Exit, std::to_string(sectors) + " 1 " + c.Mode), "");
   }
 }
 

@@ -146,13 +146,12 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
   screen.push_back("");
   ExpectLines(output("KORVO"), "\r\n", screen);
 
-  // KDRIVE.EXE: the status lines, then the report, zone by zone.
+  // KDRIVE.EXE: the status lines, then the report. The sample disc is too small to time: every
+  // sector read, no speed and no access times. The lines at every tenth of the reading vary in
+  // number with its pace and are left out.
   EXPECT_EQ(s.StepExit("KDRIVE"), 0) << output("KDRIVE");
-  std::vector<std::string> got = TextLines(output("KDRIVE"));
+  std::string kdrive = std::regex_replace(output("KDRIVE"), std::regex("[^\n]*speed across the disc \\d+%, [^\n]*\n"), "");
   std::string size = std::to_string(std::filesystem::file_size(disc.Image) / 2048);
-  size_t zones = 0;
-  for (const std::string& line : got) zones += std::regex_match(line, std::regex(" +\\d+ +\\d+ +\\d+ +-"));
-  ASSERT_GT(zones, 0u) << output("KDRIVE");
   std::string n = "\\d+\\.\\d\\d";
   std::string stamp = R"(\d{1,2}:\d\d:\d\d\.\d\d )";
   std::vector<std::string> want = {
@@ -161,9 +160,8 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
       stamp + "drive D: unknown medium, " + size + " sectors \\(0\\.\\d MiB\\)",
       stamp + "drive D: first access",
       stamp + "drive D: speed across the disc 100%",
-      stamp + "drive D: " + std::to_string(zones) + " zones, \\d+ to \\d+ kB/s, (CLV|CAV|P-CAV|unclear)",
-      stamp + "drive D: access times 100%",
-      stamp + "drive D: random " + n + " ms, 1/3 stroke " + n + " ms, full stroke " + n + " ms",
+      stamp + "drive D: too small to time: " + size + " sectors, a zone needs 1536",
+      stamp + "drive D: no access times: the disc is too small",
       "",
       "D:",
       "  driver           CD-ROM extensions 2\\.23",
@@ -174,17 +172,15 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
       "  medium           unknown, " + size + " sectors \\(0\\.\\d MiB\\)",
       "  contents         1 track \\(data\\), lead-out at sector " + size,
       "  first access     " + n + " ms \\(spin-up included\\)",
-      "  speed            zone  first sector     kB/s  times 1x"};
-  for (size_t z = 1; z <= zones; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
-  want.push_back("  curve            (_|\\.|:|-|=|\xB0|\xB1|\xB2){" + std::to_string(zones) +
-                 "}  (CLV|CAV|P-CAV|unclear), outer/inner \\d\\.\\d\\d");
-  want.push_back("  random access    100 reads, average " + n + " ms, worst " + n + " ms");
-  want.push_back("  1/3 stroke       20 reads, average " + n + " ms, worst " + n + " ms");
-  want.push_back("  full stroke      20 reads, average " + n + " ms, worst " + n + " ms");
-  want.push_back("  unreadable       none");
-  want.push_back("  result           tested");
-  want.push_back("");
-  ExpectLines(output("KDRIVE"), "\r\n", want);
+      "  speed            zone  first sector     kB/s  times 1x",
+      " +1 +\\d+ +- +- +too short to time",
+      "  curve +too few zones",
+      "  access times     none: the disc is too small to move past the drive's cache",
+      "  read             " + size + " of " + size + " sectors, the whole disc",
+      "  unreadable       none",
+      "  result           too small to time: the disc holds " + size + " sectors",
+      ""};
+  ExpectLines(kdrive, "\r\n", want);
 
   EXPECT_EQ(s.StepExit("VERSION"), 0);
   EXPECT_EQ(output("VERSION"), std::string("KDRIVE ") + KORVO_VERSION_TEXT + "\r\n");

@@ -1,4 +1,4 @@
-// For the DOS benchmark tools: the timer chip read as korvo reads it (channel 0 in rate
+// For the DOS benchmark tools: the timer chip read by korvo's own reader (channel 0 in rate
 // generator mode, so that its count can be read between the BIOS's ticks), spans as raw
 // counts, and the result file, one line per benchmark: its name, its iterations and the
 // counts that its whole loop took.
@@ -7,37 +7,16 @@
 #include <stdint.h>
 
 #include "platform/dos/machine.h"
+#include "platform/dos/timer_chip.h"
 
 namespace korvo::dos::tool {
 
-constexpr uint16_t kTimerControl = 0x43;
-constexpr uint16_t kTimerChannel0 = 0x40;
-
-inline void SetTimerMode(uint8_t control) {
-  DisableInterrupts();
-  OutByte(kTimerControl, control);
-  OutByte(kTimerChannel0, 0);
-  OutByte(kTimerChannel0, 0);
-  EnableInterrupts();
-}
-
 // Mode 2 for the run, mode 3 as the BIOS leaves it.
-inline void StartTimer() { SetTimerMode(0x34); }
-inline void StopTimer() { SetTimerMode(0x36); }
+inline void StartTimer() { SetTimerMode(kRateGenerator); }
+inline void StopTimer() { SetTimerMode(kSquareWave); }
 
 // The time in timer counts (65536 a tick) since midnight, modulo 2^32.
-inline uint32_t ReadCounts() {
-  for (;;) {
-    uint32_t before = PeekLong(0x40, 0x6C);
-    DisableInterrupts();
-    OutByte(kTimerControl, 0x00);
-    uint8_t low = InByte(kTimerChannel0);
-    uint8_t high = InByte(kTimerChannel0);
-    EnableInterrupts();
-    uint32_t after = PeekLong(0x40, 0x6C);
-    if (before == after) return (after << 16) + static_cast<uint16_t>(0 - (low | (high << 8)));
-  }
-}
+inline uint32_t ReadCounts() { return ReadTimerCounts(); }
 
 class ResultFile {
  public:
@@ -56,13 +35,19 @@ class ResultFile {
   }
 
   void Line(const char* name, uint32_t iterations, uint32_t counts) {
-    char line[64];
+    const uint32_t values[] = {iterations, counts};
+    Line(name, values, 2);
+  }
+
+  // The name and the values, separated by spaces.
+  void Line(const char* name, const uint32_t* values, uint16_t count) {
+    char line[80];
     uint16_t n = 0;
     for (const char* c = name; *c != 0; ++c) line[n++] = *c;
-    line[n++] = ' ';
-    n = Number(line, n, iterations);
-    line[n++] = ' ';
-    n = Number(line, n, counts);
+    for (uint16_t i = 0; i < count; ++i) {
+      line[n++] = ' ';
+      n = Number(line, n, values[i]);
+    }
     line[n++] = '\r';
     line[n++] = '\n';
     Regs r = DosCall(0x4000);

@@ -15,7 +15,9 @@
 namespace korvo::fakes {
 
 // A read costs a move that grows with the distance and a transfer whose speed grows with the
-// position, as on a CAV drive. Sectors can fail always, once, or every read from the Nth on.
+// position, as on a CAV drive; a failed read costs fail_microseconds more, as a drive's
+// retries do. Sectors can fail always, once, or every read from the Nth on; every sector read
+// whole is marked in read_ok (sized to the capacity, when given).
 class FakeDrive final : public drive::DrivePort {
  public:
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override {
@@ -25,10 +27,14 @@ class FakeDrive final : public drive::DrivePort {
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
     head = lba + sectors;
-    for (uint32_t s = lba; s < lba + sectors; ++s) {
-      if (bad.count(s) != 0) return drive::ReadResult::kUnreadable;
-      if (flaky.erase(s) != 0) return drive::ReadResult::kUnreadable;
+    bool failed = all_fail;
+    for (uint32_t s = lba; s < lba + sectors && !failed; ++s) failed = bad.count(s) != 0 || flaky.erase(s) != 0;
+    if (failed) {
+      now += fail_microseconds;
+      ++failed_reads;
+      return drive::ReadResult::kUnreadable;
     }
+    for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
     return drive::ReadResult::kOk;
   }
   uint64_t Microseconds() override { return now; }
@@ -40,6 +46,10 @@ class FakeDrive final : public drive::DrivePort {
   uint32_t head = 0;
   std::set<uint32_t> bad;
   std::set<uint32_t> flaky;  // fails once
+  bool all_fail = false;
+  uint64_t fail_microseconds = 36000;  // what a failed read costs the emulated IDE drive
+  int failed_reads = 0;
+  std::vector<bool> read_ok;
   int gone_after = -1;
   drive::ReadResult gone_as = drive::ReadResult::kMediumGone;
   std::vector<std::pair<uint32_t, uint16_t>> reads;
@@ -78,14 +88,30 @@ class FakeDriveHost final : public drive::DriveHost {
     return d;
   }
 
-  Platform& Screen() override { return pc; }
+  Console& Screen() override { return pc; }
+  // Interrupts once the drives have taken interrupt_after reads in all (0: from the start).
+  uint8_t Interruption(Text& what) override {
+    size_t reads = 0;
+    for (const Drive& d : drives) reads += d.Port.reads.size();
+    if (interrupt_code == 0 || reads < interrupt_after) return 0;
+    what = interrupt_what.c_str();
+    ++interruption_asked;
+    return interrupt_code;
+  }
+  bool ScreenRewrites() override { return rewrites; }
   void Say(const Text& line) override { said += std::string(line.Data(), line.Length()) + "\n"; }
   Sink& Report() override { return report; }
-  bool FlushReport() override { return true; }
+  bool FlushReport() override { return !report_breaks; }
   bool DriveName(uint8_t index, Text& name) override {
     if (index >= drives.size()) return false;
     name = drives[index].Name.c_str();
     return true;
+  }
+  // The drives' names, and any other name under /dev/sr.
+  bool NamesDrive(const char* word) override {
+    for (const Drive& d : drives)
+      if (d.Name == word) return true;
+    return std::string(word).rfind("/dev/sr", 0) == 0;
   }
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override {
@@ -105,23 +131,34 @@ class FakeDriveHost final : public drive::DriveHost {
     note = "no such block device";
     return drive::Opening::kNotADrive;
   }
-  Sink* CreateDocument(const char* path, Text& reason) override {
+  // A name in files is taken: the document goes to NAME-1, NAME-2, ... as the hosts do it.
+  Sink* CreateDocument(const char* path, Text& made, Text& reason) override {
     document_path = path == nullptr ? "-" : path;
     if (refuse_document) {
       reason = "cannot create ";
-      reason.Append(document_path.c_str()).Append(": File exists");
+      reason.Append(document_path.c_str()).Append(": Permission denied");
       return nullptr;
     }
+    for (int n = 1; files.count(document_path) != 0; ++n) document_path = std::string(path) + "-" + std::to_string(n);
+    made = document_path.c_str();
     return &document;
   }
-  bool CloseDocument() override {
+  drive::Closing CloseDocument(Text& reason) override {
     closed_document = true;
-    return !document_breaks;
+    if (!document_breaks) return drive::Closing::kWhole;
+    reason = "No space left on device";
+    return drive::Closing::kRemoved;
   }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
 
   sim::SimPc pc;
+  bool rewrites = true;
+  uint8_t interrupt_code = 0;
+  size_t interrupt_after = 0;
+  std::string interrupt_what = "Ctrl-C";
+  int interruption_asked = 0;
+  std::set<std::string> files;  // names already taken
   std::vector<Drive> drives;
   std::vector<std::string> opened;
   std::string said;
@@ -129,6 +166,7 @@ class FakeDriveHost final : public drive::DriveHost {
   StringSink document;
   std::string document_path;
   bool refuse_document = false;
+  bool report_breaks = false;
   bool document_breaks = false;
   bool closed_document = false;
   int exit_code = -1;

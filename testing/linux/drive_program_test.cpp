@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -44,20 +45,55 @@ TEST(DriveProgramTest, HelpAndCommandLineErrors) {
                        "Try 'korvo-drive --help'.\n");
 }
 
-TEST(DriveProgramTest, AJsonFileThatIsThereIsLeftAlone) {
+std::string Contents(const std::string& path) {
+  std::string kept;
+  FILE* f = fopen(path.c_str(), "r");
+  if (f == nullptr) return "<none>";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) kept.append(buf, n);
+  fclose(f);
+  return kept;
+}
+
+// A file that is there is never written over: the document goes beside it, under the first
+// free number, so that the same command run again is never stopped by what the last run left.
+TEST(DriveProgramTest, AJsonFileThatIsThereIsLeftAloneAndTheDocumentGoesBesideIt) {
   ScratchDir scratch;
   std::string file = scratch / "old.json";
   WriteFile(file, "mine");
-  Ran r = RunDrive("--json " + file);
-  EXPECT_EQ(r.status, 6);
-  EXPECT_NE(r.out.find("korvo-drive: cannot create " + file + ": File exists"), std::string::npos) << r.out;
-  std::string kept;
-  FILE* f = fopen(file.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char buf[16];
-  kept.append(buf, fread(buf, 1, sizeof buf, f));
-  fclose(f);
-  EXPECT_EQ(kept, "mine");
+  for (const char* made : {"old-1.json", "old-2.json"}) {
+    Ran r = RunDrive("--json " + file + " /dev/null");
+    EXPECT_EQ(r.status, 5);
+    std::string line = r.out;  // a status line wraps at the 80th column, as on DOS
+    for (size_t at; (at = line.find('\n')) != std::string::npos;) line.erase(at, 1);
+    EXPECT_NE(line.find(file + " is there: JSON to " + scratch / made), std::string::npos) << r.out;
+    EXPECT_EQ(testing::RunQuiet({"python3", "-m", "json.tool", scratch / made}), 0) << "not a JSON document";
+  }
+  EXPECT_EQ(Contents(file), "mine");
+}
+
+// A document that cannot be made ends the run at once; one that cannot be written whole ends
+// it with 6, and a stream that takes no more (/dev/full) is only written to, never removed.
+TEST(DriveProgramTest, DocumentsThatCannotBeWritten) {
+  ScratchDir scratch;
+  std::string folder = scratch / "readonly";
+  ASSERT_EQ(testing::RunQuiet({"mkdir", "-m", "555", folder}), 0);
+  struct Case {
+    std::string args;
+    const char* said;
+  } cases[] = {
+      {"--json " + folder + "/r.json /dev/null", "korvo-drive: cannot create "},
+      {"--json " + scratch.Path(), "korvo-drive: cannot write the JSON document to "},
+      {"--json /dev/full /dev/null", "JSON not written whole: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    if (geteuid() == 0 && c.args.find(folder) != std::string::npos) continue;  // root writes anywhere
+    Ran r = RunDrive(c.args);
+    EXPECT_EQ(r.status, 6) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Contents(folder + "/r.json"), "<none>");
 }
 
 TEST(DriveProgramTest, NamesThatAreNoDriveEndWithCodeFiveAndAValidDocument) {

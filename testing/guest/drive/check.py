@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Checks what korvo-drive did in the guest: each screen against its expected text (figures
-that vary from run to run replaced by #), each JSON document's fields, and every zone's
-speed against dd's over the same span. The document's own checks are the shared ones of
-testing/shared/drive_json.py."""
+"""Checks what korvo-drive did in one guest boot (run.sh): each screen against its expected
+text (figures that vary from run to run replaced by #), each JSON document's fields, the
+sectors listed unreadable against those the boot's blkdebug rules fail, the times against
+their bounds, and the zones' and the scan's speeds against dd's over the same spans.
+    check.py OUT_DIR EXPECTED_DIR BOOT CONTROLLER
+The document's own checks are the shared ones of testing/shared/drive_json.py; the identity
+is held to what the peers printed in the same guest (peers.py)."""
 import os
 import re
 import sys
@@ -10,40 +13,97 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'shared'))
 import drive_json  # noqa: E402
-from drive_json import ZONES  # noqa: E402
+from drive_json import ZONES, check_rotation  # noqa: E402
 import peers  # noqa: E402
 
-THROTTLE = 16777216  # the guest drive's read cap, bytes a second (run.sh)
+THROTTLE = 16777216  # the cap of the main and faults boots, bytes a second (run.sh)
+SCAN_CAP = 7200000   # the scan boot's
+DISC = 131072        # sectors of the faults and failing boots' discs (256 MiB)
+# The sectors that the faults boot's rules fail, by drive (run.sh).
+BAD = {0: set(), 1: {0, 16, 131069, 131070, 131071}, 2: set(range(10000, 11000)), 3: set(range(22000, 23000))}
+# What 1,000 bad sectors in a row may cost over the clean disc, and a disc where every read
+# fails in all, in seconds.
+OVER_CLEAN = 10
+ALL_FAILING = 180
 
 
-def normalize(text):
-    """Leaves the words and the counts; blanks out times of day, timings and speeds."""
+# What a drive says of itself that differs from controller to controller (QEMU's IDE and SCSI
+# drives name other serial numbers and abilities), and the lines its lists go on in.
+CONTROLLERS_OWN = ('  serial number ', '  identifier ', '  profiles ', '  reads ', '  audio ', '  mechanism ',
+                   '  current speed ')
+
+
+def normalize(text, loose=False, identity=True):
+    """Leaves the words and the counts; blanks out times of day, timings, speeds and the
+    lines a long phase ends at every tenth. loose: a test cut short at a moment that varies,
+    so how much it read varies too. identity: the drive's own words are kept; without, a
+    boot run on both controllers leaves them out (the peers' boots hold them to the peers)."""
     out = []
+    listed = False
     for line in text.splitlines():
+        if not identity:
+            if line.startswith(CONTROLLERS_OWN) or (listed and line.startswith(' ' * 19)):
+                listed = True
+                continue
+            listed = False
+        if re.search(r': (speed across the disc|scan|reading again) \d+%, ', line):
+            continue
         line = re.sub(r'^\d{1,2}:\d\d:\d\d\.\d\d ', 'H:MM:SS.hh ', line)
-        line = re.sub(r'\d+\.\d\d ms', '# ms', line)
+        line = re.sub(r'\d+\.\d\d( ms)?', lambda m: '#' + (m.group(1) or ''), line)
+        line = re.sub(r'\d+\.\d s\b', '# s', line)
         line = re.sub(r'\d+\.\dx', '#x', line)
-        line = re.sub(r'\d+ to \d+ kB/s', '# to # kB/s', line)
-        line = re.sub(r'(speed across the disc|access times) \d+%', r'\1 #%', line)
-        # A zone row: number, first sector, then kB/s and times 1x, or "-" for no figure.
-        line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)(  \d+ unreadable)?$', r'\1 # #\4', line)
+        line = re.sub(r'\d+ to \d+ kB/s( \(#x to #x\))?', '# to # kB/s', line)
+        line = re.sub(r'(speed across the disc|scan|reading again|access times) \d+%', r'\1 #%', line)
+        # The controller's own: its model, what it states, its buffer and so the samples.
+        line = re.sub(r'QEMU (DVD|CD)-ROM', 'QEMU #-ROM', line)
+        line = re.sub(r"(drive's maximum +)\d+ kB/s.*", r'\1#', line)
+        line = re.sub(r'\d+ samples', '# samples', line)
+        line = re.sub(r'(a (zone|sample) needs) \d+', r'\1 #', line)
+        # A speed row: number, first sector, then kB/s and times 1x, or "-" for no figure and
+        # why (the documents hold each row's timing).
+        line = re.sub(r'^( +\d+ +\d+) +(\d+|-) +(#x|-)((  |, ).*)?$', r'\1 # #', line)
+        if loose:
+            if re.match(r'^ {19}\d', line):  # the ranges of the not read line, as they fall
+                continue
+            line = re.sub(r'^(  (read|not read) +).*$', r'\1#', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
         # A capped drive under a loaded host can read one end slower: the word follows the
-        # figures, which drive_json.check_rotation holds to the inference.
-        line = re.sub(r'(kB/s \(#x to #x\)), (CLV|CAV|P-CAV|unclear)$', r'\1, ROTATION', line)
+        # figures, which check_rotation holds to the inference.
+        line = re.sub(r'(kB/s), (CLV|CAV|P-CAV|unclear)$', r'\1, ROTATION', line)
         out.append(line.rstrip())
     return '\n'.join(out) + '\n'
 
 
 class Checker(drive_json.Checker):
-    def screen(self, out, expected, name):
-        got = normalize(open(f'{out}/{name}.txt', encoding='utf-8').read())
-        want = open(f'{expected}/{name}.txt', encoding='utf-8').read()
+    def __init__(self, out, expected):
+        super().__init__()
+        self.out = out
+        self.expected = expected
+        self.identity = True
+
+    def read(self, name):
+        path = f'{self.out}/{name}'
+        return open(path, encoding='utf-8', errors='replace').read() if os.path.exists(path) else ''
+
+    def screen(self, name, loose=False):
+        got = normalize(self.read(f'{name}.txt'), loose, self.identity)
+        want = open(f'{self.expected}/{name}.txt', encoding='utf-8').read()
         if not self.expect(got == want, f'{name}.txt differs from the expected screen'):
             sys.stderr.write(f'--- {name}.txt as normalized:\n{got}--- expected:\n{want}')
 
-    def document(self, out, name):
-        return self.load(f'{out}/{name}.json', f'{name}.json')
+    def document(self, name):
+        return self.load(f'{self.out}/{name}.json', f'{name}.json')
+
+    def seconds(self, name):
+        t1, t2 = self.read(f'{name}.time').split()
+        return float(t2) - float(t1)
+
+    def exit_code(self, name):
+        m = re.search(r'^exit (\d+)$', self.read(f'{name}.txt'), re.M)
+        return int(m.group(1)) if m else None
+
+    def failed_reads(self, device):
+        return len([l for l in self.read('kernel.log').splitlines() if f'I/O error, dev {device},' in l])
 
 
 def check_common(c, doc, name, exit_code):
@@ -52,22 +112,54 @@ def check_common(c, doc, name, exit_code):
 
 def check_identity(c, drive, name, device):
     c.expect(drive['device'] == device, f'{name}: device')
-    c.expect((drive['vendor'], drive['model'], drive['revision']) == ('QEMU', 'QEMU DVD-ROM', '2.5+'),
-             f'{name}: identity {drive["vendor"]} {drive["model"]} {drive["revision"]}')
+    c.expect(drive['vendor'] == 'QEMU' and drive['model'] in ('QEMU DVD-ROM', 'QEMU CD-ROM') and
+             drive['revision'] == '2.5+', f'{name}: identity {drive["vendor"]} {drive["model"]} {drive["revision"]}')
+
+
+def check_stated(c, drive, name):
+    """The capabilities page's speed on its own 1x: 176.4 kB/s for a CD (704 kB/s is 4x)."""
+    one_x = {'CD': 176.4, 'DVD': 1385.0}[drive['medium']['family']]
+    c.expect(abs(drive['max_read_speed_times_1x'] - drive['max_read_speed_kBps'] / one_x) < 0.01,
+             f'{name}: {drive["max_read_speed_kBps"]} kB/s is {drive["max_read_speed_times_1x"]}x')
+
+
+def check_zones_read(c, drive, name, sectors):
+    """16 zones from the first sector to the last, each timed, every sector of them read."""
+    zones = drive['zones']
+    c.expect(drive['mode'] == 'zones' and len(zones) == ZONES, f'{name}: {len(zones)} zones')
+    starts = [z['first_sector'] for z in zones]
+    c.expect(starts == sorted(starts) and starts[0] <= 1024 and starts[-1] + zones[-1]['sectors'] <= sectors,
+             f'{name}: zones from the first sector to the last')
+    family_one_x = drive['medium']['one_x_bytes_per_second']
+    for i, z in enumerate(zones):
+        if not c.expect(z['timing'] == 'timed' and z['kBps'] > 0 and z['unreadable'] == 0, f'{name}: zone {i + 1}'):
+            continue
+        c.expect(abs(z['times_1x'] - z['kBps'] * 1000 / family_one_x) < 0.01, f'{name}: zone {i + 1} times 1x')
+    c.expect(len(drive['sparkline']) == ZONES, f'{name}: sparkline')
+    c.expect(drive['sectors_read'] == drive['planned_sectors'] and drive['not_read_count'] == 0,
+             f'{name}: read {drive["sectors_read"]} of {drive["planned_sectors"]}')
 
 
 def check_tested(c, drive, name):
-    """A DVD of 1 GiB in QEMU's drive, which tells its capabilities."""
+    c.expect(drive['state'] == 'disc in' and drive['result'] == 'tested', f'{name}: result')
     m = drive['medium']
     c.expect(m['name'] == 'DVD-ROM' and m['family'] == 'DVD' and m['one_x_bytes_per_second'] == 1385000,
              f'{name}: medium {m}')
+    c.expect(m['sectors'] == 524288 and m['sector_bytes'] == 2048, f'{name}: capacity')
     c.expect(drive['max_read_speed_kBps'] > 0 and drive['buffer_KiB'] > 0, f'{name}: capabilities')
-    drive_json.check_tested(c, drive, name, 524288, 4096)
+    check_stated(c, drive, name)
+    c.expect(drive['first_access_ms'] > 0, f'{name}: first access')
+    check_zones_read(c, drive, name, m['sectors'])
+    a = drive['access']
+    for kind, reads in (('random', 100), ('third_stroke', 20), ('full_stroke', 20)):
+        s = a[kind]
+        c.expect(s['reads'] == reads and 0 < s['average_ms'] <= s['worst_ms'], f'{name}: access {kind} {s}')
+    c.expect(drive['unreadable_count'] == 0 and drive['unreadable_ranges'] == [], f'{name}: unreadable')
 
 
-def check_dd(c, out, drive):
+def check_dd(c, drive):
     """Every zone's speed against dd's over exactly its span, and against the drive's cap."""
-    rows = [line.split() for line in open(f'{out}/dd.txt')]
+    rows = [line.split() for line in c.read('dd.txt').splitlines()]
     start = [r for r in rows if r[0] == 'start']
     spans = [r for r in rows if r[0] != 'start']
     c.expect(len(spans) == ZONES, f'dd: {len(spans)} spans')
@@ -85,58 +177,23 @@ def check_dd(c, out, drive):
         print(f'a dd that reads nothing took {(float(start[0][2]) - float(start[0][1])) * 1000:.1f} ms')
 
 
-def check_unreadable(c, out, expected):
-    """The disc of faults.conf: sectors 3000 and 3001 fail at every read."""
-    c.screen(out, expected, 'unreadable')
-    doc = c.document(out, 'unreadable')
-    if doc:
-        check_common(c, doc, 'unreadable', 1)
-        d = doc['drives'][0]
-        c.expect(d['result'] == 'tested', 'unreadable: still tested')
-        c.expect(d['unreadable_count'] == 2 and d['unreadable_sectors'] == [3000, 3001],
-                 f'unreadable: {d["unreadable_count"]} {d["unreadable_sectors"]}')
-        c.expect([z['unreadable'] for z in d['zones']] == [2] + [0] * (ZONES - 1), 'unreadable: in zone 1')
-        c.expect(all(z['measured'] for z in d['zones']), 'unreadable: every zone read')
-    errors = [l for l in open(f'{out}/kernel.log', encoding='utf-8', errors='replace') if 'I/O error' in l]
-    # The 64 KiB request twice, then each bad sector twice; the good ones around them once.
-    c.expect(len(errors) == 6, f'unreadable: {len(errors)} failed reads in the kernel log')
-
-
-def check_unplugged(c, out, expected):
-    """Two virtio-SCSI drives; sr0 unplugged from the monitor during its zones."""
-    c.screen(out, expected, 'unplugged')
-    doc = c.document(out, 'unplugged')
-    if not doc:
-        return
-    check_common(c, doc, 'unplugged', 3)
-    peers.check_peers(c, out, doc, 'unplugged', 2)
-    gone, other = doc['drives']
-    c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
-             f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
-    measured = [z['measured'] for z in gone['zones']]
-    c.expect(0 < measured.count(True) < ZONES, f'unplugged: sr0 zones {measured}')
-    c.expect(other['device'] == '/dev/sr1' and other['result'] == 'tested', 'unplugged: sr1 tested after it')
-    c.expect(other['model'] == 'QEMU CD-ROM' and all(z['measured'] for z in other['zones']), 'unplugged: sr1 zones')
-
-
-def main():
-    top, expected = sys.argv[1], sys.argv[2]
-    out = f'{top}/guest'
-    c = Checker()
-    check_unreadable(c, f'{top}/faults', expected)
-    check_unplugged(c, f'{top}/unplugged', expected)
-    for name in ('one', 'two', 'player', 'stdout', 'eject'):
-        c.screen(out, expected, name)
-
-    one = c.document(out, 'one')
+def check_main(c):
+    """sr0 a 1 GiB disc, sr1 empty: the test whole, both drives, no access, standard output,
+    the tray opened."""
+    for name in ('one', 'two', 'player', 'stdout'):
+        c.screen(name)
+    c.screen('eject', loose=True)
+    one = c.document('one')
     if one:
         check_common(c, one, 'one', 0)
         c.expect(len(one['drives']) == 1, 'one: one drive')
         check_identity(c, one['drives'][0], 'one', '/dev/sr0')
         check_tested(c, one['drives'][0], 'one')
-        check_dd(c, out, one['drives'][0])
-
-    two = c.document(out, 'two')
+        check_rotation(c, one['drives'][0], 'one')
+        check_dd(c, one['drives'][0])
+    tenths = re.findall(r'speed across the disc (\d+)%, \d+:\d\d left, 0 unreadable', c.read('one.txt'))
+    c.expect([int(t) // 10 for t in tenths] == list(range(1, 10)), f'one: a line at every tenth in plain output {tenths}')
+    two = c.document('two')
     if two:
         check_common(c, two, 'two', 3)
         if c.expect([d['device'] for d in two['drives']] == ['/dev/sr0', '/dev/sr1'], 'two: both drives'):
@@ -146,21 +203,18 @@ def main():
             check_identity(c, empty, 'two', '/dev/sr1')
             c.expect(empty['state'] == 'no disc' and empty['result'] == 'not tested', 'two: sr1 not tested')
             c.expect('zones' not in empty, 'two: no figures for an empty drive')
-            peers.check_peers(c, out, two, 'two', 0)
-
-    player = c.document(out, 'player')
+            peers.check_peers(c, c.out, two, 'two', 0)
+    player = c.document('player')
     if player:
         check_common(c, player, 'player', 4)
         for d, dev in zip(player['drives'], ('/dev/sr0', '/dev/sr1')):
             check_identity(c, d, 'player', dev)
             c.expect(d['result'] == 'no access' and 'cdrom group' in d['note'], f'player: {d["note"]}')
-
-    stdout = c.document(out, 'stdout')
+    stdout = c.document('stdout')
     if stdout:
         check_common(c, stdout, 'stdout', 3)
         c.expect([d['state'] for d in stdout['drives']] == ['no disc'], 'stdout: the empty drive')
-
-    eject = c.document(out, 'eject')
+    eject = c.document('eject')
     if eject:
         check_common(c, eject, 'eject', 3)
         d = eject['drives'][0]
@@ -170,13 +224,204 @@ def main():
         c.expect(0 < measured.count(True) < ZONES and measured == sorted(measured, reverse=True),
                  f'eject: zones measured up to the ejection {measured}')
         c.expect(d['access']['random']['reads'] == 0, 'eject: no access times after it')
-
-    kernel = open(f'{out}/kernel.log', encoding='utf-8', errors='replace').read()
-    errors = [l for l in kernel.splitlines() if 'I/O error' in l]
-    c.expect(not any('dev sr1' in l for l in errors), 'the empty drive was never read: no I/O error on sr1')
+        c.expect(d['not_read_count'] > 0 and d['sectors_read'] + d['not_read_count'] == d['planned_sectors'],
+                 'eject: what was not read is not read')
+    c.expect(c.failed_reads('sr1') == 0, 'the empty drive was never read: no I/O error on sr1')
     # The read in flight when the tray opened fails; the test asks no more of the drive.
-    c.expect(len([l for l in errors if 'dev sr0' in l]) == 1, f'one failed read on sr0: {errors}')
+    c.expect(c.failed_reads('sr0') == 1, f'one failed read on sr0, not {c.failed_reads("sr0")}')
 
+
+def check_unplugged(c):
+    """Two SCSI drives; sr0 unplugged from the monitor during its zones."""
+    c.screen('unplugged', loose=True)
+    doc = c.document('unplugged')
+    if not doc:
+        return
+    check_common(c, doc, 'unplugged', 3)
+    peers.check_peers(c, c.out, doc, 'unplugged', 2)
+    gone, other = doc['drives']
+    c.expect(gone['result'] == 'test ended' and gone['note'] == 'the drive went away during the test',
+             f'unplugged: sr0 {gone["result"]}: {gone["note"]}')
+    measured = [z['measured'] for z in gone['zones']]
+    c.expect(0 < measured.count(True) < ZONES, f'unplugged: sr0 zones {measured}')
+    c.expect(other['device'] == '/dev/sr1' and other['result'] == 'tested', 'unplugged: sr1 tested after it')
+    c.expect(other['model'] == 'QEMU CD-ROM' and all(z['timing'] == 'timed' for z in other['zones']),
+             'unplugged: sr1 zones')
+
+
+def check_listed(c, drive, name, bad, whole):
+    """Every sector listed unreadable is one that fails; none that fails counts as read; what
+    is read, unreadable and not read adds up."""
+    listed = set()
+    for r in drive['unreadable_ranges']:
+        listed |= set(range(r['first'], r['last'] + 1))
+        c.expect(r['count'] == r['last'] - r['first'] + 1, f'{name}: range {r}')
+    c.expect(listed <= bad, f'{name}: listed as unreadable but readable: {sorted(listed - bad)[:10]}')
+    c.expect(len(listed) == drive['unreadable_count'], f'{name}: the count is of the ranges')
+    not_read = set()
+    for r in drive['not_read_ranges']:
+        not_read |= set(range(r['first'], r['last'] + 1))
+    c.expect(drive['unreadable_ranges_total'] == len(drive['unreadable_ranges']) and
+             drive['not_read_ranges_total'] == len(drive['not_read_ranges']), f'{name}: every range listed')
+    if whole:
+        c.expect(bad <= listed | not_read, f'{name}: a bad sector counted read: {sorted(bad - listed - not_read)[:10]}')
+        c.expect(drive['sectors_read'] + len(listed) + len(not_read) == DISC, f'{name}: read, unreadable, not read')
+
+
+def check_faults(c):
+    """Four 256 MiB discs, each tested with its zones and then scanned (faults.sh)."""
+    for mode in ('zones', 'scan'):
+        clean = None
+        for n in range(4):
+            name = f'{mode}{n}'
+            c.screen(name)
+            doc = c.document(name)
+            if not doc:
+                continue
+            d = doc['drives'][0]
+            exit_code = 0 if n == 0 else 1
+            c.expect(c.exit_code(name) == exit_code, f'{name}: exit {c.exit_code(name)}')
+            check_common(c, doc, name, exit_code)
+            check_stated(c, d, name)
+            c.expect(d['result'] == 'tested', f'{name}: {d["result"]}')
+            check_listed(c, d, name, BAD[n], mode == 'scan')
+            if n == 0:
+                clean = c.seconds(name)
+            elif n >= 2 and clean is not None:
+                over = c.seconds(name) - clean
+                print(f'{name}: {over:+.1f} s over the clean disc, {c.failed_reads(f"sr{n}")} failed reads in all')
+                c.expect(over <= OVER_CLEAN, f'{name}: 1,000 bad sectors cost {over:.1f} s over the clean disc')
+            if mode == 'zones':
+                zones = d['zones']
+                # Sectors 0 and 16 lie in zone 1's untimed lead: listed, and the zone keeps its speed.
+                c.expect(zones[0]['timing'] == 'timed', f'{name}: zone 1 {zones[0]["timing"]}')
+                expected_bad = {1: 15, 2: 1}.get(n)
+                for i, z in enumerate(zones):
+                    want = 'failed reads' if i == expected_bad else 'timed'
+                    c.expect(z['timing'] == want, f'{name}: zone {i + 1} {z["timing"]}, not {want}')
+            else:
+                samples = d['samples']
+                c.expect(samples[0]['timing'] == 'lead' and all(s['timing'] != 'not read' for s in samples),
+                         f'{name}: samples')
+                c.expect(d['not_read_count'] == 0 or n >= 2, f'{name}: not read {d["not_read_count"]}')
+    # A run of 1,000: its ends found, what lies between not read; never two reads a sector.
+    for name in ('zones2', 'scan2', 'scan3'):
+        doc = c.document(name)
+        if doc:
+            d = doc['drives'][0]
+            first = 10000 if name.endswith('2') else 22000
+            ends = {first, first + 999}
+            c.expect(ends <= {r['first'] for r in d['unreadable_ranges']}, f'{name}: the ends {ends} listed')
+
+
+def check_failing(c):
+    """A disc where every read fails, with its zones and scanned; discs of 1, 32, 224 sectors."""
+    for name, mode in (('failzones', 'zones'), ('failscan', 'scan')):
+        c.screen(name)
+        doc = c.document(name)
+        if not doc:
+            continue
+        d = doc['drives'][0]
+        took = c.seconds(name)
+        print(f'{name}: every read failing took {took:.1f} s')
+        c.expect(took <= ALL_FAILING, f'{name}: took {took:.0f} s')
+        c.expect(c.exit_code(name) == 1, f'{name}: exit {c.exit_code(name)}')
+        check_common(c, doc, name, 1)
+        c.expect(d['result'] == 'tested' and d['sectors_read'] == 0, f'{name}: {d["result"]} {d["sectors_read"]}')
+        c.expect(d['not_read_count'] + d['unreadable_count'] >= d['planned_sectors'], f'{name}: nothing read')
+        c.expect(all(x['kBps'] is None for x in d['zones'] + d['samples']), f'{name}: no speed')
+    for n in (1, 32, 224):
+        for name in (f'small{n}', f'smallscan{n}'):
+            c.screen(name)
+            doc = c.document(name)
+            if not doc:
+                continue
+            d = doc['drives'][0]
+            check_common(c, doc, name, 0)
+            c.expect(d['medium']['sectors'] == n, f'{name}: {d["medium"]["sectors"]} sectors')
+            c.expect(d['result'] == 'too small to time' and d['sectors_read'] == n, f'{name}: {d["result"]}')
+            c.expect(all(x['kBps'] is None for x in d['zones'] + d['samples']), f'{name}: no speed figure')
+            c.expect(d['rotation'] in ('too few zones', 'too few samples') and d['outer_to_inner'] is None,
+                     f'{name}: {d["rotation"]}')
+            c.expect(d['access']['state'] == 'disc too small', f'{name}: access {d["access"]["state"]}')
+
+
+def check_interrupts(c):
+    """Signals during the zones and the same command again; documents that cannot be
+    written; the command line's smaller points (interrupts.sh)."""
+    for sig, code, what in (('INT', 255, 'Ctrl-C'), ('TERM', 143, 'SIGTERM'), ('HUP', 129, 'SIGHUP')):
+        name = f'sig{sig}'
+        c.screen(name, loose=True)
+        c.screen(f'{name}again')
+        c.expect(c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}')
+        doc = c.document(name)
+        if doc:
+            check_common(c, doc, name, code)
+            d = doc['drives'][0]
+            c.expect(doc['interrupted'] == what and d['result'] == 'interrupted' and d['note'] == what,
+                     f'{name}: {doc["interrupted"]} {d["result"]} {d["note"]}')
+            timings = [z['timing'] for z in d['zones']]
+            c.expect(timings[0] == 'timed' and timings[-1] == 'not read', f'{name}: zones {timings}')
+            c.expect(d['sectors_read'] + d['not_read_count'] == d['planned_sectors'], f'{name}: read and not read')
+        # The same command again is not stopped by what the first left: it goes beside it.
+        c.expect(c.exit_code(f'{name}again') == 0, f'{name}again: exit {c.exit_code(f"{name}again")}')
+        again = c.document(f'{name}-1')
+        if again:
+            check_common(c, again, f'{name}-1', 0)
+            c.expect(again['drives'][0]['result'] == 'tested', f'{name}-1: {again["drives"][0]["result"]}')
+    for name, code in (('readonly', 6), ('full', 6), ('fullagain', 6), ('devfull', 6), ('equals', 0), ('empty', 2),
+                       ('twice', 0)):
+        c.screen(name)
+        c.expect(c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}, not {code}')
+    c.expect(c.read('readonly.ls').split() == [], 'readonly: no file made')
+    c.expect(c.read('full.ls').split() == ['filler'] and c.read('fullagain.ls').split() == ['filler'],
+             'full: the unfinished document removed, each time')
+    c.expect(c.exit_code('stdoutfull') == 6 and
+             c.read('stdoutfull.err') == 'korvo-drive: the report could not be written whole\n',
+             f'stdoutfull: exit {c.exit_code("stdoutfull")}: {c.read("stdoutfull.err")}')
+    equals = c.document('equals')
+    if equals:
+        c.expect(equals['zone_bytes'] == 4 * 1024 * 1024 and equals['random_start_value'] == 3, 'equals: the values')
+    twice = c.document('twice')
+    if twice:
+        c.expect(len(twice['drives']) == 1, f'twice: {len(twice["drives"])} drives')
+
+
+def check_scan(c):
+    """The whole disc scanned and read by dd: the scan's reading within 3 % of dd's."""
+    if os.environ.get('KORVO_SCAN_MIB', '128') == '128':  # the screen of CI's disc
+        c.screen('scan')
+    doc = c.document('scan')
+    if not doc:
+        return
+    d = doc['drives'][0]
+    check_common(c, doc, 'scan', 0)
+    sectors = d['medium']['sectors']
+    samples = d['samples']
+    c.expect(d['sectors_read'] == sectors and d['not_read_count'] == 0, 'scan: every sector read')
+    c.expect(samples[-1]['first_sector'] + samples[-1]['sectors'] == sectors, 'scan: the samples reach the end')
+    timed = [s['kBps'] for s in samples if s['timing'] == 'timed']
+    c.expect(len(timed) >= len(samples) - 2, f'scan: {len(timed)} of {len(samples)} samples timed')
+    c.expect(d['rotation'] == 'CLV', f'scan: {d["rotation"]} on a capped drive')
+    t1, t2 = c.read('dd.time').split()
+    dd = float(t2) - float(t1)
+    scan = d['read_time_ms'] / 1000
+    whole = c.seconds('scan')
+    print(f'scan of {sectors} sectors: {scan:.2f} s reading ({whole:.2f} s the whole run), dd {dd:.2f} s: '
+          f'{scan / dd:.4f} of dd; the cap alone {sectors * 2048 / SCAN_CAP:.2f} s')
+    c.expect(abs(scan / dd - 1) <= 0.03, f'scan: {scan:.2f} s against dd {dd:.2f} s')
+
+
+BOOTS = {'main': check_main, 'unplugged': check_unplugged, 'faults': check_faults, 'failing': check_failing,
+         'interrupts': check_interrupts, 'scan': check_scan}
+
+
+def main():
+    out, expected, boot = sys.argv[1], sys.argv[2], sys.argv[3]
+    c = Checker(out, expected)
+    # The boots of the peers run on one controller each, and keep the drive's own words.
+    c.identity = boot in ('main', 'unplugged')
+    BOOTS[boot](c)
     for f in c.failures:
         print(f'FAILED: {f}')
     print('all checks passed' if not c.failures else f'{len(c.failures)} checks failed')
