@@ -7,8 +7,10 @@ namespace korvo {
 
 namespace {
 
-void RandomAccess(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+// The iteration pieces go into their benchmark's loop: a call and its frame would be a large
+// part of what an iteration costs beyond its own system calls.
+[[gnu::always_inline]] inline void RandomAccess(BenchUnit& u) {
+  Platform& pc = u.pc;
   int64_t size = 0;
   NoteResult(u, pc.FileSize(u.BenchmarkFile, size));
   if (size != u.Size) NoteResult(u, code::kMediumChanged);
@@ -22,7 +24,7 @@ void StartTransfer(BenchUnit& u) {
 }
 
 void Transfer(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+  Platform& pc = u.pc;
   Handle file = kNoHandle;
   NoteResult(u, pc.OpenRecords(u.FileName, file));
   int64_t size = 0;
@@ -63,7 +65,7 @@ constexpr Benchmark kTransfer = {
 
 }  // namespace
 
-void RandomAccessBenchmark(RunState& run) { RunBenchmark(run, kRandomAccess); }
-void TransferBenchmark(RunState& run) { RunBenchmark(run, kTransfer); }
+void RandomAccessBenchmark(RunState& run) { RunBenchmark<kRandomAccess>(run); }
+void TransferBenchmark(RunState& run) { RunBenchmark<kTransfer>(run); }
 
 }  // namespace korvo

@@ -12,8 +12,6 @@ namespace korvo {
 
 namespace {
 
-constexpr uint16_t kDroppedSample = 1000;
-
 bool HasFile(const RunState& run, uint16_t drive) {
   return drive >= 1 && drive <= kLastBestDrive && run.BestSize[drive] > 0;
 }
@@ -42,40 +40,12 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
   WriteLogLine(run, Text(b.ResultPrefix).Append(unit_root).Append(" : failed ").Append(FailureText(failure)));
 }
 
-void RunUnit(RunState& run, const Benchmark& b) {
+void RunUnit(RunState& run, const Benchmark& b, Iterations iterations) {
   BenchUnit unit(run);
   unit.Size = run.BestSize[run.CurUnit];
-  Platform& pc = run.Pc;
-  const Piece iteration = b.Iteration;
-  const Piece iteration_end = b.IterationEnd;
-  uint32_t count = 0;
-  uint32_t until_progress = b.ProgressEvery;  // a countdown keeps a division out of the loop
-  uint16_t average = 0;
   b.UnitStart(unit);
-  if (unit.Failure == 0) unit.Failure = pc.MediumStatus(run.CurUnit);
-  while (unit.Failure == 0) {
-    Stamp before = pc.ReadMonotonic();
-    iteration(unit);
-    Stamp after = pc.ReadMonotonic();
-    uint16_t sample = SampleHundredths(before, after);
-    if (sample < kDroppedSample) average = UpdateAverage(average, sample);
-    ++count;
-    if (iteration_end != nullptr) iteration_end(unit);
-    // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
-    // next progress line.
-    pc.CheckBreak();
-    if (unit.Failure != 0) break;
-    if (--until_progress == 0) {
-      until_progress = b.ProgressEvery;
-      uint8_t percent = ProgressPercent(count, b.Total);
-      ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "),
-                   ProgressColour(percent));
-      if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
-      // Reads served from the system's cache go on after the disc has gone.
-      unit.Failure = pc.MediumStatus(run.CurUnit);
-    }
-    if (count == b.Total) break;
-  }
+  if (unit.Failure == 0) unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+  uint16_t average = iterations(unit);
   b.UnitEnd(unit);
   if (unit.Failure != 0) return ReportFailure(run, b, FailureCode(run, unit.Failure));
   Text line(b.ResultPrefix);
@@ -103,12 +73,21 @@ void OpenBenchmarkFile(BenchUnit& u) {
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }
 
-void RunBenchmark(RunState& run, const Benchmark& b) {
+void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count) {
+  RunState& run = unit.run;
+  uint8_t percent = ProgressPercent(count, b.Total);
+  ShowProgress(run, Text(b.ProgressPrefix).AppendNumber(percent).Append("%  "), ProgressColour(percent));
+  if (b.ProgressPoint != nullptr) b.ProgressPoint(unit);
+  // Reads served from the system's cache go on after the disc has gone.
+  unit.Failure = run.Pc.MediumStatus(run.CurUnit);
+}
+
+void RunBenchmark(RunState& run, const Benchmark& b, Iterations iterations) {
   ShowStep(run, b.Opening, colour::kLightGrey);
   for (uint16_t unit = run.FirstUnit; unit < UnitEnd(run); ++unit) {
     run.CurUnit = static_cast<uint8_t>(unit);
     if (b.ReseedEachUnit) run.Random.Reseed(run.Pc);
-    if (HasFile(run, unit)) RunUnit(run, b);
+    if (HasFile(run, unit)) RunUnit(run, b, iterations);
   }
   run.CurUnit = static_cast<uint8_t>(UnitEnd(run));
   ShowProgress(run, b.Closing, colour::kWhite);
@@ -144,6 +123,26 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total) {
   }
   if (rest * 2 > total || (rest * 2 == total && q % 2 == 1)) ++q;
   return static_cast<uint8_t>(q);
+}
+
+uint16_t LongSampleHundredths(Stamp before, Stamp after) {
+  constexpr uint32_t kNanosPerHundredth = 10000000;
+  if (after.Seconds < before.Seconds) return 0;
+  uint32_t seconds = after.Seconds - before.Seconds;
+  // Both below a second, so the difference fits in 32 bits.
+  int32_t nanos = static_cast<int32_t>(after.Nanoseconds) - static_cast<int32_t>(before.Nanoseconds);
+  if (nanos < 0) {
+    if (seconds == 0) return 0;
+    --seconds;
+    nanos += 1000000000;
+  }
+  if (seconds >= 600) return 0xFFFF;
+  uint32_t n = static_cast<uint32_t>(nanos);
+  uint32_t hundredths = seconds * 100 + n / kNanosPerHundredth;
+  uint32_t rest = n % kNanosPerHundredth;
+  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1))
+    ++hundredths;
+  return static_cast<uint16_t>(hundredths);
 }
 
 }  // namespace korvo

@@ -9,21 +9,23 @@
 
 namespace korvo {
 
-// What one benchmark holds while it runs on one unit.
+// What one benchmark holds while it runs on one unit; what the iterations touch comes first,
+// within one cache line.
 struct BenchUnit {
-  explicit BenchUnit(RunState& r) : run(r) {}
+  explicit BenchUnit(RunState& r) : run(r), pc(r.Pc) {}
   RunState& run;
-  Text FileName;
+  Platform& pc;
   Handle BenchmarkFile = kNoHandle;
   Handle ScratchFile = kNoHandle;
+  // The code of the first failed operation on the benchmark file; it ends the unit.
+  int Failure = 0;
+  uint16_t ReadLength = 0;
+  uint8_t RawByte = 0;
+  void* ReadBlock = nullptr;
   // The file's size as the survey found it: a medium whose file has another size now, or reads
   // short of it, is not the one the survey saw, and nothing timed on it would be a measurement.
   int64_t Size = 0;
-  uint8_t RawByte = 0;
-  void* ReadBlock = nullptr;
-  uint16_t ReadLength = 0;
-  // The code of the first failed operation on the benchmark file; it ends the unit.
-  int Failure = 0;
+  Text FileName;
 };
 
 // Keeps the first failure of an operation on the benchmark file.
@@ -49,10 +51,16 @@ struct Benchmark {
   Piece UnitEnd;
 };
 
+// Runs one unit's iterations and returns their average; the unit's Failure says whether they
+// all ran.
+using Iterations = uint16_t (*)(BenchUnit& unit);
+
 // Closes "saving results" and returns with "skipping benchmarks" or "finish benchmarks" open.
 void RunBenchmarks(RunState& run);
 // The harness loop: every CD unit with a file, one result line each.
-void RunBenchmark(RunState& run, const Benchmark& benchmark);
+void RunBenchmark(RunState& run, const Benchmark& benchmark, Iterations iterations);
+template <const Benchmark& B>
+void RunBenchmark(RunState& run);
 
 // The unit start and unit end of the benchmarks that keep the file open for the whole unit.
 // The start also finds the file as the survey left it: its size, and its first byte readable.
@@ -61,8 +69,31 @@ void CloseBenchmarkFile(BenchUnit& unit);
 
 uint8_t ProgressPercent(uint32_t count, uint32_t total);
 
-// Every iteration runs these two, so they are inline: a call of their own cost the DOS
-// program as much as their work.
+// --- The iterations, made once for each benchmark so that its pieces are direct calls: beside
+// them an iteration holds the two clock readings, the average, a flag read for the break and
+// one compare for the next stop. What the progress points do lies out of line.
+
+constexpr uint16_t kDroppedSample = 1000;
+
+// Shows the progress line, then the progress point and the medium's status.
+void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count);
+// A span over a second, or one that runs back. By value: the readings stay in registers.
+uint16_t LongSampleHundredths(Stamp before, Stamp after);
+
+// Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
+[[gnu::always_inline]] inline uint16_t SampleHundredths(Stamp before, Stamp after) {
+  constexpr uint32_t kNanosPerHundredth = 10000000;
+  if (after.Seconds != before.Seconds || after.Nanoseconds < before.Nanoseconds)
+    return LongSampleHundredths(before, after);
+  uint32_t n = after.Nanoseconds - before.Nanoseconds;
+  // Nearly every sample: far below half a hundredth.
+  if (n < kNanosPerHundredth / 2) return 0;
+  uint32_t hundredths = n / kNanosPerHundredth;
+  uint32_t rest = n - hundredths * kNanosPerHundredth;
+  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1)) ++hundredths;
+  return static_cast<uint16_t>(hundredths);
+}
+
 [[gnu::always_inline]] inline uint16_t UpdateAverage(uint16_t average, uint16_t sample) {
   if (average == 0) return sample;
   uint32_t sum = static_cast<uint32_t>(average) + sample;
@@ -72,25 +103,39 @@ uint8_t ProgressPercent(uint32_t count, uint32_t total);
   return static_cast<uint16_t>(half);
 }
 
-// Whole hundredths from one reading to the next, halves to even; 65535 for a span too long.
-[[gnu::always_inline]] inline uint16_t SampleHundredths(const Stamp& before, const Stamp& after) {
-  constexpr uint32_t kNanosPerHundredth = 10000000;
-  if (after.Seconds < before.Seconds) return 0;
-  uint32_t seconds = after.Seconds - before.Seconds;
-  // Both below a second, so the difference fits in 32 bits.
-  int32_t nanos = static_cast<int32_t>(after.Nanoseconds) - static_cast<int32_t>(before.Nanoseconds);
-  if (nanos < 0) {
-    if (seconds == 0) return 0;
-    --seconds;
-    nanos += 1000000000;
+template <const Benchmark& B>
+uint16_t RunIterations(BenchUnit& unit) {
+  Platform& pc = unit.pc;
+  uint16_t average = 0;
+  uint32_t count = 0;
+  uint32_t next_progress = B.ProgressEvery;
+  while (unit.Failure == 0) {
+    uint32_t stop = next_progress < B.Total ? next_progress : B.Total;
+    do {
+      Stamp before = pc.ReadMonotonic();
+      B.Iteration(unit);
+      Stamp after = pc.ReadMonotonic();
+      uint16_t sample = SampleHundredths(before, after);
+      if (sample < kDroppedSample) average = UpdateAverage(average, sample);
+      ++count;
+      if constexpr (B.IterationEnd != nullptr) B.IterationEnd(unit);
+      // A drive that takes seconds for each failing read must not hold a Ctrl-C until the
+      // next progress line.
+      pc.CheckBreak();
+    } while (unit.Failure == 0 && count != stop);
+    if (unit.Failure != 0) break;
+    if (count == next_progress) {
+      next_progress += B.ProgressEvery;
+      ReachProgressPoint(unit, B, count);
+    }
+    if (count == B.Total) break;
   }
-  if (seconds >= 600) return 0xFFFF;
-  uint32_t n = static_cast<uint32_t>(nanos);
-  uint32_t hundredths = seconds * 100 + n / kNanosPerHundredth;
-  uint32_t rest = n % kNanosPerHundredth;
-  if (rest > kNanosPerHundredth / 2 || (rest == kNanosPerHundredth / 2 && hundredths % 2 == 1))
-    ++hundredths;
-  return static_cast<uint16_t>(hundredths);
+  return average;
+}
+
+template <const Benchmark& B>
+void RunBenchmark(RunState& run) {
+  RunBenchmark(run, B, RunIterations<B>);
 }
 
 }  // namespace korvo

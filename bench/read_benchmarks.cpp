@@ -7,19 +7,20 @@ namespace korvo {
 
 namespace {
 
-void RawRead(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+// The iteration pieces go into their benchmark's loop: a call and its frame would be a large
+// part of what an iteration costs beyond its own system calls.
+[[gnu::always_inline]] inline void RawRead(BenchUnit& u) {
   uint16_t got = 0;
-  NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
-  NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
+  NoteResult(u, u.pc.Seek(u.BenchmarkFile, 0));
+  NoteResult(u, u.pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
   // The file has at least this byte: a read that got nothing met a medium cut under it.
   if (got != 1) NoteResult(u, code::kReadFault);
 }
 
-void RandomRead(BenchUnit& u) {
-  Platform& pc = u.run.Pc;
+[[gnu::always_inline]] inline void RandomRead(BenchUnit& u) {
+  Platform& pc = u.pc;
   NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
-  uint16_t m = static_cast<uint16_t>(u.run.BestSize[u.run.CurUnit] & 0xFFFF);
+  uint16_t m = static_cast<uint16_t>(u.Size & 0xFFFF);
   u.ReadLength = static_cast<uint16_t>(1 + u.run.Random.Random(m));
   u.ReadBlock = pc.ObtainReadBlock(u.ReadLength);
   // Without a block there is nowhere to read into; the iteration still counts.
@@ -30,8 +31,8 @@ void RandomRead(BenchUnit& u) {
   if (got != u.ReadLength) NoteResult(u, code::kReadFault);
 }
 
-void ReleaseBlock(BenchUnit& u) {
-  u.run.Pc.ReleaseReadBlock(u.ReadBlock, u.ReadLength);
+[[gnu::always_inline]] inline void ReleaseBlock(BenchUnit& u) {
+  u.pc.ReleaseReadBlock(u.ReadBlock, u.ReadLength);
   u.ReadBlock = nullptr;
 }
 
@@ -47,7 +48,7 @@ constexpr Benchmark kRandomRead = {
 
 }  // namespace
 
-void RawReadBenchmark(RunState& run) { RunBenchmark(run, kRawRead); }
-void RandomReadBenchmark(RunState& run) { RunBenchmark(run, kRandomRead); }
+void RawReadBenchmark(RunState& run) { RunBenchmark<kRawRead>(run); }
+void RandomReadBenchmark(RunState& run) { RunBenchmark<kRandomRead>(run); }
 
 }  // namespace korvo

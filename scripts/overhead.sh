@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake make g++ libbenchmark-dev
-reps=${1:-9}
+reps=${1:-15}
 [ $# -gt 0 ] && shift
 dir=build-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -39,13 +39,4 @@ Date LocalDate() {
   return out;
 }
 
-Stamp Monotonic() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  Stamp s;
-  s.Seconds = static_cast<uint32_t>(ts.tv_sec);
-  s.Nanoseconds = static_cast<uint32_t>(ts.tv_nsec);
-  return s;
-}
-
 }  // namespace korvo::linux_pc

@@ -15,10 +15,10 @@
 
 namespace korvo::linux_pc {
 
+volatile sig_atomic_t g_break = 0;
+
 namespace {
 
-// The signal that asked the run to end, 0 while none did; looked at by every console call.
-volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 // Breaks left to the program: the first is noted, a second ends the process there and then.

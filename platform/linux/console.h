@@ -4,6 +4,7 @@
 // that would end the process like it.
 #pragma once
 
+#include <signal.h>
 #include <stdint.h>
 #include <termios.h>
 
@@ -13,6 +14,9 @@
 #include "base/text.h"
 
 namespace korvo::linux_pc {
+
+// The signal that asked the run to end, 0 while none did; set by the run's handler.
+extern volatile sig_atomic_t g_break;
 
 class LinuxConsole {
  public:
@@ -52,8 +56,14 @@ class LinuxConsole {
   void Pause(uint16_t milliseconds);
   void ReadLine();
   [[noreturn]] void Exit(uint8_t code);
-  // Ends the program as a Ctrl-C does when one has come; else returns at once.
+  // Ends the program as a Ctrl-C does when one has come; else returns at once, having taken
+  // the terminal's new width or settings where they changed.
   void CheckBreak();
+  // The same for the ending signal alone, a flag read, for the benchmarks' every iteration:
+  // a resize or a continue waits for the next console call, at the next progress line.
+  void CheckBreakFlag() {
+    if (g_break != 0) Break(g_break);
+  }
 
  private:
   static constexpr int kFoundColour = -1;

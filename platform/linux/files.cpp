@@ -1,7 +1,6 @@
 #include "platform/linux/files.h"
 
 #include <errno.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -15,8 +14,10 @@ bool HasDrive(const Text& name) {
   return c >= 'a' && c <= 'z' && name[1] == ':';
 }
 
-int IoFailure(int error) {
-  switch (error) {
+}  // namespace
+
+int LinuxFiles::Failure() {
+  switch (errno) {
     case EBADF:
       return code::kInvalidHandle;
     case EIO:
@@ -27,8 +28,6 @@ int IoFailure(int error) {
       return code::kAccessDenied;
   }
 }
-
-}  // namespace
 
 LinuxFiles::LinuxFiles(UnitTable& units) : units_(units) {}
 
@@ -117,49 +116,11 @@ int LinuxFiles::RemoveScratch(Handle handle) {
   return result;
 }
 
-int LinuxFiles::Seek(Handle handle, int64_t position) {
-  sized_ = kNoHandle;
-  if (!IsRecord(handle)) return code::kInvalidHandle;
-  return lseek(handle, position, SEEK_SET) < 0 ? IoFailure(errno) : code::kOk;
-}
-
-int LinuxFiles::FileSize(Handle handle, int64_t& size) {
-  size = 0;
-  if (!IsRecord(handle)) return code::kInvalidHandle;
-  if (handle == sized_) {
-    sized_ = kNoHandle;
-    size = opened_size_;
-    return code::kOk;
-  }
-  struct stat st;
-  if (fstat(handle, &st) != 0) return IoFailure(errno);
-  size = static_cast<int64_t>(st.st_size);
-  return code::kOk;
-}
-
-int LinuxFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-  got = 0;
-  sized_ = kNoHandle;
-  if (!IsRecord(handle)) return code::kInvalidHandle;
-  ssize_t n = read(handle, buffer, count);
-  if (n < 0) return IoFailure(errno);
-  got = static_cast<uint16_t>(n);
-  return code::kOk;
-}
-
-int LinuxFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
-  sized_ = kNoHandle;
-  if (!IsRecord(handle)) return code::kInvalidHandle;
-  ssize_t n = write(handle, buffer, count);
-  if (n < 0) return IoFailure(errno);
-  return n == count ? code::kOk : code::kAccessDenied;
-}
-
 int LinuxFiles::CloseRecords(Handle handle) {
   sized_ = kNoHandle;
   if (!IsRecord(handle)) return code::kInvalidHandle;
   records_[handle] = false;
-  return close(handle) == 0 ? code::kOk : IoFailure(errno);
+  return close(handle) == 0 ? code::kOk : Failure();
 }
 
 void LinuxFiles::Emergency() { folder_.Emergency(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/types.h"
 #include "platform/linux/current_folder.h"
@@ -26,7 +28,8 @@ class LinuxFiles {
   int OpenRecords(const Text& name, Handle& handle);
   // These five are what the benchmarks time: one system call each, nothing kept in between
   // but the size that the open of a unit's file found, which the first size query right after
-  // that open takes in place of asking again.
+  // that open takes in place of asking again. Inline (below), so that an iteration costs what
+  // its system calls do.
   int Seek(Handle handle, int64_t position);
   int FileSize(Handle handle, int64_t& size);
   int ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got);
@@ -47,6 +50,8 @@ class LinuxFiles {
   static constexpr int kMaxRecordFd = 4096;
   bool IsRecord(Handle handle) const { return handle >= 0 && handle < kMaxRecordFd && records_[handle]; }
   int Adopt(int result, Handle& handle);
+  // The failure code of the last call's errno.
+  static int Failure();
 
   CurrentFolder folder_;
   UnitFiles units_;
@@ -56,5 +61,43 @@ class LinuxFiles {
   int64_t opened_size_ = 0;
   bool records_[kMaxRecordFd] = {};
 };
+
+inline int LinuxFiles::Seek(Handle handle, int64_t position) {
+  sized_ = kNoHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  return lseek(handle, position, SEEK_SET) < 0 ? Failure() : code::kOk;
+}
+
+inline int LinuxFiles::FileSize(Handle handle, int64_t& size) {
+  size = 0;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  if (handle == sized_) {
+    sized_ = kNoHandle;
+    size = opened_size_;
+    return code::kOk;
+  }
+  struct stat st;
+  if (fstat(handle, &st) != 0) return Failure();
+  size = static_cast<int64_t>(st.st_size);
+  return code::kOk;
+}
+
+inline int LinuxFiles::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+  got = 0;
+  sized_ = kNoHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  ssize_t n = read(handle, buffer, count);
+  if (n < 0) return Failure();
+  got = static_cast<uint16_t>(n);
+  return code::kOk;
+}
+
+inline int LinuxFiles::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
+  sized_ = kNoHandle;
+  if (!IsRecord(handle)) return code::kInvalidHandle;
+  ssize_t n = write(handle, buffer, count);
+  if (n < 0) return Failure();
+  return n == count ? code::kOk : code::kAccessDenied;
+}
 
 }  // namespace korvo::linux_pc

@@ -21,6 +21,5 @@ void LinuxPlatform::Abandon(uint8_t code) {
 
 TimeOfDay LinuxPlatform::ReadTime() { return LocalTime(); }
 Date LinuxPlatform::ReadDate() { return LocalDate(); }
-Stamp LinuxPlatform::ReadMonotonic() { return Monotonic(); }
 
 }  // namespace korvo::linux_pc

@@ -1,10 +1,13 @@
 // Linux: the platform that korvo runs on, put together from its services.
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/linux/cdrom.h"
+#include "platform/linux/clock.h"
 #include "platform/linux/console.h"
 #include "platform/linux/files.h"
 #include "platform/linux/memory.h"
@@ -45,7 +48,7 @@ class LinuxPlatform final : public Platform {
 
   TimeOfDay ReadTime() override;
   Date ReadDate() override;
-  Stamp ReadMonotonic() override;
+  Stamp ReadMonotonic() override { return Monotonic(); }
 
   // The survey starts a failing search up to 64 times in a row with no console call between,
   // and asking a drive without a disc costs tens of milliseconds each time.
@@ -75,10 +78,14 @@ class LinuxPlatform final : public Platform {
   uint32_t LargestFreeBlock() override { return memory_.LargestFreeBlock(); }
   void* Obtain(uint16_t size) override { return memory_.Obtain(size); }
   void Release(void* block, uint16_t size) override { memory_.Release(block, size); }
+  // The random read's block, one at a time and obtained in every iteration, comes straight from
+  // the heap, as the bare calls take it: at most 64 KiB beside the budget, which bounds the walk.
+  void* ObtainReadBlock(uint16_t size) override { return size == 0 ? nullptr : malloc(size); }
+  void ReleaseReadBlock(void* block, uint16_t) override { free(block); }
 
   int MediumStatus(DriveNumber drive) override { return cdrom_.MediumStatus(drive); }
   Text UnitRemark(DriveNumber drive) override { return cdrom_.Remark(drive); }
-  void CheckBreak() override { console_.CheckBreak(); }
+  void CheckBreak() override { console_.CheckBreakFlag(); }
 
   LowMemory& Low() override { return low_; }
   void CallInterrupt(uint8_t number, Regs& regs) override { cdrom_.Call(number, regs); }

@@ -212,14 +212,14 @@ class Machine {
     return "";
   }
 
-  // One benchmark over the unit, in seconds, without the pause of its opening status line.
+  // One benchmark over the unit, in seconds, without the pause of its opening status line as
+  // it was slept: a wake-up late by a loaded machine is no cost of the loop.
   double Time(const Phase& phase) {
     run_->Random.SetSeed(kStartValue);
-    Generator pause = run_->Random;
-    double pause_seconds = (8 + pause.Random(8)) / 1000.0;
+    Pauses before = slept;
     double start = Seconds();
     phase.Run(*run_);
-    return Seconds() - start - pause_seconds;
+    return Seconds() - start - (slept.Seconds - before.Seconds);
   }
 
   // The whole phase from its first status line to its last, in seconds; paused = the seconds
@@ -423,7 +423,7 @@ const Pair kPairs[] = {
 };
 
 // korvo's and the plain loop's seconds for one pair's work; paused = the seconds of korvo's that
-// its status lines slept (for a single benchmark the one pause is already taken off).
+// its status lines slept (for a single benchmark the one pause is already taken off, as slept).
 double TimeKorvo(Machine& machine, size_t which, double& paused) {
   paused = 0;
   if (which < kWholePhase) return machine.Time(kPhases[which]);
@@ -626,12 +626,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return f;
   }
 
+  // The loop's own cost may be 3 % of what it times; a figure that passes it by both measures
+  // is marked.
   static void Print(std::ostream& out, const char* name, const Figures& f) {
     char line[200];
     double fastest = f.BareMin > 0 ? f.KorvoMin / f.BareMin : 0;
-    bool over = f.Ratio > 1.05 && fastest > 1.05;
+    bool over = f.Ratio > 1.03 && fastest > 1.03;
     snprintf(line, sizeof line, "%-23s %5zu %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f%s\n", name, f.Runs, f.Korvo,
-             f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 5 %" : "");
+             f.Bare, f.Ratio, f.KorvoMin, f.BareMin, fastest, over ? "  over 3 %" : "");
     out << line;
   }
 
