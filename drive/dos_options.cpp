@@ -18,8 +18,8 @@ bool IsDriveLetter(const char* w) {
 }  // namespace
 
 const char kDosUsage[] =
-    "Usage: KDRIVE [/JSON FILE] [/SVG FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S]\n"
-    "              [D:]...\n"
+    "Usage: KDRIVE [/JSON FILE] [/SVG FILE] [/SCAN] [/ZONE MIB] [/RANDOM N]\n"
+    "              [/TIME S] [D:]...\n"
     "Tests CD units: read speed in 16 zones across the disc (or the whole disc with\n"
     "/SCAN), access times, burst rate, unreadable sectors, through the CD-ROM\n"
     "extensions.\n"
