@@ -27,36 +27,21 @@ void PutNumber(Sink& out, uint64_t n, uint8_t min_digits) {
 }  // namespace
 
 void PutJsonEscaped(Sink& out, const char* s, uint32_t count) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
-  uint32_t i = 0;
-  while (i < count) {
-    uint8_t c = p[i];
-    if (c >= 0x80) {
-      uint32_t n = Utf8SequenceLength(p + i, count - i);
-      if (n == 0) {
-        out.Put("\\ufffd", 6);
-        ++i;
-      } else {
-        out.Put(s + i, n);
-        i += n;
-      }
-      continue;
-    }
+  PutUtf8(out, s, count, "\\ufffd", 6, [](Sink& o, uint8_t c) {
     switch (c) {
-      case '"': out.Put("\\\"", 2); break;
-      case '\\': out.Put("\\\\", 2); break;
-      case '\n': out.Put("\\n", 2); break;
-      case '\r': out.Put("\\r", 2); break;
-      case '\t': out.Put("\\t", 2); break;
+      case '"': o.Put("\\\"", 2); break;
+      case '\\': o.Put("\\\\", 2); break;
+      case '\n': o.Put("\\n", 2); break;
+      case '\r': o.Put("\\r", 2); break;
+      case '\t': o.Put("\\t", 2); break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          PutHexEscape(out, c);
+          PutHexEscape(o, c);
         } else {
-          PutChar(out, static_cast<char>(c));
+          PutChar(o, static_cast<char>(c));
         }
     }
-    ++i;
-  }
+  });
 }
 
 void JsonWriter::NewLine() {

@@ -299,33 +299,18 @@ void DrawPanel(Sink& out, const Panel& p, uint32_t top) {
 }  // namespace
 
 void PutXmlEscaped(Sink& out, const char* s, uint32_t count) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
-  uint32_t i = 0;
-  while (i < count) {
-    uint8_t c = p[i];
-    if (c >= 0x80) {
-      uint32_t n = Utf8SequenceLength(p + i, count - i);
-      if (n == 0) {
-        out.Put("\xEF\xBF\xBD", 3);
-        ++i;
-      } else {
-        out.Put(s + i, n);
-        i += n;
-      }
-      continue;
-    }
+  PutUtf8(out, s, count, "\xEF\xBF\xBD", 3, [](Sink& o, uint8_t c) {
     switch (c) {
-      case '&': Put(out, "&amp;"); break;
-      case '<': Put(out, "&lt;"); break;
-      case '>': Put(out, "&gt;"); break;
-      case '"': Put(out, "&quot;"); break;
-      case '\'': Put(out, "&apos;"); break;
+      case '&': Put(o, "&amp;"); break;
+      case '<': Put(o, "&lt;"); break;
+      case '>': Put(o, "&gt;"); break;
+      case '"': Put(o, "&quot;"); break;
+      case '\'': Put(o, "&apos;"); break;
       default:
         // XML 1.0 allows no control character but tab and the line ends; none belongs in a name.
-        if (c >= 0x20 && c != 0x7F) out.Put(s + i, 1);
+        if (c >= 0x20 && c != 0x7F) o.Put(reinterpret_cast<const char*>(&c), 1);
     }
-    ++i;
-  }
+  });
 }
 
 void StartPicture(Sink& out, const PictureHead& head, uint8_t count) {
