@@ -36,7 +36,7 @@ void Transfer(BenchUnit& u) {
   uint16_t got = 0;
   NoteResult(u, pc.ReadRecords(file, &u.run.TransferBuffer, 1, got));
   // Below 25 bytes the position can be the file's end, where nothing is there to read.
-  if (got != 1 && position < size) NoteResult(u, code::kReadFault);
+  if (got != 1 && position < size) NoteShortRead(u, file);
   // The scratch file is not the medium: a write that fails there changes nothing.
   pc.WriteRecords(u.ScratchFile, &u.run.TransferBuffer, 1);
   pc.CloseRecords(file);

@@ -359,6 +359,16 @@ TEST(BenchmarkFailureTest, MediumChangedUnderTheFileEndsTheUnit) {
       if (call.rfind("read ", 0) == 0 && ++n == 100) pc.Drive('D').Child("FILE.BIN")->Readable = 0;
     };
   };
+  // Emptied between an iteration's look at the size and its read: the read gets nothing, and
+  // the size says why.
+  auto emptied_under_a_read = [](SimPc& pc) {
+    pc.OnCall = [&pc, n = 0](const std::string& call) mutable {
+      if (call.rfind("read ", 0) == 0 && ++n == 100) {
+        pc.Drive('D').Child("FILE.BIN")->Size = 0;
+        pc.Drive('D').Child("FILE.BIN")->Readable = 0;
+      }
+    };
+  };
   const Case cases[] = {
       {"shrunk, raw read", RawReadBenchmark, shrunk, "Reading, unit D:\\ : failed medium changed"},
       {"shrunk, random read", RandomReadBenchmark, shrunk, "Random reading, unit D:\\ : failed medium changed"},
@@ -374,6 +384,9 @@ TEST(BenchmarkFailureTest, MediumChangedUnderTheFileEndsTheUnit) {
       {"cut in the raw read", RawReadBenchmark, cut_later, "Reading, unit D:\\ : failed read error"},
       {"cut in the random read", RandomReadBenchmark, cut_later, "Random reading, unit D:\\ : failed read error"},
       {"cut in the transfer", TransferBenchmark, cut_later, "Transfer, unit D:\\ : failed read error"},
+      {"emptied under a raw read", RawReadBenchmark, emptied_under_a_read, "Reading, unit D:\\ : failed medium changed"},
+      {"emptied under a transfer's read", TransferBenchmark, emptied_under_a_read,
+       "Transfer, unit D:\\ : failed medium changed"},
   };
   for (const Case& c : cases) {
     Bench b({5000, 3000});

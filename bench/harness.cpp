@@ -68,7 +68,13 @@ void OpenBenchmarkFile(BenchUnit& u) {
   uint16_t got = 0;
   NoteResult(u, pc.Seek(u.BenchmarkFile, 0));
   NoteResult(u, pc.ReadRecords(u.BenchmarkFile, &first, 1, got));
-  if (got != 1) NoteResult(u, code::kReadFault);
+  if (got != 1) NoteShortRead(u, u.BenchmarkFile);
+}
+
+void NoteShortRead(BenchUnit& u, Handle file) {
+  int64_t size = 0;
+  int result = u.pc.FileSize(file, size);
+  NoteResult(u, result != 0 ? result : size != u.Size ? code::kMediumChanged : code::kReadFault);
 }
 
 void CloseBenchmarkFile(BenchUnit& u) { u.run.Pc.CloseRecords(u.BenchmarkFile); }

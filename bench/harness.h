@@ -33,6 +33,10 @@ struct BenchUnit {
   if (result != 0 && unit.Failure == 0) unit.Failure = result;
 }
 
+// A read that got less than the file holds there: on a file whose size has changed since the
+// iteration looked, the medium changed under the read; else the read failed.
+void NoteShortRead(BenchUnit& unit, Handle file);
+
 using Piece = void (*)(BenchUnit& unit);
 
 // One benchmark: its texts, its counts and the pieces the harness calls at fixed points.

@@ -14,7 +14,7 @@ namespace {
   NoteResult(u, u.pc.Seek(u.BenchmarkFile, 0));
   NoteResult(u, u.pc.ReadRecords(u.BenchmarkFile, &u.RawByte, 1, got));
   // The file has at least this byte: a read that got nothing met a medium cut under it.
-  if (got != 1) NoteResult(u, code::kReadFault);
+  if (got != 1) NoteShortRead(u, u.BenchmarkFile);
 }
 
 [[gnu::always_inline]] inline void RandomRead(BenchUnit& u) {
@@ -28,7 +28,7 @@ namespace {
   uint16_t got = 0;
   NoteResult(u, pc.ReadRecords(u.BenchmarkFile, static_cast<uint8_t*>(u.ReadBlock), u.ReadLength, got));
   // The drawn length never passes the file's end.
-  if (got != u.ReadLength) NoteResult(u, code::kReadFault);
+  if (got != u.ReadLength) NoteShortRead(u, u.BenchmarkFile);
 }
 
 [[gnu::always_inline]] inline void ReleaseBlock(BenchUnit& u) {
