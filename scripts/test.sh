@@ -24,6 +24,7 @@ else
 fi
 
 jobs=$(nproc)
+test_jobs=$jobs
 passed=0
 failed=0
 # ctest in build folder $1 with the arguments after it; adds its counts to the totals.
@@ -32,7 +33,7 @@ run_ctest() {
   shift
   local summary="$dir/ctest-summary.txt"
   local status=0
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 "$@") | tee "$summary" || status=$?
+  (cd "$dir" && ctest --output-on-failure -j"$test_jobs" --timeout 900 "$@") | tee "$summary" || status=$?
   local total
   total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary" | tail -n 1)
   if [ -n "$total" ]; then
@@ -50,6 +51,9 @@ if [ -n "$quick" ]; then
   echo "== quick build"
   cmake -S . -B "$dir" -DKORVO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$dir" -j"$jobs" --target korvo_quick_tests
+  # Most unit and host tests wait on a real program or its files: twice as many as there are
+  # cores. (The guests of the whole suite keep one a core: their drives' speeds are measured.)
+  test_jobs=$((jobs * 2))
   echo "== unit and host tests"
   run_ctest "$dir" -L 'unit|host'
   echo "tests: $passed passed, $failed failed"
