@@ -49,7 +49,8 @@ run_ctest() {
 if [ -n "$quick" ]; then
   dir=build-test-quick
   echo "== quick build"
-  cmake -S . -B "$dir" -DKORVO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # Optimised a little and without debug information: it builds in two thirds of the time.
+  cmake -S . -B "$dir" -DKORVO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Quick -DCMAKE_CXX_FLAGS_QUICK=-O1 >/dev/null
   cmake --build "$dir" -j"$jobs" --target korvo_quick_tests
   # Most unit and host tests wait on a real program or its files: twice as many as there are
   # cores. (The guests of the whole suite keep one a core: their drives' speeds are measured.)
