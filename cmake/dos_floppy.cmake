@@ -23,15 +23,7 @@ add_dependencies(korvo_floppy korvo_dos korvo_dos_drive)
 # The image as a DOS user gets it: both programs run from A: under DOSBox, the README read
 # back from it.
 if(KORVO_TESTS)
-  add_executable(korvo_floppy_dosbox_tests testing/dos/floppy_dosbox_test.cpp)
-  target_include_directories(korvo_floppy_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(korvo_floppy_dosbox_tests PRIVATE GTest::gtest_main)
-  target_compile_definitions(korvo_floppy_dosbox_tests PRIVATE
-    KORVO_FLOPPY_IMAGE="${KORVO_FLOPPY}" KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE"
-    KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_VERSION_TEXT="${KORVO_VERSION}"
-    KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE" KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
-    KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(korvo_floppy_dosbox_tests korvo_floppy korvo_dos)
-  gtest_discover_tests(korvo_floppy_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
+  korvo_dosbox_tests(korvo_floppy_dosbox_tests testing/dos/floppy_dosbox_test.cpp 300 DEPENDS korvo_floppy
+    DEFINES KORVO_FLOPPY_IMAGE="${KORVO_FLOPPY}" KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE"
+    KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_VERSION_TEXT="${KORVO_VERSION}")
 endif()

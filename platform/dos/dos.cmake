@@ -104,18 +104,27 @@ add_custom_target(korvo_dos ALL DEPENDS
   ${CMAKE_BINARY_DIR}/KORVO.EXE ${CMAKE_BINARY_DIR}/SCRDUMP.EXE ${CMAKE_BINARY_DIR}/KEYSTUFF.EXE
   ${CMAKE_BINARY_DIR}/REGCHECK.EXE ${CMAKE_BINARY_DIR}/BRKTIMER.EXE ${CMAKE_BINARY_DIR}/CLOCKCHK.EXE)
 
+# A host program that runs DOS programs under DOSBox and checks them: its source, its time limit
+# a test, the DOS programs it runs (DEPENDS) and where they are (DEFINES); every one of them
+# reads the screen and types with the same two tools.
+function(korvo_dosbox_tests target source timeout)
+  cmake_parse_arguments(T "" "" "DEPENDS;DEFINES" ${ARGN})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE ${T_DEFINES}
+    KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE" KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
+    KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(${target} korvo_dos ${T_DEPENDS})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
+endfunction()
+
 # Runs of KORVO.EXE under DOSBox, checked from the host.
 if(KORVO_TESTS)
-  add_executable(korvo_dosbox_tests testing/dos/dosbox_test.cpp)
-  target_include_directories(korvo_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(korvo_dosbox_tests PRIVATE GTest::gtest_main)
-  target_compile_definitions(korvo_dosbox_tests PRIVATE
-    KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
-    KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE"
+  korvo_dosbox_tests(korvo_dosbox_tests testing/dos/dosbox_test.cpp 900 DEPENDS korvo DEFINES
+    KORVO_DOS_EXE="${CMAKE_BINARY_DIR}/KORVO.EXE"
     KORVO_INTERRUPT_CHECK="${CMAKE_BINARY_DIR}/REGCHECK.EXE"
     KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE" KORVO_CLOCK_CHECK="${CMAKE_BINARY_DIR}/CLOCKCHK.EXE"
-    KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(korvo_dosbox_tests korvo_dos korvo)
-  gtest_discover_tests(korvo_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
+    KORVO_BINARY="$<TARGET_FILE:korvo>")
 endif()

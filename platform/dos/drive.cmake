@@ -14,14 +14,6 @@ add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
 
 if(KORVO_TESTS)
   # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
-  add_executable(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp)
-  target_include_directories(korvo_drive_dosbox_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(korvo_drive_dosbox_tests PRIVATE GTest::gtest_main)
-  target_compile_definitions(korvo_drive_dosbox_tests PRIVATE
-    KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_SCREEN_DUMP="${CMAKE_BINARY_DIR}/SCRDUMP.EXE"
-    KORVO_KEY_STUFFER="${CMAKE_BINARY_DIR}/KEYSTUFF.EXE" KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE"
-    KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(korvo_drive_dosbox_tests korvo_dos korvo_dos_drive)
-  gtest_discover_tests(korvo_drive_dosbox_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS dosbox)
+  korvo_dosbox_tests(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp 300 DEPENDS korvo_dos_drive
+    DEFINES KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE")
 endif()
