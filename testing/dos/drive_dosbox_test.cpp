@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/dos/dosbox_session.h"
+#include "testing/dos/kdrive_report.h"
 #include "testing/shared/scratch.h"
 
 namespace korvo::dos {
@@ -139,18 +140,9 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
       // DOS keeps no processor time: the burst's line has no CPU share.
       "drive D: burst rate",
       "drive D: burst rate \\d+ kB/s",
-      "",
-      "D:",
-      "  driver           CD-ROM extensions 2\\.23",
-      "  state            disc in",
-      // DOSBox's device status word is 0214h: raw sectors, audio, Red Book, and the lock's bit clear.
-      "  reads            raw sectors, Red Book addresses",
-      "  audio            plays; not R-W subchannels, channel control",
-      "  mechanism        locked",
-      "  medium           unknown, " + size + " sectors \\(49\\.\\d MiB\\)",
-      "  contents         1 track \\(data\\), lead-out at sector " + size,
-      "  first access     " + n + " ms \\(spin-up included\\)",
-      "  speed            zone  first sector     kB/s  times 1x"});
+      ""});
+  for (const std::string& line : testing::DosboxUnitHead(size, "49\\.\\d")) want.push_back(line);
+  want.push_back("  speed            zone  first sector     kB/s  times 1x");
   for (int z = 1; z <= 16; ++z) want.push_back(" +" + std::to_string(z) + " +\\d+ +\\d+ +-");
   // Code page 437: the bars run from "_" to the dark shade.
   want.push_back("  curve            " + kBars + "  (CLV|CAV|P-CAV|unclear), outer/inner \\d\\.\\d\\d");

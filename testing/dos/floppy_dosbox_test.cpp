@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/dos/dosbox_session.h"
+#include "testing/dos/kdrive_report.h"
 #include "testing/install/usage_text.h"
 #include "testing/shared/expected_run.h"
 #include "testing/shared/scratch.h"
@@ -164,16 +165,9 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
       stamp + "drive D: no access times: the disc is too small",
       stamp + "drive D: burst rate",
       stamp + "drive D: burst rate \\d+ kB/s",
-      "",
-      "D:",
-      "  driver           CD-ROM extensions 2\\.23",
-      "  state            disc in",
-      "  reads            raw sectors, Red Book addresses",
-      "  audio            plays; not R-W subchannels, channel control",
-      "  mechanism        locked",
-      "  medium           unknown, " + size + " sectors \\(0\\.\\d MiB\\)",
-      "  contents         1 track \\(data\\), lead-out at sector " + size,
-      "  first access     " + n + " ms \\(spin-up included\\)",
+      ""};
+  for (const std::string& line : testing::DosboxUnitHead(size, "0\\.\\d")) want.push_back(line);
+  want.insert(want.end(), {
       "  speed            zone  first sector     kB/s  times 1x",
       " +1 +\\d+ +- +- +too short to time",
       "  curve +too few zones",
@@ -182,7 +176,7 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
       "  read             " + size + " of " + size + " sectors, the whole disc",
       "  unreadable       none",
       "  result           too small to time: the disc holds " + size + " sectors",
-      ""};
+      ""});
   ExpectLines(kdrive, "\r\n", want);
 
   EXPECT_EQ(s.StepExit("VERSION"), 0);
