@@ -38,17 +38,6 @@ int Capture(const std::string& command, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // KDRIVE.EXE with its arguments on G:; the test is read from standard output unless the
 // screen is what it looks at. A second disc image, if any, is E:.
 struct Session : DosboxSession {
@@ -154,7 +143,7 @@ TEST_F(DriveDosboxTest, TestsTheDiscAndWritesItsJson) {
   want.push_back("  unreadable       none in the 49\\.0 MiB read");
   want.push_back("  result           tested");
   want.push_back("");
-  std::vector<std::string> got = Lines(r.Output);
+  std::vector<std::string> got = TextLines(r.Output);
   ASSERT_EQ(got.size(), want.size()) << r.Output;
   for (size_t i = 0; i < want.size(); ++i) {
     std::string pattern = (i < stamped ? std::string(kStampPattern) : std::string()) + want[i];
@@ -212,7 +201,7 @@ TEST_F(DriveDosboxTest, TwoUnitsOrTheOneNamed) {
     EXPECT_EQ(r.Exit, 0) << r.Output;
     std::vector<std::string> heads;
     size_t tested = 0;
-    for (const std::string& line : Lines(r.Output)) {
+    for (const std::string& line : TextLines(r.Output)) {
       if (line == "D:" || line == "E:") heads.push_back(line);
       if (line == "  result           tested") ++tested;
       if (line.rfind("  medium ", 0) == 0 && heads.size() == (named ? 1u : 2u)) {
@@ -289,7 +278,7 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     DosboxSession::Result r = s.Start();
     EXPECT_EQ(r.Exit, c.Exit) << r.Output;
     bool found = false;
-    for (const std::string& line : Lines(r.Output)) {
+    for (const std::string& line : TextLines(r.Output)) {
       std::string message = std::regex_replace(line, std::regex(std::string("^") + kStampPattern), "");
       found = found || message == c.Line;
     }
@@ -344,7 +333,7 @@ TEST_F(DriveDosboxTest, ScansInTimeAndEndsCleanly) {
     DosboxSession::Result r = s.Start();
     EXPECT_EQ(r.Exit, c.Exit) << r.Output;
     bool found = false;
-    for (const std::string& line : Lines(r.Output)) {
+    for (const std::string& line : TextLines(r.Output)) {
       found = found || std::regex_match(line, std::regex(std::string(kStampPattern) + c.Line));
     }
     EXPECT_TRUE(found) << "no line \"" << c.Line << "\" in:\n" << r.Output;

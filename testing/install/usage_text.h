@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/shared/scratch.h"
+
 namespace korvo::usage_text {
 
 struct ExitRow {
@@ -21,16 +23,7 @@ inline std::ostream& operator<<(std::ostream& out, const ExitRow& row) {
   return out << row.Code << "  " << row.Meaning;
 }
 
-inline std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+using testkit::TextLines;
 
 inline std::string Folded(const std::string& s) {
   std::string out = std::regex_replace(s, std::regex("\\s+"), " ");

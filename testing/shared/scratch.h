@@ -1,5 +1,5 @@
 // Test support shared by the Linux and the DOS tests: a scratch folder, files written and read
-// whole, and programs run with their output silenced.
+// whole, a text's lines, and programs run with their output silenced.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ inline std::string ReadAll(const std::string& path) {
 }
 
 // One word for sh, whatever it holds.
+// The lines of a text, each without its line end (LF or CR LF).
+inline std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 inline std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
