@@ -20,7 +20,7 @@ else
   scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
     genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3 \
-    python3-jsonschema mtools man-db dpkg-dev sg3-utils wodim libcdio-utils chromium
+    python3-jsonschema mtools man-db dpkg-dev sg3-utils wodim libcdio-utils chromium lintian
 fi
 
 jobs=$(nproc)
