@@ -109,7 +109,8 @@ if(KORVO_TESTS AND NOT KORVO_FUZZ)
     KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_DRIVE_BINARY="$<TARGET_FILE:korvo-drive>" KORVO_MAN_DIR="${KORVO_MAN_DIR}")
   add_dependencies(korvo_man_page_tests korvo korvo-drive korvo_man)
   if(TARGET korvo_quick_tests)
-    add_dependencies(korvo_quick_tests korvo_man_page_tests)
+    # The install and package tests install what the build made.
+    add_dependencies(korvo_quick_tests korvo_man_page_tests korvo_changelog)
   endif()
   gtest_discover_tests(korvo_man_page_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS host)
