@@ -9,7 +9,7 @@
 # Usage: scripts/dos-overhead.sh [pairs, default 2] [cycles per millisecond, default 300000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ genisoimage dosbox
+scripts/install-deps.sh build sample dos
 pairs=${1:-5}
 cycles=${2:-300000}
 dir=build-dos-overhead
