@@ -41,7 +41,7 @@ shows() {  # NAME PATTERN WHAT
 if step run scripts/run.sh; then
   shows run 'The sample disc is mounted at' "run.sh did not mount the sample disc"
   shows run '^The log is /.*/korvo[0-9]{3}\.txt:$' "run.sh showed no log"
-  shows run 'KORVOSAMPLE' "the log does not name the sample disc"
+  shows run 'Found file suitable for benchmarking: D:.DATA.SAMPLES\.DAT' "the log does not show the sample disc walked"
 fi
 if step quick scripts/test.sh --quick; then
   shows quick '^tests: [1-9][0-9]* passed, 0 failed$' "test.sh --quick gave no count of passed tests"
