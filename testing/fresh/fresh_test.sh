@@ -13,8 +13,18 @@ if [ "${1:-}" != --inside ]; then
   work=$1
   rm -rf "$work"
   mkdir -p "$work"
+  # The last CORES of the cores it may use (4, as ctest counts it), so that its builds leave
+  # the cores of the tests beside it alone.
+  cpus=()
+  IFS=, read -ra spans <<<"$(taskset -pc $$ | sed 's/.*: //')"
+  for span in "${spans[@]}"; do
+    for ((c = ${span%-*}; c <= ${span#*-}; c++)); do cpus+=("$c"); done
+  done
+  cores=${KORVO_FRESH_CORES:-4}
+  [ "${#cpus[@]}" -gt "$cores" ] && cpus=("${cpus[@]: -$cores}")
   SECONDS=0
-  "$here/new-machine.sh" --work "$work" --timeout 1500 "testing/fresh/fresh_test.sh --inside" 2>&1 |
+  taskset -c "$(IFS=,; echo "${cpus[*]}")" \
+    "$here/new-machine.sh" --work "$work" --timeout 1500 "testing/fresh/fresh_test.sh --inside" 2>&1 |
     tee "$work/fresh.out"
   status=${PIPESTATUS[0]}
   echo "== $SECONDS s on the new machine, exit $status"
