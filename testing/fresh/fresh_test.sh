@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" != --inside ]; then
   [ $# -eq 1 ] || { echo "usage: $0 WORK_DIR" >&2; exit 2; }
   work=$1
-  rm -rf "$work"
+  rm -rf --one-file-system "$work"
   mkdir -p "$work"
   # The last CORES of the cores it may use (4, as ctest counts it), so that its builds leave
   # the cores of the tests beside it alone.
@@ -24,10 +24,10 @@ if [ "${1:-}" != --inside ]; then
   [ "${#cpus[@]}" -gt "$cores" ] && cpus=("${cpus[@]: -$cores}")
   SECONDS=0
   taskset -c "$(IFS=,; echo "${cpus[*]}")" \
-    "$here/new-machine.sh" --work "$work" --timeout 1500 "testing/fresh/fresh_test.sh --inside" 2>&1 |
+    "$here/new-machine.sh" --work "$work" --timeout 900 "testing/fresh/fresh_test.sh --inside" 2>&1 |
     tee "$work/fresh.out"
   status=${PIPESTATUS[0]}
-  echo "== $SECONDS s on the new machine, exit $status"
+  echo "== fresh test: $SECONDS s, exit $status"
   exit "$status"
 fi
 

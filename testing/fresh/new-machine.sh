@@ -14,7 +14,7 @@
 # installed anew each time, by the scripts under test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=${TMPDIR:-/tmp} limit=1200
+work=${TMPDIR:-/tmp} limit=900
 while [ $# -gt 1 ]; do
   case $1 in
     --work) work=$2; shift 2 ;;
@@ -69,7 +69,7 @@ git -C "$root/root/korvo" checkout -q --detach "$sha" 2>/dev/null ||
 
 # The PID namespace ends every process left inside (a fuseiso, a DOSBox) with the command.
 status=0
-timeout -k 10 "$limit" unshare --mount --pid --fork --propagation private bash -c '
+timeout -k 10 "$limit" unshare --mount --pid --fork --kill-child --propagation private bash -c '
   set -e
   r=$1
   mount --bind "$r" "$r"
