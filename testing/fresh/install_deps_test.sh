@@ -16,15 +16,17 @@ known=" $(sed -n 's/^\([a-z]*\):.*/\1/p' "$table" | xargs) "
 while IFS= read -r hit; do
   where=${hit%%:*} rest=${hit#*:}
   rest=${rest#*:}
-  words=${rest#*install-deps.sh}
-  words=${words%%[\`\)\"\'\;\|\&#]*}
+  words=${rest#*scripts/install-deps.sh}
+  words=${words#\"}
+  words=${words%%[\`\)\"\'\;\|\&\<\>#]*}
   for word in $words; do
     case $word in
       --list | --missing | '$'* | *'{'* | 'PURPOSE...' | '...') ;;
       *) [[ $known == *" $word "* ]] || fail "$where asks for the purpose '$word', which scripts/packages.txt lacks" ;;
     esac
   done
-done < <(cd "$top" && git grep -n 'install-deps\.sh [a-z-]' -- scripts testing CMakeLists.txt cmake README.md docs ':!scripts/install-deps.sh')
+done < <(cd "$top" && git grep -nE 'scripts/install-deps\.sh"? +[a-z-]' -- scripts testing CMakeLists.txt cmake \
+  README.md docs ':!scripts/install-deps.sh' ':!testing/fresh/install_deps_test.sh')
 
 # No script installs packages by itself.
 own=$(cd "$top" && git grep -nE 'apt-get (install|update)|apt install' -- scripts testing ':!scripts/install-deps.sh' \
