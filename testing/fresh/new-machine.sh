@@ -54,15 +54,17 @@ part=${tarball%.tar}.part.tar
 mkdir -p "$work"
 root=$(mktemp -d "$work/new-machine.XXXXXX")
 cleanup() {
-  # What apt fetched stays for the next run (hard links: the cache shares the file system).
-  cp -l -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
+  # What apt fetched stays for the next run: hard links where the cache shares the file system.
+  cp -l -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null ||
+    cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
 tar -C "$root" -xf "$tarball"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # Each run its own copy of the archives: apt locks its archive folder, and two runs may overlap.
-cp -l "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+cp -l "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null ||
+  cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 git clone -q "$top" "$root/root/korvo"
 git -C "$root/root/korvo" checkout -q --detach "$sha" 2>/dev/null ||
   { git -C "$root/root/korvo" fetch -q "$top" "$sha" && git -C "$root/root/korvo" checkout -q --detach "$sha"; }
