@@ -7,8 +7,8 @@
 # a machine.
 #   testing/fresh/new-machine.sh [--work DIR] [--timeout SECONDS] COMMAND
 # COMMAND is a bash command line, run as root in /root/korvo with only PATH, HOME and TERM=dumb
-# set; its status is the exit (124 when the time ran out), 77 with the reason when no new machine
-# can be made here. The root is made in DIR (a fresh folder under it; removed at the end).
+# set; its status is the exit (124 or 137 when the time ran out), 77 with the reason when no new
+# machine can be made here. The root is made in DIR (a fresh folder under it; removed at the end).
 # Kept between runs in KORVO_FRESH_CACHE (/var/tmp/korvo-fresh): the root's tarball and the
 # Debian archives apt downloaded in it, so that a run fetches little; the packages themselves are
 # installed anew each time, by the scripts under test.
@@ -86,5 +86,6 @@ timeout -k 10 "$limit" unshare --mount --pid --fork --kill-child --propagation p
   cd /root/korvo
   exec /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
     bash -c "$2" </dev/null' new-machine "$root" "$command" || status=$?
-[ "$status" -ne 124 ] || echo "new-machine: the command ran out of its $limit s" >&2
+# A PID namespace's first process ignores SIGTERM: the time limit ends it with SIGKILL.
+case $status in 124 | 137) echo "new-machine: the command ran out of its $limit s" >&2 ;; esac
 exit "$status"
