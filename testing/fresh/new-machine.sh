@@ -31,14 +31,21 @@ if ! command -v mmdebstrap >/dev/null; then
   "$top/scripts/install-deps.sh" fresh >&2 || skip "mmdebstrap is not installed and could not be"
 fi
 unshare --mount --pid --fork true 2>/dev/null || skip "no mount and PID namespace can be made here"
-sources=/etc/apt/sources.list.d/debian.sources
-[ -r "$sources" ] || skip "no apt sources at $sources"
+# This machine's own apt sources: Debian's one file where it is there, else every one apt reads.
+sources=(/etc/apt/sources.list.d/debian.sources)
+if [ ! -r "${sources[0]}" ]; then
+  sources=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
+    [ -r "$f" ] && grep -qv '^[[:space:]]*\(#\|$\)' "$f" && sources+=("$f")
+  done
+  [ ${#sources[@]} -gt 0 ] || skip "this machine has no apt sources"
+fi
 sha=$(git -C "$top" rev-parse HEAD 2>/dev/null) || skip "$top is no git repository"
 
 cache=${KORVO_FRESH_CACHE:-/var/tmp/korvo-fresh}
 mkdir -p "$cache/archives"
 # A root made from other sources is another machine.
-recipe="bookworm minbase git ca-certificates $(sha256sum <"$sources")"
+recipe="bookworm minbase git ca-certificates $(cat "${sources[@]}" | sha256sum)"
 tarball=$cache/minbase-$(printf '%s' "$recipe" | sha256sum | cut -c1-16).tar
 part=${tarball%.tar}.part.tar
 (
@@ -47,9 +54,9 @@ part=${tarball%.tar}.part.tar
     echo "== making a minimal Debian root (mmdebstrap, about 20 s)" >&2
     # Its name ends in .tar, or mmdebstrap makes a folder.
     mmdebstrap --quiet --variant=minbase --include=git,ca-certificates bookworm "$part" \
-      "$sources" >&2 && mv "$part" "$tarball"
+      "${sources[@]}" >&2 && mv "$part" "$tarball"
   fi
-) 9>"$cache/lock" || { rm -rf "$part"; skip "mmdebstrap could not make a root from $sources"; }
+) 9>"$cache/lock" || { rm -rf "$part"; skip "mmdebstrap could not make a root from ${sources[*]}"; }
 
 mkdir -p "$work"
 root=$(mktemp -d "$work/new-machine.XXXXXX")
