@@ -38,18 +38,44 @@ foreach(page korvo korvo-drive)
 endforeach()
 add_custom_target(korvo_man ALL DEPENDS ${KORVO_MAN_PAGES})
 
+# --- The copyright file and the changelog that Debian wants of a package; `cmake --install`
+# puts them beside the documents too. The copyright file is LICENSE in Debian's
+# machine-readable form. The changelog's entries are written by hand, each under its own
+# version, so a new version needs a new entry: the package test holds the newest entry
+# against the version.
+set(KORVO_PACKAGE_MAINTAINER "${KORVO_DISTRIBUTOR_NAME} <packages@${KORVO_DISTRIBUTOR_WEB_ADDRESS}>"
+  CACHE STRING "The Debian package's maintainer, a name and a mail address")
+set(KORVO_DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE korvo_licence)
+string(FIND "${korvo_licence}" "${KORVO_COPYRIGHT}" korvo_at)
+string(LENGTH "${KORVO_COPYRIGHT}" korvo_length)
+math(EXPR korvo_at "${korvo_at} + ${korvo_length}")
+string(SUBSTRING "${korvo_licence}" ${korvo_at} -1 korvo_licence)
+string(STRIP "${korvo_licence}" korvo_licence)
+# Continuation lines begin with a blank, and an empty one is " .".
+string(REPLACE "\n\n" "\n.\n" korvo_licence "${korvo_licence}")
+string(REPLACE "\n" "\n " KORVO_LICENCE_TEXT " ${korvo_licence}")
+string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" KORVO_COPYRIGHT_HOLDERS "${KORVO_COPYRIGHT}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in ${KORVO_DEBIAN_DIR}/copyright @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${KORVO_DEBIAN_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${KORVO_DEBIAN_DIR}/changelog.gz
+  COMMAND gzip -9 -n -f -k ${KORVO_DEBIAN_DIR}/changelog
+  DEPENDS ${KORVO_DEBIAN_DIR}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(korvo_changelog ALL DEPENDS ${KORVO_DEBIAN_DIR}/changelog.gz)
+
 # --- What is installed, and where.
 install(TARGETS korvo korvo-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KORVO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The guides, the document's schema and the picture the README shows.
 file(GLOB KORVO_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.schema.json
   ${CMAKE_SOURCE_DIR}/docs/*.png)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${KORVO_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${KORVO_DOCS} ${KORVO_DEBIAN_DIR}/copyright
+  ${KORVO_DEBIAN_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- The Debian package: korvo_VERSION_ARCH.deb, its library dependencies found by
 # dpkg-shlibdeps (libsgutils2 among them).
-set(KORVO_PACKAGE_MAINTAINER "${KORVO_DISTRIBUTOR_NAME} <packages@${KORVO_DISTRIBUTOR_WEB_ADDRESS}>"
-  CACHE STRING "The Debian package's maintainer, a name and a mail address")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvo)
 set(CPACK_PACKAGE_VERSION ${KORVO_VERSION})
@@ -73,17 +99,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
-# --- Their tests: the manual pages against the programs' help, the installed tree, and the
-# package installed on this machine and removed again.
+# --- Their tests: the manual pages against the programs' help, the installed tree, the
+# package installed on this machine and removed again, and the package as lintian sees it.
 if(KORVO_TESTS AND NOT KORVO_FUZZ)
   add_executable(korvo_man_page_tests testing/install/man_page_test.cpp)
   target_include_directories(korvo_man_page_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(korvo_man_page_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(korvo_man_page_tests PRIVATE
-    KORVO_DRIVE_BINARY="$<TARGET_FILE:korvo-drive>" KORVO_MAN_DIR="${KORVO_MAN_DIR}")
-  add_dependencies(korvo_man_page_tests korvo-drive korvo_man)
+    KORVO_BINARY="$<TARGET_FILE:korvo>" KORVO_DRIVE_BINARY="$<TARGET_FILE:korvo-drive>" KORVO_MAN_DIR="${KORVO_MAN_DIR}")
+  add_dependencies(korvo_man_page_tests korvo korvo-drive korvo_man)
   if(TARGET korvo_quick_tests)
-    add_dependencies(korvo_quick_tests korvo_man_page_tests)
+    # The install and package tests install what the build made.
+    add_dependencies(korvo_quick_tests korvo_man_page_tests korvo_changelog)
   endif()
   gtest_discover_tests(korvo_man_page_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS host)
@@ -93,6 +120,7 @@ if(KORVO_TESTS AND NOT KORVO_FUZZ)
     get_filename_component(korvo_doc_name ${doc} NAME)
     list(APPEND KORVO_INSTALLED_DOCS ${korvo_doc_name})
   endforeach()
+  list(APPEND KORVO_INSTALLED_DOCS copyright changelog.gz)
   string(REPLACE ";" " " KORVO_INSTALLED_DOCS "${KORVO_INSTALLED_DOCS}")
   add_test(NAME korvo_install_tree
     COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh tree ${CMAKE_BINARY_DIR}
@@ -105,6 +133,12 @@ if(KORVO_TESTS AND NOT KORVO_FUZZ)
       COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh deb ${CMAKE_BINARY_DIR}
               ${CMAKE_BINARY_DIR}/deb-test ${KORVO_VERSION} "${KORVO_INSTALLED_DOCS}")
     set_tests_properties(korvo_deb_package PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK korvo_install LABELS host)
+    # The same package as lintian sees it, and the hardening of its programs; no root needed.
+    add_test(NAME korvo_deb_lintian
+      COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh lint ${CMAKE_BINARY_DIR}
+              ${CMAKE_BINARY_DIR}/deb-lintian ${KORVO_VERSION} "${KORVO_INSTALLED_DOCS}")
+    set_tests_properties(korvo_deb_lintian PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK korvo_install LABELS host)
   endif()
 endif()

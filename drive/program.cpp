@@ -1,6 +1,7 @@
 #include "drive/program.h"
 
 #include "base/build_settings.h"
+#include "base/version_line.h"
 #include "console/console.h"
 #include "drive/document.h"
 #include "drive/format.h"
@@ -242,9 +243,10 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
   if (options.Help) {
     PutString(host.Report(), ways.Usage);
   } else {
-    Text t(ways.Program);
-    t.AppendChar(' ').Append(ProgramVersion()).AppendChar('\n');
+    Text t = VersionLine(ways.Program);
+    t.AppendChar('\n');
     host.Report().Put(t.Data(), t.Length());
+    PutString(host.Report(), kLicenceLines);
   }
   return End(host, host.FlushReport() ? 0 : exit_code::kOutput);
 }

@@ -60,7 +60,9 @@ TEST_F(ProgramTest, HelpAndVersionGoToTheReportAndEndWithZero) {
   FakeDriveHost dos;
   const char* version[] = {"/version"};
   EXPECT_EQ(RunDriveProgram(dos, kDosConventions, version, 1, entries, kCapacity), 0);
-  EXPECT_EQ(dos.report.text, "KDRIVE 0.39\n");
+  // The GNU form: the name, the package and the version, then the copyright and the licence.
+  EXPECT_EQ(dos.report.text.rfind("KDRIVE (Korvo) 0.39\nCopyright (c) ", 0), 0u) << dos.report.text;
+  EXPECT_NE(dos.report.text.find("\nLicense MIT "), std::string::npos) << dos.report.text;
   EXPECT_TRUE(host.opened.empty() && dos.opened.empty());
 }
 

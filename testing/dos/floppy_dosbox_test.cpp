@@ -180,7 +180,12 @@ TEST_F(FloppyDosboxTest, ProgramsRunFromDriveA) {
   ExpectLines(kdrive, "\r\n", want);
 
   EXPECT_EQ(s.StepExit("VERSION"), 0);
-  EXPECT_EQ(output("VERSION"), std::string("KDRIVE ") + KORVO_VERSION_TEXT + "\r\n");
+  // The GNU form, as korvo-drive's: the name, the package and the version, then the copyright
+  // and the licence, each line ended as DOS ends them.
+  std::string version = output("VERSION");
+  EXPECT_EQ(version.rfind(std::string("KDRIVE (Korvo) ") + KORVO_VERSION_TEXT + "\r\nCopyright ", 0), 0u) << version;
+  EXPECT_NE(version.find("\r\nLicense MIT "), std::string::npos) << version;
+  EXPECT_FALSE(std::regex_search(version, std::regex("(^|[^\r])\n"))) << "a line ended without CR";
 
   EXPECT_EQ(s.StepExit("README"), 0);
   std::string readme = output("README");

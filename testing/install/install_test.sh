@@ -3,6 +3,8 @@
 #   install_test.sh tree BUILD WORK VERSION DOCS   `DESTDIR=WORK/root cmake --install BUILD`
 #   install_test.sh deb  BUILD WORK VERSION DOCS   the .deb made by CPack, installed on this
 #                                                   machine with dpkg -i, then dpkg -r
+#   install_test.sh lint BUILD WORK VERSION DOCS   the .deb made by CPack, as lintian and
+#                                                   readelf see it; nothing installed
 # DOCS: the names of the documents installed beside README.md, as one word list.
 # Exit 0 passed, 1 failed, 77 skipped (with the reason on the last line).
 set -uo pipefail
@@ -48,12 +50,17 @@ same_list() {
   fi
 }
 
+# Both programs in bin answer --version in the GNU form, and make no file in doing so.
 check_version() {
-  local binary=$1 out status
-  out=$("$binary" --version 2>&1)
-  status=$?
-  [ "$status" -eq 0 ] || fail "$binary --version exited $status"
-  [ "$out" = "korvo-drive $version" ] || fail "$binary --version said \"$out\", not \"korvo-drive $version\""
+  local bin=$1 program out status
+  for program in korvo korvo-drive; do
+    out=$(cd "$work/empty" && "$bin/$program" --version 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "$program --version exited $status"
+    [ "${out%%$'\n'*}" = "$program (Korvo) $version" ] ||
+      fail "$program --version said \"${out%%$'\n'*}\", not \"$program (Korvo) $version\""
+  done
+  [ -z "$(ls -A "$work/empty")" ] || fail "--version left files: $(ls -A "$work/empty")"
 }
 
 # man finds the page where it was put and shows its NAME line first; with a MANPATH given,
@@ -72,7 +79,7 @@ check_man() {
 
 tree_test() {
   rm -rf "$work"
-  mkdir -p "$work"
+  mkdir -p "$work/empty"
   if ! DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     fail "cmake --install $build"
@@ -85,12 +92,77 @@ tree_test() {
   for program in korvo korvo-drive; do
     [ -x "$work/root$prefix/bin/$program" ] || fail "$prefix/bin/$program is not executable"
   done
-  check_version "$work/root$prefix/bin/korvo-drive"
+  check_version "$work/root$prefix/bin"
   if command -v man >/dev/null; then
     check_man "$work/root$prefix/share/man/man1/korvo-drive.1.gz" "$work/root$prefix/share/man"
   else
     echo "man is not installed: the pages are not looked up"
   fi
+  finish
+}
+
+# The .deb made by CPack from the build, in $work: its path in $deb.
+make_package() {
+  rm -rf "$work"
+  mkdir -p "$work/empty"
+  if ! cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack"
+    finish
+  fi
+  deb="$work/korvo_${version}_$(dpkg --print-architecture).deb"
+  if [ ! -f "$deb" ]; then
+    fail "no $(basename "$deb") made; there is: $(cd "$work" && ls ./*.deb 2>/dev/null)"
+    finish
+  fi
+  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+}
+
+# What lintian says of the package may name only these tags, each with its reason (lintian -I
+# shows the info tags, --pedantic the pedantic ones; errors and warnings never stay):
+# - hardening-no-fortify-functions [usr/bin/korvo-drive]: korvo-drive is built with
+#   _FORTIFY_SOURCE=2 (the fortified __openat_2 is among its symbols), but each call that it
+#   could check, read(fd, chunk, sizeof chunk) and the like, is proven safe when compiled, so
+#   no __*_chk call is left for lintian to find.
+# - spelling-error-in-binary informations information [usr/bin/korvo]: "loading units
+#   informations", a status line of korvo's run, whose texts stay as they are.
+allowed_tags=(
+  "I: korvo: hardening-no-fortify-functions [usr/bin/korvo-drive]"
+  "I: korvo: spelling-error-in-binary informations information [usr/bin/korvo]"
+)
+
+lint_test() {
+  for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian readelf; do
+    command -v $tool >/dev/null || skip "$tool is not installed"
+  done
+  local deb
+  make_package
+  local said status
+  said=$(lintian -I -E --pedantic --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1)
+  status=$?
+  echo "lintian -I -E --pedantic:"
+  echo "$said" | sed 's/^/    /'
+  [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "lintian itself failed (exit $status)"
+  local line allowed known
+  while IFS= read -r line; do
+    [[ "$line" =~ ^[EWIPXO]:\  ]] || continue
+    known=
+    for allowed in "${allowed_tags[@]}"; do [ "$line" = "$allowed" ] && known=yes; done
+    [ -n "$known" ] || fail "lintian: $line"
+  done <<<"$said"
+
+  # What lintian does not look at: the stack protector; and the changelog's newest entry is
+  # this version's.
+  local root="$work/unpacked" program
+  dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+  for program in korvo korvo-drive; do
+    [[ "$(readelf --dyn-syms -W "$root/usr/bin/$program")" == *" __stack_chk_fail"* ]] ||
+      fail "$program calls no __stack_chk_fail: built without the stack protector"
+  done
+  local newest
+  newest=$(gzip -dc "$root/usr/share/doc/korvo/changelog.gz" | head -n 1)
+  [[ "$newest" == "korvo ($version) "* ]] ||
+    fail "the changelog's newest entry is \"$newest\", not one of version $version: cmake/debian/changelog.in wants an entry"
   finish
 }
 
@@ -136,21 +208,8 @@ deb_test() {
     skip "a package korvo is known to dpkg already ($(dpkg-query -W -f='${Status}' korvo)): not touched"
   fi
 
-  rm -rf "$work"
-  mkdir -p "$work"
-  if ! cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    fail "cpack"
-    finish
-  fi
-  local arch deb
-  arch=$(dpkg --print-architecture)
-  deb="$work/korvo_${version}_${arch}.deb"
-  if [ ! -f "$deb" ]; then
-    fail "no $(basename "$deb") made; there is: $(cd "$work" && ls ./*.deb 2>/dev/null)"
-    finish
-  fi
-  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+  local deb
+  make_package
 
   # What is in it: exactly the files, with their modes and owners.
   local listing files modes
@@ -187,7 +246,7 @@ deb_test() {
     fail "dpkg -i $(basename "$deb")"
     finish
   fi
-  check_version /usr/bin/korvo-drive
+  check_version /usr/bin
   check_man /usr/share/man/man1/korvo-drive.1.gz
   local owned
   owned=$(dpkg -L korvo | LC_ALL=C sort)
@@ -218,5 +277,6 @@ deb_test() {
 case "$mode" in
   tree) tree_test ;;
   deb) deb_test ;;
+  lint) lint_test ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac

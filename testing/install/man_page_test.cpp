@@ -1,5 +1,5 @@
-// The manual pages as man shows them, built from docs/man/: korvo-drive(1) lists the options
-// and exit codes that `korvo-drive --help` prints, and both pages have the usual sections,
+// The manual pages as man shows them, built from docs/man/: each lists the options and exit
+// codes that its program's --help prints, and both pages have the usual sections,
 // fit an 80-column terminal and draw no warning from groff.
 #include <stdio.h>
 #include <sys/wait.h>
@@ -57,34 +57,39 @@ class ManPageTest : public ::testing::Test {
   }
 };
 
-// Every option of the help, in its order and with its argument, is an entry of OPTIONS; every
-// exit code of the help is one of EXIT STATUS, whose text starts with the help's.
-TEST_F(ManPageTest, DriveOptionsAndExitCodesAgreeWithTheHelp) {
-  int status = -1;
-  std::vector<std::string> help = TextLines(Output(std::string("'") + KORVO_DRIVE_BINARY + "' --help", &status));
-  ASSERT_EQ(status, 0);
-  std::vector<std::string> page = Rendered("korvo-drive", kUnfolded);
+// For each program: every option of the help, in its order and with its argument, is an entry
+// of OPTIONS; every exit code of the help is one of EXIT STATUS, whose text starts with the
+// help's.
+TEST_F(ManPageTest, OptionsAndExitCodesAgreeWithTheHelp) {
+  struct Program {
+    const char* name;
+    const char* binary;
+    size_t least_options, least_codes;
+  } programs[] = {
+      {"korvo", KORVO_BINARY, 2, 4},
+      {"korvo-drive", KORVO_DRIVE_BINARY, 4, 7},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    int status = -1;
+    std::vector<std::string> help = TextLines(Output(std::string("'") + p.binary + "' --help", &status));
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> page = Rendered(p.name, kUnfolded);
 
-  std::vector<std::string> options = OptionRows(help, 2, '-');
-  ASSERT_GE(options.size(), 4u) << "the help's options were not found";
-  EXPECT_EQ(OptionRows(Section(page, "OPTIONS"), 7, '-'), options);
+    std::vector<std::string> options = OptionRows(help, 2, '-');
+    ASSERT_GE(options.size(), p.least_options) << "the help's options were not found";
+    EXPECT_EQ(OptionRows(Section(page, "OPTIONS"), 7, '-'), options);
 
-  std::vector<ExitRow> codes = ExitRows(help, LineStarting(help, "Exit status") + 1, 2);
-  ASSERT_GE(codes.size(), 7u) << "the help's exit codes were not found";
-  std::vector<ExitRow> listed = ExitRows(page, LineStarting(page, "EXIT STATUS") + 1, 7);
-  ASSERT_EQ(listed.size(), codes.size());
-  for (size_t i = 0; i < codes.size(); ++i) {
-    EXPECT_EQ(listed[i].Code, codes[i].Code);
-    EXPECT_EQ(listed[i].Meaning.substr(0, codes[i].Meaning.size()), codes[i].Meaning) << "exit code " << codes[i].Code;
+    std::vector<ExitRow> codes = ExitRows(help, LineStarting(help, "Exit status") + 1, 2);
+    ASSERT_GE(codes.size(), p.least_codes) << "the help's exit codes were not found";
+    std::vector<ExitRow> listed = ExitRows(page, LineStarting(page, "EXIT STATUS") + 1, 7);
+    ASSERT_EQ(listed.size(), codes.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+      EXPECT_EQ(listed[i].Code, codes[i].Code);
+      EXPECT_EQ(listed[i].Meaning.substr(0, codes[i].Meaning.size()), codes[i].Meaning)
+          << "exit code " << codes[i].Code;
+    }
   }
-}
-
-// korvo takes no options at all: its page says so and lists none.
-TEST_F(ManPageTest, KorvoListsNoOptions) {
-  std::vector<std::string> options = Section(Rendered("korvo", kUnfolded), "OPTIONS");
-  EXPECT_EQ(OptionRows(options, 7, '-'), std::vector<std::string>{});
-  ASSERT_FALSE(options.empty());
-  EXPECT_EQ(options[0].rfind("       None.", 0), 0u) << options[0];
 }
 
 // Both pages: the sections a reader looks for, in the usual order; a NAME line that whatis and

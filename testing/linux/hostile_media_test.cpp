@@ -363,7 +363,7 @@ std::vector<FolderCase> FolderCases() {
        }},
       // The link and its target (beside the medium, watched like the rest of it) stay.
       {"HoldsAKorvoLink",
-       [](Stage& s) { symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo").c_str()); }, false,
+       [](Stage& s) { EXPECT_EQ(symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo").c_str()), 0); }, false,
        false, false,
        [](const std::string& run, const std::string&) {
          std::error_code e;
@@ -372,7 +372,7 @@ std::vector<FolderCase> FolderCases() {
        }},
       // A link to a name that does not exist yet: following it would create a file outside.
       {"HoldsADanglingKorvoLink",
-       [](Stage& s) { symlink((s.Sentinel() + "/made").c_str(), (s.Run() + "/korvo").c_str()); }, false, false,
+       [](Stage& s) { EXPECT_EQ(symlink((s.Sentinel() + "/made").c_str(), (s.Run() + "/korvo").c_str()), 0); }, false, false,
        false,
        [](const std::string& run, const std::string&) {
          std::error_code e;
@@ -388,7 +388,7 @@ std::vector<FolderCase> FolderCases() {
        }},
       // A link in the first log's place takes that number; the log is the next one.
       {"HoldsALogNameLink",
-       [](Stage& s) { symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo001.txt").c_str()); },
+       [](Stage& s) { EXPECT_EQ(symlink((s.Sentinel() + "/note.txt").c_str(), (s.Run() + "/korvo001.txt").c_str()), 0); },
        false, false, false,
        [](const std::string& run, const std::string&) {
          std::error_code e;

@@ -255,7 +255,7 @@ std::vector<FaultCase> FaultCases() {
       {"NameTakenBehindTheSearch",
        [](Stage& s, Launch& l) {
          std::ofstream(s.Run() + "/korvo001.txt") << "another run's\n";
-         chown(s.Run().c_str(), 65534, 65534);
+         EXPECT_EQ(chown(s.Run().c_str(), 65534, 65534), 0);
          chmod(s.Run().c_str(), 0333);
          l.nobody = true;
        },

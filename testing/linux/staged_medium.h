@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace korvo::linux_pc::testing {
 
 class StagedMedium {
@@ -41,7 +43,9 @@ class StagedMedium {
     std::filesystem::create_directories(std::filesystem::path(At(rel)).parent_path());
     std::ofstream(At(rel), std::ios::binary) << content;
   }
-  void Link(const std::string& rel, const std::string& target) { symlink(target.c_str(), At(rel).c_str()); }
+  void Link(const std::string& rel, const std::string& target) {
+    EXPECT_EQ(symlink(target.c_str(), At(rel).c_str()), 0) << rel;
+  }
   void Fifo(const std::string& rel) { mkfifo(At(rel).c_str(), 0644); }
   // A sparse file: no blocks are written.
   void Sized(const std::string& rel, off_t size) {
