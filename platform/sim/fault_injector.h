@@ -80,7 +80,7 @@ class FaultInjector {
   void NoteFailure(const FailedCall& call);
   // Every call of the boundary, for the budget.
   void Tick() {
-    if (Budget != 0 && ++ticks_ > Budget) OverBudget();
+    if (++ticks_ > Budget && Budget != 0) OverBudget();
   }
 
   uint32_t Calls(CallKind kind) const { return calls_[Index(kind)]; }

@@ -267,7 +267,7 @@ SimPc::Place SimPc::Locate(const std::string& path) {
 
 int SimPc::FindFirst(const Text& pattern, uint8_t, SearchEntry& entry) {
   Faults.Tick();
-  Note("find " + ToString(pattern));
+  if (Noting()) Note("find " + ToString(pattern));
   listing_.clear();
   next_ = 0;
   next_fail_code_ = 0;
@@ -337,7 +337,7 @@ int SimPc::Create(const Text& name, Handle& handle) {
 // names cut to 8.3 before looking.
 int SimPc::CreateText(const Text& name, Handle& handle) {
   Faults.Tick();
-  Note("create " + ToString(name));
+  if (Noting()) Note("create " + ToString(name));
   if (int fault = Inject(CallKind::kCreateText, ToString(name))) return fault;
   std::string n = ToString(name);
   if (ShortNames) {
@@ -350,7 +350,7 @@ int SimPc::CreateText(const Text& name, Handle& handle) {
 
 int SimPc::AppendText(const Text& name, Handle& handle) {
   Faults.Tick();
-  Note("append " + ToString(name));
+  if (Noting()) Note("append " + ToString(name));
   if (int fault = Inject(CallKind::kAppendText, ToString(name))) return fault;
   Place place = Locate(ToString(name));
   if (place.Code != 0) return place.Code;
@@ -364,8 +364,8 @@ int SimPc::AppendText(const Text& name, Handle& handle) {
 int SimPc::WriteText(Handle handle, const Text& text) {
   Faults.Tick();
   OpenFile* f = Find(handle);
-  if (f != nullptr) Note("write " + f->Name + " " + std::to_string(text.Length()));
-  int fault = Inject(CallKind::kWriteText, f == nullptr ? "" : f->Name);
+  if (f != nullptr && Noting()) Note("write " + f->Name + " " + std::to_string(text.Length()));
+  int fault = Inject(CallKind::kWriteText, NameOf(f));
   if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.Data());
   uint16_t length = text.Length();
@@ -389,6 +389,11 @@ int SimPc::CloseText(Handle handle) { return Close(handle, CallKind::kCloseText)
 SimPc::OpenFile* SimPc::Find(Handle handle) {
   auto it = open_.find(handle);
   return it == open_.end() ? nullptr : &it->second;
+}
+
+const std::string& SimPc::NameOf(const OpenFile* f) {
+  static const std::string none;
+  return f == nullptr ? none : f->Name;
 }
 
 void SimPc::Note(const std::string& call) {
@@ -423,7 +428,7 @@ Text SimPc::UnitRemark(DriveNumber drive) {
 
 int SimPc::OpenRecords(const Text& name, Handle& handle) {
   Faults.Tick();
-  Note("open " + ToString(name));
+  if (Noting()) Note("open " + ToString(name));
   if (int fault = Inject(CallKind::kOpenRecords, ToString(name))) return fault;
   Place place = Locate(ToString(name));
   if (place.Code != 0) return place.Code;
@@ -436,7 +441,7 @@ int SimPc::OpenRecords(const Text& name, Handle& handle) {
 
 int SimPc::CheckText(Handle handle, const Text& name) {
   Faults.Tick();
-  Note("check " + ToString(name));
+  if (Noting()) Note("check " + ToString(name));
   if (int fault = Inject(CallKind::kCheckText, ToString(name))) return fault;
   OpenFile* f = Find(handle);
   if (f == nullptr) return code::kInvalidHandle;
@@ -459,9 +464,9 @@ void SimPc::Unlink(const std::string& name) {
 
 int SimPc::Seek(Handle handle, int64_t position) {
   Faults.Tick();
-  Note("seek " + std::to_string(position));
+  if (Noting()) Note("seek " + std::to_string(position));
   OpenFile* f = Find(handle);
-  if (int fault = Inject(CallKind::kSeek, f == nullptr ? "" : f->Name)) return fault;
+  if (int fault = Inject(CallKind::kSeek, NameOf(f))) return fault;
   if (f == nullptr) return code::kInvalidHandle;
   f->Position = position;
   return code::kOk;
@@ -469,20 +474,20 @@ int SimPc::Seek(Handle handle, int64_t position) {
 
 int SimPc::FileSize(Handle handle, int64_t& size) {
   Faults.Tick();
-  Note("size");
+  if (Noting()) Note("size");
   OpenFile* f = Find(handle);
   size = 0;
-  if (int fault = Inject(CallKind::kFileSize, f == nullptr ? "" : f->Name)) return fault;
+  if (int fault = Inject(CallKind::kFileSize, NameOf(f))) return fault;
   size = f == nullptr ? 0 : f->File->Size;
   return f == nullptr ? code::kInvalidHandle : code::kOk;
 }
 
 int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
   Faults.Tick();
-  Note("read " + std::to_string(count));
+  if (Noting()) Note("read " + std::to_string(count));
   got = 0;
   OpenFile* f = Find(handle);
-  int fault = Inject(CallKind::kReadRecords, f == nullptr ? "" : f->Name);
+  int fault = Inject(CallKind::kReadRecords, NameOf(f));
   if (fault > 0) return fault;
   if (f == nullptr) return code::kInvalidHandle;
   int64_t end = f->File->Readable >= 0 ? std::min(f->File->Size, f->File->Readable) : f->File->Size;
@@ -501,8 +506,8 @@ int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t&
 int SimPc::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
   Faults.Tick();
   OpenFile* f = Find(handle);
-  if (f != nullptr) Note("write " + f->Name + " " + std::to_string(count));
-  int fault = Inject(CallKind::kWriteRecords, f == nullptr ? "" : f->Name);
+  if (f != nullptr && Noting()) Note("write " + f->Name + " " + std::to_string(count));
+  int fault = Inject(CallKind::kWriteRecords, NameOf(f));
   if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
   if (fault == kShortRead) {
     Store(*f, buffer, static_cast<uint16_t>(count / 2));
@@ -529,8 +534,8 @@ int SimPc::CloseRecords(Handle handle) { return Close(handle, CallKind::kCloseRe
 int SimPc::Close(Handle handle, CallKind kind) {
   Faults.Tick();
   OpenFile* f = Find(handle);
-  if (f != nullptr) Note("close " + f->Name);
-  int fault = Inject(kind, f == nullptr ? "" : f->Name);
+  if (f != nullptr && Noting()) Note("close " + f->Name);
+  int fault = Inject(kind, NameOf(f));
   if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
   open_.erase(handle);
   return fault;
@@ -538,7 +543,7 @@ int SimPc::Close(Handle handle, CallKind kind) {
 
 int SimPc::CreateScratch(Handle& handle) {
   Faults.Tick();
-  Note("create scratch");
+  if (Noting()) Note("create scratch");
   handle = kNoHandle;
   if (int fault = Inject(CallKind::kCreateScratch, "scratch")) return fault;
   scratches_.push_back(std::make_unique<Node>());
@@ -549,7 +554,7 @@ int SimPc::CreateScratch(Handle& handle) {
 
 int SimPc::RemoveScratch(Handle handle) {
   Faults.Tick();
-  Note("remove scratch");
+  if (Noting()) Note("remove scratch");
   OpenFile* f = Find(handle);
   int fault = Inject(CallKind::kRemoveScratch, "scratch");
   auto it = std::find_if(scratches_.begin(), scratches_.end(),

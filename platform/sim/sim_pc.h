@@ -225,6 +225,9 @@ class SimPc : public Platform {
   Place Locate(const std::string& path);
   int Create(const Text& name, Handle& handle);
   OpenFile* Find(Handle handle);
+  static const std::string& NameOf(const OpenFile* f);
+  // The calls are written out only for a test that looks at them: most runs make millions.
+  bool Noting() const { return RecordCalls || OnCall != nullptr; }
   void Note(const std::string& call);
   // Takes a call of kind on the file of that name from the fault injector: the code it must
   // fail with (kShortRead for a read or write cut short), or 0.
