@@ -7,9 +7,9 @@ namespace korvo::sim {
 
 const char* KindName(CallKind kind) {
   static const char* const kNames[kCallKinds] = {
-      "FindFirst", "FindNext",     "CreateText",  "AppendText",    "WriteText",     "CloseText",
-      "CheckText", "OpenRecords",  "Seek",        "FileSize",      "ReadRecords",   "WriteRecords",
-      "CloseRecords", "CreateScratch", "RemoveScratch", "Obtain", "MediumStatus", "CallInterrupt",
+      "FindFirst",    "FindNext",      "CreateText",    "AppendText", "WriteText",    "CloseText",
+      "CheckText",    "OpenRecords",   "Seek",          "FileSize",   "ReadRecords",  "WriteRecords",
+      "CloseRecords", "CreateScratch", "RemoveScratch", "Obtain",     "MediumStatus", "CallInterrupt",
   };
   return kNames[static_cast<int>(kind)];
 }
@@ -24,11 +24,10 @@ void FaultInjector::Clear() {
   ticks_ = 0;
 }
 
-int FaultInjector::Take(CallKind kind, uint8_t letter) {
+int FaultInjector::Look(CallKind kind, uint8_t letter) {
   int k = Index(kind);
-  uint32_t nth = ++calls_[k];
-  uint32_t on_drive = 0;
-  if (letter >= 'A' && letter <= 'Z') on_drive = ++lettered_[k][letter - 'A'];
+  uint32_t nth = calls_[k];
+  uint32_t on_drive = letter >= 'A' && letter <= 'Z' ? lettered_[k][letter - 'A'] : 0;
   if (OnTake) OnTake(kind, letter);
   for (const Fault& f : faults_) {
     if (f.Kind != kind || (f.Letter != 0 && f.Letter != letter)) continue;

@@ -75,7 +75,13 @@ class FaultInjector {
 
   // Counts one call of kind on letter's drive (0: none) and gives how it must fail, 0 when it
   // must not. The simulated PC calls it at the start of each call of these kinds.
-  int Take(CallKind kind, uint8_t letter);
+  int Take(CallKind kind, uint8_t letter) {
+    int k = Index(kind);
+    ++calls_[k];
+    if (letter >= 'A' && letter <= 'Z') ++lettered_[k][letter - 'A'];
+    // Nearly every call of a sweep's run: nothing to look for.
+    return faults_.empty() && !OnTake ? 0 : Look(kind, letter);
+  }
   // A call that the simulated PC failed: counted, and told to OnFailure.
   void NoteFailure(const FailedCall& call);
   // Every call of the boundary, for the budget.
@@ -101,6 +107,7 @@ class FaultInjector {
  private:
   static int Index(CallKind kind) { return static_cast<int>(kind); }
   static void DefaultOverBudget();
+  int Look(CallKind kind, uint8_t letter);
 
   std::vector<Fault> faults_;
   uint32_t calls_[kCallKinds] = {};

@@ -409,7 +409,7 @@ int SimPc::Inject(CallKind kind, const std::string& name) {
     fault = letter != 0 ? 0 : code::kDriveNotReady;
   }
   if (fault == kShortRead && !CutsShort(kind)) fault = code::kReadFault;
-  if (fault == 0 && letter != 0 && GoneMedia.count(letter) != 0)
+  if (fault == 0 && letter != 0 && !GoneMedia.empty() && GoneMedia.count(letter) != 0)
     fault = kind == CallKind::kMediumStatus ? code::kDriveNotReady : code::kReadFault;
   if (fault != 0) Faults.NoteFailure(FailedCall{kind, fault, letter, name});
   return fault;
