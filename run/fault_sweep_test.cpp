@@ -70,8 +70,17 @@ bool CanLoseItsMedium(CallKind kind) {
   }
 }
 
+// What the current folder holds before a run: two logs of earlier runs with a gap between them,
+// and a file named as a scratch file would be (the program itself), none of them the run's.
+const std::map<std::string, std::string> kEarlierFiles = {
+    {"korvo001.txt", "an earlier run's log\r\n"},
+    {"korvo003.txt", "a later run's log\r\n"},
+    {"korvo", "the program\n"},
+};
+
 // The machine of every run: one CD unit D: whose medium is like the sample disc.
 void Stage(SimPc& pc) {
+  for (const auto& [name, bytes] : kEarlierFiles) pc.CurrentFolder.AddFileWithBytes(name, bytes);
   sim::SimCdrom cd;
   cd.Abstracts[3] = sim::AbstractBytes("ABSTRACT.TXT");
   cd.Install(pc);
@@ -247,6 +256,7 @@ struct Sweep {
   // before it: a call in the middle of a benchmark's iterations, or of a folder's listing, does
   // what the one before it did, and failing it would take the path that failing that one took.
   static constexpr size_t kWindow = 4;
+  static_assert((2 * kWindow + 1) * 6 <= 64, "a window fits one 64-bit key");
   void FindPlaces() {
     std::unordered_set<uint64_t> seen;
     uint32_t nth[sim::kCallKinds] = {};
@@ -412,8 +422,13 @@ void CheckLeftovers(const SimPc& pc, const Outcome& out, Lines& problems) {
   if (pc.BlocksOut != 0) problems.push_back(std::to_string(pc.BlocksOut) + " blocks of memory not given back");
   if (pc.ScratchesLeft() > pc.Faults.Failures(CallKind::kRemoveScratch))
     problems.push_back(std::to_string(pc.ScratchesLeft()) + " scratch files left that no failed removal explains");
+  for (const auto& [name, bytes] : kEarlierFiles) {
+    auto it = out.Files.find(name);
+    if (it == out.Files.end() || it->second != bytes) problems.push_back("the run changed \"" + name + "\"");
+  }
   for (const auto& [name, bytes] : out.Files)
-    if (name != out.LogName) problems.push_back("file \"" + name + "\" left in the current folder");
+    if (name != out.LogName && kEarlierFiles.count(name) == 0)
+      problems.push_back("file \"" + name + "\" left in the current folder");
 }
 
 // The first line where the next run's lines part from the clean run's.
