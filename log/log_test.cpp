@@ -126,8 +126,7 @@ TEST(OpenLogTest, NameTakenSinceTheSearchMovesOn) {
   SimPc pc;
   pc.CurrentFolder.AddFileWithBytes("korvo001.txt", "other run");
   pc.CurrentFolder.AddFileWithBytes("korvo002.txt", "other run");
-  pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
-  pc.CurrentFolder.SearchFailTimes = Node::kAlways;
+  pc.Faults.FailEvery(CallKind::kFindFirst, code::kAccessDenied);
   RunState run(pc);
   OpenLog(run);
   WriteLogHeader(run);
@@ -144,8 +143,7 @@ TEST(OpenLogTest, NameTakenSinceTheSearchMovesOn) {
 
 TEST(OpenLogTest, FailedSearchCountsAsNoMatch) {
   SimPc pc;
-  pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
-  pc.CurrentFolder.SearchFailTimes = Node::kAlways;
+  pc.Faults.FailEvery(CallKind::kFindFirst, code::kAccessDenied);
   RunState run(pc);
   OpenLog(run);
   auto lines = sim::StatusTexts(pc.Screen);
