@@ -222,7 +222,8 @@ TEST(BenchmarkFailureTest, FailedOperationEndsTheUnitNotTheRun) {
     Bench b({5000, 3000});
     if (c.vanish_after_reads == 0) b.pc.Drive('D').Remove("FILE.BIN");
     if (c.vanish_after_reads > 0)
-      b.pc.Faults.Add({CallKind::kReadRecords, static_cast<uint32_t>(c.vanish_after_reads), sim::kMediumGone, false, 'D'});
+      b.pc.Faults.Add(
+          {CallKind::kReadRecords, static_cast<uint32_t>(c.vanish_after_reads), sim::kMediumGone, false, 'D'});
     c.benchmark(b.run);
     Lines log = b.Log();
     ASSERT_EQ(log.size(), 2u) << c.what;
@@ -244,7 +245,8 @@ TEST(BenchmarkFailureTest, MediumGoneWhileOperationsSucceedEndsAtTheNextProgress
   b.pc.Faults.Add({CallKind::kMediumStatus, 3, code::kDriveNotReady, true, 'D'});
   RawReadBenchmark(b.run);
   EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : failed unit not ready", "Reading, unit E:\\ : 0ms"}));
-  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kSeek), 1u + 20000 + 1 + 196000);  // each unit start moves to the first byte
+  // Each unit start moves to the first byte.
+  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kSeek), 1u + 20000 + 1 + 196000);
   RandomAccessBenchmark(b.run);  // gone from the start: not one iteration on D
   EXPECT_EQ(b.Log().back(), "Random access, unit E:\\ : 0ms");
   EXPECT_EQ(b.Log()[2], "Random access, unit D:\\ : failed unit not ready");
@@ -332,7 +334,8 @@ TEST(TransferTest, ScratchFileThatCannotBeMadeDoesNotStopTheRun) {
   EXPECT_EQ(creates, 31) << "asked again at every renewal";
   EXPECT_EQ(opens, 6000) << "every iteration still reads the medium";
   EXPECT_EQ(writes, 0);
-  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kRemoveScratch), 31u);  // still attempted, at each renewal and at the unit end
+  // Still attempted, at each renewal and at the unit end.
+  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kRemoveScratch), 31u);
   EXPECT_EQ(b.pc.ScratchesLeft(), 0u);
 }
 

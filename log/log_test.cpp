@@ -161,15 +161,15 @@ TEST(OpenLogTest, FailedLogIsNamedAsFailed) {
     const char* saved;
     std::string kept;  // what the log holds afterwards
   } cases[] = {
-      {"not created", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCreateText, code::kAccessDenied); }, "not created \"korvo001.txt\" (access denied)|4",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
-      {"not reopened", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kAppendText, code::kAccessDenied); }, "created \"korvo001.txt\"|10",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"not created", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCreateText, code::kAccessDenied); },
+       "not created \"korvo001.txt\" (access denied)|4", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"not reopened", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kAppendText, code::kAccessDenied); },
+       "created \"korvo001.txt\"|10", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
       {"disk full in the header", [](SimPc& pc) { pc.TextRoom = 60; }, "created \"korvo001.txt\"|10",
        "log not saved to \"korvo001.txt\" (disk full)|4",
        "Korvo v0.39, released 22nd May 2009  by the Korvo team\r\nkorv"},
-      {"close fails", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCloseText, code::kAccessDenied); }, "created \"korvo001.txt\"|10",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"close fails", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCloseText, code::kAccessDenied); },
+       "created \"korvo001.txt\"|10", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
       // Removed by somebody else while the run writes it: every line goes with it.
       {"removed while written",
        [](SimPc& pc) {

@@ -346,7 +346,8 @@ void CheckLogClaims(const Sweep& sweep, const Outcome& out, Lines& problems) {
   if (saved && first != nullptr)
     problems.push_back("\"" + closed + "\" though " + sim::KindName(first->Call.Kind) + " on it failed");
   if (!saved && first == nullptr) problems.push_back("\"" + closed + "\" though nothing on it failed");
-  if (saved != (out.ExitCode == 0)) problems.push_back("\"" + closed + "\" with exit code " + std::to_string(out.ExitCode));
+  if (saved != (out.ExitCode == 0))
+    problems.push_back("\"" + closed + "\" with exit code " + std::to_string(out.ExitCode));
   if (!saved && first != nullptr) {
     int code = first->Call.Code == sim::kShortRead ? code::kDiskFull : first->Call.Code;
     std::string words = FailureText(code);
@@ -386,7 +387,8 @@ void CheckResults(const Sweep& sweep, const Outcome& out, Lines& problems) {
   for (const BenchmarkNames& b : kBenchmarks) {
     size_t lines = 0;
     for (const std::string& line : out.Log) lines += StartsWith(line, b.Line) ? 1 : 0;
-    if (whole && lines != 1) problems.push_back(std::to_string(lines) + " lines \"" + b.Line + "...\" in the saved log");
+    if (whole && lines != 1)
+      problems.push_back(std::to_string(lines) + " lines \"" + b.Line + "...\" in the saved log");
     bool spoiled = false, any = false;
     for (const Failure& f : out.Failures) {
       if (!StartsWith(f.Step, b.Step)) continue;
