@@ -9,6 +9,9 @@ if [ $# -ne 4 ]; then
   exit 2
 fi
 image=$1 readme=$2 korvo=$3 kdrive=$4
+for tool in mformat mcopy iconv; do
+  command -v "$tool" >/dev/null || { echo "$0: no $tool (scripts/install-deps.sh floppy)" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

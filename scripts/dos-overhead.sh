@@ -6,10 +6,10 @@
 # emulated cycles per iteration and korvo's time over the plain loop's. At a fixed rate DOSBox's
 # emulated time follows the instructions run and its fixed delay per port access, not the
 # host's load, so repeated pairs agree closely.
-# Usage: scripts/dos-overhead.sh [pairs, default 2] [cycles per millisecond, default 300000]
+# Usage: scripts/dos-overhead.sh [pairs, default 5] [cycles per millisecond, default 300000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ genisoimage dosbox
+scripts/install-deps.sh build sample dos
 pairs=${1:-5}
 cycles=${2:-300000}
 dir=build-dos-overhead

@@ -9,7 +9,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(mountinfo_fuzz cdrom_info_fuzz volume_fuzz beneath_fuzz wildcard_fuzz)
-scripts/install-deps.sh cmake make clang libclang-rt-14-dev
+scripts/install-deps.sh build fuzz
 
 dir=build-fuzz
 cmake -S . -B "$dir" -DKORVO_FUZZ=ON -DKORVO_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ \

@@ -75,12 +75,12 @@ case $controller in ide|ahci|scsi) ;; *) die "controller must be ide, ahci or sc
 [ ${#discs[@]} -le 4 ] || die "at most 4 drives"
 
 for tool in qemu-system-x86_64 cpio modprobe; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh qemu-system-x86 cpio kmod)"
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh guests)"
 done
 busybox=$(command -v busybox || echo /bin/busybox)
 # A dynamic busybox needs a loader, and the guest has no libraries.
 { [ -x "$busybox" ] && "$busybox" --help >/dev/null 2>&1 && ! readelf -l "$busybox" 2>/dev/null | grep -q INTERP; } ||
-  skip "no static busybox (install busybox-static)"
+  skip "no static busybox (scripts/install-deps.sh guests)"
 
 # The newest Debian kernel in /boot that has its modules.
 kernel= kver=
@@ -88,7 +88,7 @@ for k in $(ls -v /boot/vmlinuz-* 2>/dev/null); do
   v=${k#/boot/vmlinuz-}
   [ -d "/lib/modules/$v" ] && kernel=$k kver=$v
 done
-[ -n "$kernel" ] || skip "no kernel in /boot with modules in /lib/modules (install linux-image-amd64)"
+[ -n "$kernel" ] || skip "no kernel in /boot with modules in /lib/modules (scripts/install-deps.sh guests)"
 [ -r "$kernel" ] || skip "$kernel is not readable (the guest kernel needs root here)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/guest-drive.XXXXXX")

@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--functions] [--keep DIR] [--binary PATH]" >&2; exit 2 ;;
   esac
 done
-scripts/install-deps.sh cmake make g++ libbenchmark-dev valgrind
+scripts/install-deps.sh build bench counts
 if [ -z "$bin" ]; then
   dir=build-overhead
   cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -5,7 +5,7 @@
 # Usage: scripts/overhead.sh [repetitions] [Google Benchmark flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ libbenchmark-dev
+scripts/install-deps.sh build bench sample mount
 reps=${1:-15}
 [ $# -gt 0 ] && shift
 dir=build-overhead

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 window=
 [ "${1:-}" = "--window" ] && window=yes
-scripts/install-deps.sh cmake make g++ genisoimage dosbox
+scripts/install-deps.sh build sample dos
 cmake -S . -B build -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target korvo_dos sample_disc >/dev/null
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-scripts/install-deps.sh cmake make g++ genisoimage fuseiso fuse3
+scripts/install-deps.sh build sample mount
 cmake -S . -B build -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target korvo sample_disc >/dev/null
 

@@ -7,7 +7,7 @@
 # Usage: scripts/scan-against-dd.sh [MIB] [ide|scsi]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ libsgutils2-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
+scripts/install-deps.sh build guests
 mib=${1:-650}
 controller=${2:-ide}
 dir=build-scan

@@ -5,7 +5,7 @@
 # Usage: scripts/survey-overhead.sh [repetitions]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++
+scripts/install-deps.sh build
 reps=${1:-9}
 dir=build-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

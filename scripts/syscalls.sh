@@ -6,7 +6,7 @@
 # progress line show as small fractions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake make g++ libbenchmark-dev strace
+scripts/install-deps.sh build bench counts
 dir=build-overhead
 cmake -S . -B "$dir" -DKORVO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j6 --target korvo_overhead_bench >/dev/null

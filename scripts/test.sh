@@ -14,13 +14,9 @@ case "${1:-}" in
   *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 if [ -n "$quick" ]; then
-  scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev genisoimage fuseiso fuse3 tmux strace \
-    util-linux libsgutils2-dev python3 python3-jsonschema man-db
+  scripts/install-deps.sh build sample mount tests packaging
 else
-  scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
-    genisoimage fuseiso fuse3 tmux strace util-linux clang libclang-rt-14-dev dosbox \
-    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod binutils libsgutils2-dev python3 \
-    python3-jsonschema mtools man-db dpkg-dev sg3-utils wodim libcdio-utils chromium
+  scripts/install-deps.sh build sample mount tests packaging dos floppy guests fuzz bench browser fresh
 fi
 
 jobs=$(nproc)

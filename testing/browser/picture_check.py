@@ -120,7 +120,7 @@ def main():
     copy = sys.argv[4] if len(sys.argv) > 4 else None
     exe = browser()
     if exe is None:
-        print('skipped: no chromium (apt-get install chromium)')
+        print('skipped: no chromium (scripts/install-deps.sh browser)')
         return 77
     if not os.path.exists(svg) or not os.path.exists(document):
         print(f'skipped: no picture at {svg} (the guest did not run)')

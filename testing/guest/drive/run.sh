@@ -53,7 +53,7 @@ guest() {  # TIMEOUT THROTTLE SCENARIO ARG...
 peers=()
 if [ "$boot" = main ] || [ "$boot" = unplugged ]; then
   for p in sg_inq sg_vpd sg_modes sg_get_config wodim cd-info; do
-    path=$(command -v "$p") || { echo "skipped: no $p (install sg3-utils wodim libcdio-utils)" >&2; exit 77; }
+    path=$(command -v "$p") || { echo "skipped: no $p (scripts/install-deps.sh guests)" >&2; exit 77; }
     peers+=(--peer "$path")
   done
   peers+=(--file "$here/peers.sh" --serial KORVO-SN)
