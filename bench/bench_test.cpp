@@ -15,6 +15,7 @@
 namespace korvo {
 namespace {
 
+using sim::CallKind;
 using sim::SimPc;
 using Lines = std::vector<std::string>;
 
@@ -197,7 +198,7 @@ TEST(RandomReadTest, LengthsFollowTheLow16BitsOfTheSize) {
     EXPECT_LE(b.pc.LargestObtained, c.largest_at_most) << c.size;
     EXPECT_EQ(b.pc.BlocksObtained, 133000) << c.size;
     EXPECT_EQ(b.pc.BlocksOut, 0) << c.size;
-    EXPECT_EQ(b.pc.Counts.Seeks, 1 + 133000) << c.size;
+    EXPECT_EQ(b.pc.Faults.Calls(CallKind::kSeek), 1u + 133000) << c.size;
   }
 }
 
@@ -220,15 +221,17 @@ TEST(BenchmarkFailureTest, FailedOperationEndsTheUnitNotTheRun) {
   for (const Case& c : cases) {
     Bench b({5000, 3000});
     if (c.vanish_after_reads == 0) b.pc.Drive('D').Remove("FILE.BIN");
-    b.pc.VanishLetter = 'D';
-    b.pc.VanishAfterReads = c.vanish_after_reads;
+    if (c.vanish_after_reads > 0)
+      b.pc.Faults.Add(
+          {CallKind::kReadRecords, static_cast<uint32_t>(c.vanish_after_reads), sim::kMediumGone, false, 'D'});
     c.benchmark(b.run);
     Lines log = b.Log();
     ASSERT_EQ(log.size(), 2u) << c.what;
     EXPECT_EQ(log[0], c.d_line) << c.what;
     EXPECT_EQ(log[1].substr(log[1].size() - 6), " : 0ms") << c.what << ": E goes on";
-    EXPECT_LE(b.pc.ReadsOnVanishing, c.vanish_after_reads) << c.what << ": no read after the failure";
-    EXPECT_LE(b.pc.Counts.Opens, c.max_opens + 6000) << c.what;
+    EXPECT_LE(b.pc.Faults.Calls(CallKind::kReadRecords, 'D'), static_cast<uint32_t>(c.vanish_after_reads))
+        << c.what << ": no read after the failure";
+    EXPECT_LE(b.pc.Faults.Calls(CallKind::kOpenRecords), static_cast<uint32_t>(c.max_opens + 6000)) << c.what;
     EXPECT_EQ(b.pc.BlocksOut, 0) << c.what;
     EXPECT_FALSE(b.pc.Exists("korvo")) << c.what;
   }
@@ -238,21 +241,21 @@ TEST(BenchmarkFailureTest, FailedOperationEndsTheUnitNotTheRun) {
 // the unit start and at each progress point, ends the unit.
 TEST(BenchmarkFailureTest, MediumGoneWhileOperationsSucceedEndsAtTheNextProgressPoint) {
   Bench b({5000, 3000});
-  b.pc.StatusGoneLetter = 'D';
-  b.pc.StatusGoneAtCall = 3;  // the unit start's, the first progress point's, then gone
+  // The unit start's, the first progress point's, then gone.
+  b.pc.Faults.Add({CallKind::kMediumStatus, 3, code::kDriveNotReady, true, 'D'});
   RawReadBenchmark(b.run);
   EXPECT_EQ(b.Log(), (Lines{"Reading, unit D:\\ : failed unit not ready", "Reading, unit E:\\ : 0ms"}));
-  EXPECT_EQ(b.pc.Counts.Seeks, 1 + 20000 + 1 + 196000);  // each unit start moves to the first byte
+  // Each unit start moves to the first byte.
+  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kSeek), 1u + 20000 + 1 + 196000);
   RandomAccessBenchmark(b.run);  // gone from the start: not one iteration on D
   EXPECT_EQ(b.Log().back(), "Random access, unit E:\\ : 0ms");
   EXPECT_EQ(b.Log()[2], "Random access, unit D:\\ : failed unit not ready");
-  EXPECT_EQ(b.pc.Counts.Seeks, 1 + 20000 + 1 + 196000 + 1 + 1 + 999000);
+  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kSeek), 1u + 20000 + 1 + 196000 + 1 + 1 + 999000);
 }
 
 TEST(BenchmarkFailureTest, FailureShowsARedLineAndTheBenchmarkLineAgain) {
   Bench b({5000, 3000});
-  b.pc.VanishLetter = 'D';
-  b.pc.VanishAfterReads = 10;
+  b.pc.Faults.Add({CallKind::kReadRecords, 10, sim::kMediumGone, false, 'D'});
   RawReadBenchmark(b.run);
   EXPECT_EQ(sim::StatusTexts(b.pc.Screen),
             (Lines{"performing raw read benchmark|7", "unit D:\\ (unit not ready)|4", "performed raw read benchmark       |15"}));
@@ -318,7 +321,7 @@ TEST(TransferTest, ScratchFileBoundAndLifecycleForTwoUnits) {
 // times every iteration, reads the medium each time and writes into no file.
 TEST(TransferTest, ScratchFileThatCannotBeMadeDoesNotStopTheRun) {
   Bench b({100});
-  b.pc.FailCreate = true;
+  b.pc.Faults.FailEvery(CallKind::kCreateScratch, code::kAccessDenied);
   b.pc.RecordCalls = true;
   TransferBenchmark(b.run);
   EXPECT_EQ(b.Log(), Lines{"Transfer, unit D:\\ : 0ms"});
@@ -331,7 +334,8 @@ TEST(TransferTest, ScratchFileThatCannotBeMadeDoesNotStopTheRun) {
   EXPECT_EQ(creates, 31) << "asked again at every renewal";
   EXPECT_EQ(opens, 6000) << "every iteration still reads the medium";
   EXPECT_EQ(writes, 0);
-  EXPECT_EQ(b.pc.Counts.Deletes, 31);  // still attempted, at each renewal and at the unit end
+  // Still attempted, at each renewal and at the unit end.
+  EXPECT_EQ(b.pc.Faults.Calls(CallKind::kRemoveScratch), 31u);
   EXPECT_EQ(b.pc.ScratchesLeft(), 0u);
 }
 

@@ -12,6 +12,7 @@
 namespace korvo {
 namespace {
 
+using sim::CallKind;
 using sim::Node;
 using sim::SimPc;
 
@@ -114,7 +115,7 @@ TEST(OpenLogTest, EndsWhenEveryNumberIsTakenOnShortNames) {
   EXPECT_EQ(lines[3], "log could be called \"korvo1000.txt\"|15");
   EXPECT_EQ(lines[7], "not created \"korvo1015.txt\" (file exists)|4");
   EXPECT_EQ(Searches(pc), 2u);
-  EXPECT_EQ(pc.Counts.Creates, 16);
+  EXPECT_EQ(pc.Faults.Calls(CallKind::kCreateText), 16u);
   EXPECT_EQ(pc.FileText("korvo100.txt"), "old");
   EXPECT_EQ(run.LogFile.File, kNoHandle);
 }
@@ -125,8 +126,7 @@ TEST(OpenLogTest, NameTakenSinceTheSearchMovesOn) {
   SimPc pc;
   pc.CurrentFolder.AddFileWithBytes("korvo001.txt", "other run");
   pc.CurrentFolder.AddFileWithBytes("korvo002.txt", "other run");
-  pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
-  pc.CurrentFolder.SearchFailTimes = Node::kAlways;
+  pc.Faults.FailEvery(CallKind::kFindFirst, code::kAccessDenied);
   RunState run(pc);
   OpenLog(run);
   WriteLogHeader(run);
@@ -143,8 +143,7 @@ TEST(OpenLogTest, NameTakenSinceTheSearchMovesOn) {
 
 TEST(OpenLogTest, FailedSearchCountsAsNoMatch) {
   SimPc pc;
-  pc.CurrentFolder.SearchFailCode = code::kAccessDenied;
-  pc.CurrentFolder.SearchFailTimes = Node::kAlways;
+  pc.Faults.FailEvery(CallKind::kFindFirst, code::kAccessDenied);
   RunState run(pc);
   OpenLog(run);
   auto lines = sim::StatusTexts(pc.Screen);
@@ -162,15 +161,15 @@ TEST(OpenLogTest, FailedLogIsNamedAsFailed) {
     const char* saved;
     std::string kept;  // what the log holds afterwards
   } cases[] = {
-      {"not created", [](SimPc& pc) { pc.FailCreate = true; }, "not created \"korvo001.txt\" (access denied)|4",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
-      {"not reopened", [](SimPc& pc) { pc.FailAppend = true; }, "created \"korvo001.txt\"|10",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"not created", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCreateText, code::kAccessDenied); },
+       "not created \"korvo001.txt\" (access denied)|4", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"not reopened", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kAppendText, code::kAccessDenied); },
+       "created \"korvo001.txt\"|10", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
       {"disk full in the header", [](SimPc& pc) { pc.TextRoom = 60; }, "created \"korvo001.txt\"|10",
        "log not saved to \"korvo001.txt\" (disk full)|4",
        "Korvo v0.39, released 22nd May 2009  by the Korvo team\r\nkorv"},
-      {"close fails", [](SimPc& pc) { pc.FailClose = true; }, "created \"korvo001.txt\"|10",
-       "log not saved to \"korvo001.txt\" (access denied)|4", ""},
+      {"close fails", [](SimPc& pc) { pc.Faults.FailEvery(CallKind::kCloseText, code::kAccessDenied); },
+       "created \"korvo001.txt\"|10", "log not saved to \"korvo001.txt\" (access denied)|4", ""},
       // Removed by somebody else while the run writes it: every line goes with it.
       {"removed while written",
        [](SimPc& pc) {

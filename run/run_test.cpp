@@ -77,7 +77,10 @@ TEST(RunTest, LostLogEndsWithItsExitCode) {
   const char* faults[] = {"not created", "disk full", "removed"};
   for (const char* fault : faults) {
     SimPc pc;
-    pc.FailCreate = fault == faults[0];
+    if (fault == faults[0]) {
+      pc.Faults.FailEvery(sim::CallKind::kCreateText, code::kAccessDenied);
+      pc.Faults.FailEvery(sim::CallKind::kCreateScratch, code::kAccessDenied);
+    }
     if (fault == faults[1]) pc.TextRoom = 100;
     if (fault == faults[2]) pc.OnCall = [&pc](const std::string& call) {
       if (call == "check korvo001.txt") pc.Unlink("korvo001.txt");

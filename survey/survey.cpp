@@ -157,7 +157,8 @@ void SurveyUnit(RunState& run) {
   SearchEntry ignored;
   run.Pc.FindFirst(Text(root).Append("*.*"), attr::kAll, ignored);
   FolderQueue queue(run.Pc, root);
-  queue.Push(root, false);
+  // Without the root nothing of the unit would be walked, which must not look like an empty medium.
+  if (!queue.Push(root, false)) ReportFailure(run, code::kOutOfMemory);
   while (!queue.Empty()) {
     SearchFolder(run, queue.Front(), counts, queue);
     queue.Pop();

@@ -263,6 +263,21 @@ TEST(SurveyTest, MemoryShortageReportedOncePerUnit) {
   EXPECT_EQ(s.pc.BlocksOut, 0);
 }
 
+// Without memory for the root's node nothing of the unit is walked: that is never silent either,
+// and the next unit, with memory again, is walked whole.
+TEST(SurveyTest, NoMemoryForTheRootIsReported) {
+  Survey s(2, [](SimPc& pc) {
+    pc.Drive('D').AddFolder("SUB").AddFile("A.TXT", 10);
+    pc.Drive('E').AddFile("B.TXT", 20);
+    pc.Faults.Add({sim::CallKind::kObtain, 1, code::kOutOfMemory, false, 0});
+  });
+  EXPECT_EQ(s.log, (Lines{"Search medium D:\\  : failed out of memory", "", "Search medium E:\\", "1 documents",
+                          "Found file suitable for benchmarking: E:\\B.TXT, 20 bytes"}));
+  EXPECT_EQ(s.status, (Lines{"searching media structure|7", "unit D:\\ (out of memory)|4"}));
+  EXPECT_EQ(s.Best(3), " 0");
+  EXPECT_EQ(s.pc.BlocksOut, 0);
+}
+
 TEST(SurveyTest, SeveralUnitsInDriveOrder) {
   Survey s(3, [](SimPc& pc) {
     pc.Drive('D').AddFile("D1.TXT", 10);

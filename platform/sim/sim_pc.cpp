@@ -20,6 +20,17 @@ bool SameName(const std::string& a, const std::string& b) { return Upper(a) == U
 
 std::string ToString(const Text& t) { return std::string(t.Data(), t.Length()); }
 
+// The capital letter of a name's drive; 0 for a name of the current folder.
+uint8_t LetterOf(const std::string& name) {
+  if (name.size() < 2 || name[1] != ':') return 0;
+  uint8_t c = static_cast<uint8_t>(name[0]);
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
+
+bool CutsShort(CallKind kind) {
+  return kind == CallKind::kReadRecords || kind == CallKind::kWriteRecords || kind == CallKind::kWriteText;
+}
+
 }  // namespace
 
 // --- ScreenModel
@@ -142,33 +153,62 @@ Node& SimPc::Drive(uint8_t letter) {
   return root;
 }
 
-void SimPc::StartConsole() {}
-void SimPc::ClearScreen() { Screen.Clear(); }
-void SimPc::SetColour(uint8_t colour) { Screen.SetColour(colour); }
+void SimPc::StartConsole() { Faults.Tick(); }
+
+void SimPc::ClearScreen() {
+  Faults.Tick();
+  Screen.Clear();
+}
+
+void SimPc::SetColour(uint8_t colour) {
+  Faults.Tick();
+  Screen.SetColour(colour);
+}
 
 void SimPc::Write(const Text& text) {
+  Faults.Tick();
   for (uint16_t i = 0; i < text.Length(); ++i) Screen.Put(text[i]);
 }
 
-void SimPc::WriteChar(uint8_t c) { Screen.Put(c); }
-void SimPc::EndRow() { Screen.NewLine(); }
+void SimPc::WriteChar(uint8_t c) {
+  Faults.Tick();
+  Screen.Put(c);
+}
+
+void SimPc::EndRow() {
+  Faults.Tick();
+  Screen.NewLine();
+}
 
 void SimPc::ReadCursor(uint8_t& column, uint8_t& row) {
+  Faults.Tick();
   column = static_cast<uint8_t>(Screen.Column());
   row = static_cast<uint8_t>(Screen.Row());
 }
 
-void SimPc::MoveCursor(uint8_t column, uint8_t row) { Screen.Move(column, row); }
+void SimPc::MoveCursor(uint8_t column, uint8_t row) {
+  Faults.Tick();
+  Screen.Move(column, row);
+}
 
 void SimPc::Pause(uint16_t milliseconds) {
+  Faults.Tick();
   Pauses.push_back(milliseconds);
   ElapsedNanoseconds += static_cast<uint64_t>(milliseconds) * 1000000;
 }
 
-void SimPc::ReadLine() { ++LinesRead; }
-void SimPc::Exit(uint8_t code) { ExitCode = code; }
+void SimPc::ReadLine() {
+  Faults.Tick();
+  ++LinesRead;
+}
+
+void SimPc::Exit(uint8_t code) {
+  Faults.Tick();
+  ExitCode = code;
+}
 
 TimeOfDay SimPc::ReadTime() {
+  Faults.Tick();
   ++TimeReads;
   ElapsedNanoseconds += NanosecondsPerReading;
   if (!WallTimes.empty()) {
@@ -179,9 +219,13 @@ TimeOfDay SimPc::ReadTime() {
   return AddNanoseconds(StartTime, ElapsedNanoseconds);
 }
 
-Date SimPc::ReadDate() { return Today; }
+Date SimPc::ReadDate() {
+  Faults.Tick();
+  return Today;
+}
 
 Stamp SimPc::ReadMonotonic() {
+  Faults.Tick();
   if (!MonotonicSteps.empty()) {
     ElapsedNanoseconds += MonotonicSteps.front();
     MonotonicSteps.pop_front();
@@ -222,10 +266,13 @@ SimPc::Place SimPc::Locate(const std::string& path) {
 }
 
 int SimPc::FindFirst(const Text& pattern, uint8_t, SearchEntry& entry) {
-  Note("find " + ToString(pattern));
+  Faults.Tick();
+  if (Noting()) Note("find " + ToString(pattern));
   listing_.clear();
   next_ = 0;
   next_fail_code_ = 0;
+  search_pattern_ = ToString(pattern);
+  if (int fault = Inject(CallKind::kFindFirst, search_pattern_)) return fault;
   std::string p = ToString(pattern).substr(0, PatternLimit);
   if (ShortNames) {
     size_t leaf = p.rfind('\\') == std::string::npos ? 0 : p.rfind('\\') + 1;
@@ -259,10 +306,14 @@ int SimPc::FindFirst(const Text& pattern, uint8_t, SearchEntry& entry) {
   for (auto& c : folder.Children) add(c->Name, c->Attribute, c->Size);
   next_fail_code_ = folder.NextFailCode;
   next_fail_after_ = static_cast<size_t>(std::max(folder.NextFailAfter, 1));
-  return FindNext(entry) == code::kOk ? code::kOk : code::kNoMoreFiles;
+  if (next_ >= listing_.size()) return code::kNoMoreFiles;
+  entry = listing_[next_++];
+  return code::kOk;
 }
 
 int SimPc::FindNext(SearchEntry& entry) {
+  Faults.Tick();
+  if (int fault = Inject(CallKind::kFindNext, search_pattern_)) return fault;
   if (next_fail_code_ != 0 && next_ >= next_fail_after_) return next_fail_code_;
   if (next_ >= listing_.size()) return code::kNoMoreFiles;
   entry = listing_[next_++];
@@ -285,9 +336,9 @@ int SimPc::Create(const Text& name, Handle& handle) {
 // As DOS's "create new file" and Linux's O_EXCL: never over an existing name, which short
 // names cut to 8.3 before looking.
 int SimPc::CreateText(const Text& name, Handle& handle) {
-  Note("create " + ToString(name));
-  ++Counts.Creates;
-  if (FailCreate) return code::kAccessDenied;
+  Faults.Tick();
+  if (Noting()) Note("create " + ToString(name));
+  if (int fault = Inject(CallKind::kCreateText, ToString(name))) return fault;
   std::string n = ToString(name);
   if (ShortNames) {
     size_t dot = n.find('.');
@@ -298,9 +349,9 @@ int SimPc::CreateText(const Text& name, Handle& handle) {
 }
 
 int SimPc::AppendText(const Text& name, Handle& handle) {
-  Note("append " + ToString(name));
-  ++Counts.Opens;
-  if (FailAppend) return code::kAccessDenied;
+  Faults.Tick();
+  if (Noting()) Note("append " + ToString(name));
+  if (int fault = Inject(CallKind::kAppendText, ToString(name))) return fault;
   Place place = Locate(ToString(name));
   if (place.Code != 0) return place.Code;
   Node* file = place.Folder->Child(place.Leaf);
@@ -311,22 +362,38 @@ int SimPc::AppendText(const Text& name, Handle& handle) {
 }
 
 int SimPc::WriteText(Handle handle, const Text& text) {
+  Faults.Tick();
+  OpenFile* f = Find(handle);
+  if (f != nullptr && Noting()) Note("write " + f->Name + " " + std::to_string(text.Length()));
+  int fault = Inject(CallKind::kWriteText, NameOf(f));
+  if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.Data());
-  if (TextRoom < 0 || TextRoom >= text.Length()) {
-    if (TextRoom >= 0) TextRoom -= text.Length();
-    return WriteRecords(handle, bytes, text.Length());
+  uint16_t length = text.Length();
+  if (fault == kShortRead) {
+    Store(*f, bytes, static_cast<uint16_t>(length / 2));
+    return code::kDiskFull;
+  }
+  if (fault != 0) return fault;
+  if (TextRoom < 0 || TextRoom >= length) {
+    if (TextRoom >= 0) TextRoom -= length;
+    return Store(*f, bytes, length);
   }
   uint16_t fits = static_cast<uint16_t>(TextRoom);
   TextRoom = 0;
-  int result = fits > 0 ? WriteRecords(handle, bytes, fits) : code::kOk;
-  return result != code::kOk ? result : code::kDiskFull;
+  Store(*f, bytes, fits);
+  return code::kDiskFull;
 }
 
-int SimPc::CloseText(Handle handle) { return CloseRecords(handle); }
+int SimPc::CloseText(Handle handle) { return Close(handle, CallKind::kCloseText); }
 
 SimPc::OpenFile* SimPc::Find(Handle handle) {
   auto it = open_.find(handle);
   return it == open_.end() ? nullptr : &it->second;
+}
+
+const std::string& SimPc::NameOf(const OpenFile* f) {
+  static const std::string none;
+  return f == nullptr ? none : f->Name;
 }
 
 void SimPc::Note(const std::string& call) {
@@ -334,27 +401,35 @@ void SimPc::Note(const std::string& call) {
   if (OnCall) OnCall(call);
 }
 
-bool SimPc::Vanished(const std::string& name) const {
-  return VanishAfterReads > 0 && ReadsOnVanishing >= VanishAfterReads && !name.empty() &&
-         static_cast<uint8_t>(name[0]) == VanishLetter;
+int SimPc::Inject(CallKind kind, const std::string& name) {
+  uint8_t letter = LetterOf(name);
+  int fault = Faults.Take(kind, letter);
+  if (fault == kMediumGone) {
+    if (letter != 0) GoneMedia.insert(letter);
+    fault = letter != 0 ? 0 : code::kDriveNotReady;
+  }
+  if (fault == kShortRead && !CutsShort(kind)) fault = code::kReadFault;
+  if (fault == 0 && letter != 0 && !GoneMedia.empty() && GoneMedia.count(letter) != 0)
+    fault = kind == CallKind::kMediumStatus ? code::kDriveNotReady : code::kReadFault;
+  if (fault != 0) Faults.NoteFailure(FailedCall{kind, fault, letter, name});
+  return fault;
 }
 
 int SimPc::MediumStatus(DriveNumber drive) {
-  if (DriveLetter(drive) == StatusGoneLetter && StatusGoneAtCall > 0 && ++StatusCalls >= StatusGoneAtCall)
-    return code::kDriveNotReady;
-  return Vanished(std::string(1, static_cast<char>(DriveLetter(drive)))) ? code::kDriveNotReady : code::kOk;
+  Faults.Tick();
+  return Inject(CallKind::kMediumStatus, std::string(1, static_cast<char>(DriveLetter(drive))) + ":");
 }
 
 Text SimPc::UnitRemark(DriveNumber drive) {
+  Faults.Tick();
   auto it = Remarks.find(DriveLetter(drive));
   return it == Remarks.end() ? Text() : Text(it->second.c_str());
 }
 
 int SimPc::OpenRecords(const Text& name, Handle& handle) {
-  Note("open " + ToString(name));
-  ++Counts.Opens;
-  if (FailOpenRecords) return code::kAccessDenied;
-  if (Vanished(ToString(name))) return code::kReadFault;
+  Faults.Tick();
+  if (Noting()) Note("open " + ToString(name));
+  if (int fault = Inject(CallKind::kOpenRecords, ToString(name))) return fault;
   Place place = Locate(ToString(name));
   if (place.Code != 0) return place.Code;
   Node* file = place.Folder->Child(place.Leaf);
@@ -365,7 +440,9 @@ int SimPc::OpenRecords(const Text& name, Handle& handle) {
 }
 
 int SimPc::CheckText(Handle handle, const Text& name) {
-  Note("check " + ToString(name));
+  Faults.Tick();
+  if (Noting()) Note("check " + ToString(name));
+  if (int fault = Inject(CallKind::kCheckText, ToString(name))) return fault;
   OpenFile* f = Find(handle);
   if (f == nullptr) return code::kInvalidHandle;
   Place place = Locate(ToString(name));
@@ -386,38 +463,37 @@ void SimPc::Unlink(const std::string& name) {
 }
 
 int SimPc::Seek(Handle handle, int64_t position) {
-  Note("seek " + std::to_string(position));
-  ++Counts.Seeks;
+  Faults.Tick();
+  if (Noting()) Note("seek " + std::to_string(position));
   OpenFile* f = Find(handle);
+  if (int fault = Inject(CallKind::kSeek, NameOf(f))) return fault;
   if (f == nullptr) return code::kInvalidHandle;
-  if (Vanished(f->Name)) return code::kReadFault;
   f->Position = position;
   return code::kOk;
 }
 
 int SimPc::FileSize(Handle handle, int64_t& size) {
-  Note("size");
-  ++Counts.Sizes;
+  Faults.Tick();
+  if (Noting()) Note("size");
   OpenFile* f = Find(handle);
-  if (f != nullptr && Vanished(f->Name)) {
-    size = 0;
-    return code::kReadFault;
-  }
+  size = 0;
+  if (int fault = Inject(CallKind::kFileSize, NameOf(f))) return fault;
   size = f == nullptr ? 0 : f->File->Size;
   return f == nullptr ? code::kInvalidHandle : code::kOk;
 }
 
 int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-  Note("read " + std::to_string(count));
-  ++Counts.Reads;
+  Faults.Tick();
+  if (Noting()) Note("read " + std::to_string(count));
   got = 0;
   OpenFile* f = Find(handle);
+  int fault = Inject(CallKind::kReadRecords, NameOf(f));
+  if (fault > 0) return fault;
   if (f == nullptr) return code::kInvalidHandle;
-  if (!f->Name.empty() && static_cast<uint8_t>(f->Name[0]) == VanishLetter) ++ReadsOnVanishing;
-  if (Vanished(f->Name)) return code::kReadFault;
   int64_t end = f->File->Readable >= 0 ? std::min(f->File->Size, f->File->Readable) : f->File->Size;
   if (f->Position >= end) return code::kOk;
   got = static_cast<uint16_t>(std::min<int64_t>(count, end - f->Position));
+  if (fault == kShortRead) got = static_cast<uint16_t>(got / 2);
   const std::vector<uint8_t>& bytes = f->File->Bytes;
   size_t at = static_cast<size_t>(f->Position);
   size_t stored = at < bytes.size() ? std::min(bytes.size() - at, static_cast<size_t>(got)) : 0;
@@ -428,36 +504,48 @@ int SimPc::ReadRecords(Handle handle, uint8_t* buffer, uint16_t count, uint16_t&
 }
 
 int SimPc::WriteRecords(Handle handle, const uint8_t* buffer, uint16_t count) {
-  ++Counts.Writes;
+  Faults.Tick();
   OpenFile* f = Find(handle);
-  if (f == nullptr) return code::kInvalidHandle;
-  Note("write " + f->Name + " " + std::to_string(count));
-  if (FailWrite) return code::kAccessDenied;
-  std::vector<uint8_t>& bytes = f->File->Bytes;
-  bytes.resize(static_cast<size_t>(f->File->Size));
+  if (f != nullptr && Noting()) Note("write " + f->Name + " " + std::to_string(count));
+  int fault = Inject(CallKind::kWriteRecords, NameOf(f));
+  if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
+  if (fault == kShortRead) {
+    Store(*f, buffer, static_cast<uint16_t>(count / 2));
+    return code::kDiskFull;
+  }
+  return fault != 0 ? fault : Store(*f, buffer, count);
+}
+
+int SimPc::Store(OpenFile& f, const uint8_t* buffer, uint16_t count) {
+  std::vector<uint8_t>& bytes = f.File->Bytes;
+  bytes.resize(static_cast<size_t>(f.File->Size));
   for (uint16_t i = 0; i < count; ++i) {
-    size_t at = static_cast<size_t>(f->Position++);
+    size_t at = static_cast<size_t>(f.Position++);
     if (at >= bytes.size()) bytes.resize(at + 1);
     bytes[at] = buffer[i];
   }
-  f->File->Size = static_cast<int64_t>(bytes.size());
+  f.File->Size = static_cast<int64_t>(bytes.size());
   return code::kOk;
 }
 
-int SimPc::CloseRecords(Handle handle) {
-  ++Counts.Closes;
+int SimPc::CloseRecords(Handle handle) { return Close(handle, CallKind::kCloseRecords); }
+
+// A close that fails still lets the handle go, as DOS and Linux both do.
+int SimPc::Close(Handle handle, CallKind kind) {
+  Faults.Tick();
   OpenFile* f = Find(handle);
-  if (f == nullptr) return code::kInvalidHandle;
-  Note("close " + f->Name);
+  if (f != nullptr && Noting()) Note("close " + f->Name);
+  int fault = Inject(kind, NameOf(f));
+  if (f == nullptr) return fault != 0 ? fault : code::kInvalidHandle;
   open_.erase(handle);
-  return FailClose ? code::kAccessDenied : code::kOk;
+  return fault;
 }
 
 int SimPc::CreateScratch(Handle& handle) {
-  Note("create scratch");
-  ++Counts.Creates;
+  Faults.Tick();
+  if (Noting()) Note("create scratch");
   handle = kNoHandle;
-  if (FailCreate) return code::kAccessDenied;
+  if (int fault = Inject(CallKind::kCreateScratch, "scratch")) return fault;
   scratches_.push_back(std::make_unique<Node>());
   handle = next_handle_++;
   open_[handle] = OpenFile{scratches_.back().get(), 0, "scratch"};
@@ -465,21 +553,34 @@ int SimPc::CreateScratch(Handle& handle) {
 }
 
 int SimPc::RemoveScratch(Handle handle) {
-  Note("remove scratch");
-  ++Counts.Deletes;
+  Faults.Tick();
+  if (Noting()) Note("remove scratch");
   OpenFile* f = Find(handle);
+  int fault = Inject(CallKind::kRemoveScratch, "scratch");
   auto it = std::find_if(scratches_.begin(), scratches_.end(),
                          [&](const std::unique_ptr<Node>& n) { return f != nullptr && n.get() == f->File; });
-  if (it == scratches_.end()) return code::kInvalidHandle;
+  if (it == scratches_.end()) return fault != 0 ? fault : code::kInvalidHandle;
+  if (fault != 0) {
+    open_.erase(handle);
+    return fault;
+  }
   ScratchBytes.append((*it)->Bytes.begin(), (*it)->Bytes.end());
   open_.erase(handle);
   scratches_.erase(it);
   return code::kOk;
 }
 
-uint32_t SimPc::LargestFreeBlock() { return FreeMemory; }
+uint32_t SimPc::LargestFreeBlock() {
+  Faults.Tick();
+  return FreeMemory;
+}
 
 void* SimPc::Obtain(uint16_t size) {
+  Faults.Tick();
+  if (Faults.Take(CallKind::kObtain, 0) != 0) {
+    Faults.NoteFailure(FailedCall{CallKind::kObtain, code::kOutOfMemory, 0, ""});
+    return nullptr;
+  }
   if (size == 0 || size > FreeMemory) return nullptr;
   FreeMemory -= size;
   ++BlocksOut;
@@ -489,14 +590,31 @@ void* SimPc::Obtain(uint16_t size) {
 }
 
 void SimPc::Release(void* block, uint16_t size) {
+  Faults.Tick();
   if (block == nullptr) return;
   FreeMemory += size;
   --BlocksOut;
   std::free(block);
 }
 
+// A function that answers a failure fails as DOS fails it: carry, a code in AX, nothing done.
 void SimPc::CallInterrupt(uint8_t number, Regs& regs) {
+  Faults.Tick();
   InterruptsCalled.emplace_back(number, regs.AX());
+  uint16_t ax = regs.AX();
+  bool ioctl = number == 0x21 && (ax == 0x4408 || ax == 0x4409);
+  if (ioctl || (number == 0x2F && ax == 0x1503)) {
+    // 4408h and 4409h count drives from 1 = A (0: the current one), 1503h from 0 = A.
+    unsigned drive = ioctl ? regs.BL() - 1u : regs.CX();
+    uint8_t letter = drive < 26 ? static_cast<uint8_t>('A' + drive) : 0;
+    int fault = Faults.Take(CallKind::kInterrupt, letter);
+    if (fault > 0) {
+      Faults.NoteFailure(FailedCall{CallKind::kInterrupt, fault, letter, ""});
+      regs.AX() = static_cast<uint16_t>(fault);
+      regs.Flags |= kCarryFlag;
+      return;
+    }
+  }
   if (Interrupt) Interrupt(number, regs);
 }
 

@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/fault_injector.h"
 
 namespace korvo::sim {
 
@@ -87,10 +89,6 @@ struct Node {
   bool Remove(const std::string& name);
 };
 
-struct FileCounts {
-  int Opens = 0, Creates = 0, Closes = 0, Seeks = 0, Sizes = 0, Reads = 0, Writes = 0, Deletes = 0;
-};
-
 class SimPc : public Platform {
  public:
   SimPc();
@@ -123,24 +121,14 @@ class SimPc : public Platform {
   // As the DOS file systems do: the last name of a pattern is cut to 8.3 before the search.
   bool ShortNames = false;
 
-  // Faults of the text and record files, by the name the run gives; FailCreate also fails the
-  // scratch file's creation.
-  bool FailCreate = false, FailAppend = false, FailWrite = false, FailClose = false;
-  bool FailOpenRecords = false;
+  // The calls counted by kind, and the faults that make one fail.
+  FaultInjector Faults;
   // Bytes that text writes can still add before the disk is full (-1: no end); a write that
   // does not fit stores what fits and fails with 39.
   int64_t TextRoom = -1;
-  FileCounts Counts;
-  // The medium of drive VanishLetter goes away at its VanishAfterReads-th read: from then on
-  // every operation on its files fails with 161 and MediumStatus gives 152. 0: never.
-  uint8_t VanishLetter = 0;
-  int VanishAfterReads = 0;
-  int ReadsOnVanishing = 0;
-  // MediumStatus of drive StatusGoneLetter gives 152 from its StatusGoneAtCall-th call on,
-  // while its files still answer (a cache serving them). 0: never.
-  uint8_t StatusGoneLetter = 0;
-  int StatusGoneAtCall = 0;
-  int StatusCalls = 0;
+  // The drives whose medium has gone, by capital letter: every call on their files fails with
+  // 161, and MediumStatus gives 152.
+  std::set<uint8_t> GoneMedia;
   // The remark UnitRemark gives, by capital letter.
   std::map<uint8_t, std::string> Remarks;
   int BreakChecks = 0;
@@ -166,8 +154,11 @@ class SimPc : public Platform {
   // Takes the name away from a file, as another program removing it would; what the run holds
   // open stays open and can still be written.
   void Unlink(const std::string& name);
-  // The scratch files the run has made and not yet removed, and every byte they were given.
+  // The scratch files the run has made and not yet removed (a removal that fails closes the file
+  // and leaves it), and every byte they were given.
   size_t ScratchesLeft() const { return scratches_.size(); }
+  // The files the run holds open.
+  size_t OpenFiles() const { return open_.size(); }
   std::string ScratchBytes;
   std::vector<std::string> LogLines(const std::string& name);  // split at CR LF
 
@@ -206,8 +197,14 @@ class SimPc : public Platform {
   void Release(void* block, uint16_t size) override;
   int MediumStatus(DriveNumber drive) override;
   Text UnitRemark(DriveNumber drive) override;
-  void CheckBreak() override { ++BreakChecks; }
-  LowMemory& Low() override { return low_; }
+  void CheckBreak() override {
+    Faults.Tick();
+    ++BreakChecks;
+  }
+  LowMemory& Low() override {
+    Faults.Tick();
+    return low_;
+  }
   void CallInterrupt(uint8_t number, Regs& regs) override;
 
   // Segment of the simulated conventional memory.
@@ -228,14 +225,22 @@ class SimPc : public Platform {
   Place Locate(const std::string& path);
   int Create(const Text& name, Handle& handle);
   OpenFile* Find(Handle handle);
+  static const std::string& NameOf(const OpenFile* f);
+  // The calls are written out only for a test that looks at them: most runs make millions.
+  bool Noting() const { return RecordCalls || OnCall != nullptr; }
   void Note(const std::string& call);
-  bool Vanished(const std::string& name) const;
+  // Takes a call of kind on the file of that name from the fault injector: the code it must
+  // fail with (kShortRead for a read or write cut short), or 0.
+  int Inject(CallKind kind, const std::string& name);
+  int Store(OpenFile& f, const uint8_t* buffer, uint16_t count);
+  int Close(Handle handle, CallKind kind);
 
   LowMemory low_{kLowSegment, 0};
   std::vector<SearchEntry> listing_;
   size_t next_ = 0;
   int next_fail_code_ = 0;
   size_t next_fail_after_ = 0;
+  std::string search_pattern_;
   std::map<Handle, OpenFile> open_;
   Handle next_handle_ = 5;
   // Files with no name: the scratch files, and those Unlink took the name from.
