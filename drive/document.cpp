@@ -20,13 +20,21 @@ void JsonMilliseconds(JsonWriter& json, const char* key, uint64_t microseconds) 
   json.Fixed(DivideRounded(microseconds, 10), 2);
 }
 
+// A kind of access time: its reads, and without one no average nor worst.
 void JsonAccess(JsonWriter& json, const char* key, const AccessFigure& a) {
   json.Key(key);
   json.BeginObject();
   json.Key("reads");
   json.Number(a.Count);
-  JsonMilliseconds(json, "average_ms", a.AverageMicroseconds());
-  JsonMilliseconds(json, "worst_ms", a.WorstMicroseconds);
+  if (a.Count != 0) {
+    JsonMilliseconds(json, "average_ms", a.AverageMicroseconds());
+    JsonMilliseconds(json, "worst_ms", a.WorstMicroseconds);
+  } else {
+    json.Key("average_ms");
+    json.Null();
+    json.Key("worst_ms");
+    json.Null();
+  }
   json.EndObject();
 }
 
@@ -176,7 +184,8 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   JsonDriveSays(json, id);
 }
 
-// A span's speed members: its timing, its time, kB/s and times 1x (null without a speed).
+// A span's speed members: its timing, its time, kB/s and times 1x (null without a speed), of
+// the sectors timed.
 void JsonSpeed(JsonWriter& json, Timing timing, uint32_t sectors, uint64_t microseconds, MediumFamily family) {
   bool timed = timing == Timing::kTimed && microseconds != 0;
   json.Key("timing");
@@ -221,7 +230,9 @@ void JsonSamples(JsonWriter& json, const DriveFigures& f) {
     json.Number(SampleStart(f.Samples, i));
     json.Key("sectors");
     json.Number(sectors);
-    JsonSpeed(json, f.SampleState[i], sectors, f.SampleMicroseconds[i], f.Family);
+    json.Key("timed_sectors");
+    json.Number(f.SampleSectors[i]);
+    JsonSpeed(json, f.SampleState[i], f.SampleSectors[i], f.SampleMicroseconds[i], f.Family);
     json.EndObject();
   }
   json.EndArray();
@@ -237,11 +248,10 @@ class TextSink final : public Sink {
 };
 
 void JsonCurve(JsonWriter& json, const DriveFigures& f) {
-  Rotation r = f.InferredRotation();
   json.Key("rotation");
-  json.String(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
+  json.String(f.RotationWord());
   json.Key("outer_to_inner");
-  if (r == Rotation::kTooFew) json.Null(); else json.Fixed(f.OuterToInner(), 2);
+  if (IsVerdict(f.InferredRotation())) json.Fixed(f.OuterToInner(), 2); else json.Null();
   TextSink spark;
   PutSparkline(spark, f, kUtf8Glyphs);
   json.Key("sparkline");
@@ -286,14 +296,14 @@ struct RangeKeys {
   const char* Total;
 };
 
-// count, then the ranges listed ({first, last, count}), then how many ranges in all.
-void JsonRanges(JsonWriter& json, const RangeKeys& keys, const RangeList& list, bool reasons) {
+// count, then every range of the kind ({first, last, count}), then how many ranges in all.
+void JsonRanges(JsonWriter& json, const RangeKeys& keys, const DriveFigures& f, RangeKind kind) {
   json.Key(keys.Count);
-  json.Number(list.Sectors);
+  json.Number(f.Sectors(kind));
   json.Key(keys.Ranges);
   json.BeginArray();
-  for (uint8_t i = 0; i < list.Listed; ++i) {
-    const SectorRange& r = list.List[i];
+  SectorRange r;
+  for (uint16_t at = 0; f.NextRange(kind, at, r);) {
     json.BeginObject();
     json.Key("first");
     json.Number(r.First);
@@ -301,7 +311,7 @@ void JsonRanges(JsonWriter& json, const RangeKeys& keys, const RangeList& list, 
     json.Number(r.Last());
     json.Key("count");
     json.Number(r.Count);
-    if (reasons) {
+    if (kind == RangeKind::kNotRead) {
       json.Key("in_failed_reads");
       json.Bool(r.State == SectorState::kFailed);
     }
@@ -309,7 +319,7 @@ void JsonRanges(JsonWriter& json, const RangeKeys& keys, const RangeList& list, 
   }
   json.EndArray();
   json.Key(keys.Total);
-  json.Number(list.Ranges);
+  json.Number(f.Ranges(kind));
 }
 
 void JsonFigures(JsonWriter& json, const DriveFigures& f) {
@@ -323,6 +333,8 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   JsonMilliseconds(json, "read_time_ms", f.ReadMicroseconds);
   json.Key("read_time_us");
   json.Number(f.ReadMicroseconds);
+  json.Key("pass_sectors");
+  json.Number(f.PassSectors);
   json.Key("cpu_percent");
   if (f.ProcessorKnown) json.Fixed(f.ProcessorPermille(), 1); else json.Null();
   json.Key("cpu_time_us");
@@ -335,8 +347,10 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   json.Number(f.PlannedSectors);
   json.Key("sectors_read");
   json.Number(f.SectorsRead);
-  JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f.Unreadable, false);
-  JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f.NotRead, true);
+  JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f, RangeKind::kUnreadable);
+  JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f, RangeKind::kNotRead);
+  json.Key("map_coarsened");
+  json.Bool(f.Map.Coarsened());
 }
 
 }  // namespace

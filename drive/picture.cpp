@@ -258,10 +258,19 @@ void PutSide(Sink& out, const Frame& f, const Panel& p) {
   uint32_t worst = 0;
   for (uint8_t i = 0; i < p.AccessCount; ++i)
     if (p.Access[i].WorstMicroseconds > worst) worst = p.Access[i].WorstMicroseconds;
+  if (p.AccessCount == 0) {
+    PutTextNode(out, kSideLeft, y + 14, "font-size=\"12\"", p.AccessNote);
+    y += 20;
+  }
   for (uint8_t i = 0; i < p.AccessCount; ++i) {
     const PanelAccess& a = p.Access[i];
     Text t(a.Label);
     t.Append(": ");
+    if (a.Reads == 0) {
+      PutTextNode(out, kSideLeft, y + 14, "font-size=\"12\"", t.AppendChar('-'));
+      y += 20;
+      continue;
+    }
     AppendMilliseconds(t, a.AverageMicroseconds);
     t.Append(", worst ");
     AppendMilliseconds(t, a.WorstMicroseconds);

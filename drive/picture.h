@@ -52,7 +52,8 @@ struct Panel {
   uint8_t CurveCount = 0;
   PanelCurve Curves[kPanelCurves];
   uint8_t AccessCount = 0;
-  PanelAccess Access[kPanelAccess];
+  PanelAccess Access[kPanelAccess];  // a kind with no read shows "-"
+  const char* AccessNote = "";       // under the heading when there are no access figures
   uint8_t NoteCount = 0;
   Text Notes[kPanelNotes];  // lines beside the plot: the rotation, the first access, the result
 };

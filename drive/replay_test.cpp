@@ -158,8 +158,9 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
   FakeDriveHost h;
   h.AddDrive("/dev/sr0", 1000);
   std::string good = Start(h, {"--json"}).document;
-  std::string older = std::regex_replace(good, std::regex("\"format\": 1,\n *"), "");
-  std::string newer = std::regex_replace(good, std::regex("\"format\": 1"), "\"format\": 2");
+  std::string older = std::regex_replace(good, std::regex("\"format\": 2"), "\"format\": 1");
+  std::string unnumbered = std::regex_replace(good, std::regex("\"format\": 2,\n *"), "");
+  std::string newer = std::regex_replace(good, std::regex("\"format\": 2"), "\"format\": 3");
   std::string bad_zone = std::regex_replace(good, std::regex("\"first_sector\": 0"), "\"first_sector\": \"zero\"");
   std::string no_result = std::regex_replace(good, std::regex("\"result\": \"[a-z ]+\",\n *"), "");
   struct Case {
@@ -178,14 +179,15 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
        "korvo-drive: r.json: no korvo-drive document\n"},
       {"an array", "[1, 2]", {"--report", "r.json"}, 7, "korvo-drive: r.json: no korvo-drive document\n"},
       {"older", older, {"--report", "r.json"}, 7, "korvo-drive: r.json: written by an older korvo-drive\n"},
+      {"of no format", unnumbered, {"--report", "r.json"}, 7, "korvo-drive: r.json: written by an older korvo-drive\n"},
       {"newer", newer, {"--compare", "r.json", "r.json"}, 7, "korvo-drive: r.json: written by a newer korvo-drive\n"},
       {"a member of the wrong kind", bad_zone, {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"first_sector\" of drive 1 is not what korvo-drive writes\n"},
+       "korvo-drive: r.json: drive 1: member \"first_sector\" is not what korvo-drive writes\n"},
       {"a drive without its result", no_result, {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"drives\" of drive 1 is not what korvo-drive writes\n"},
-      {"a word not of korvo-drive's", "{\"program\": \"korvo-drive\", \"format\": 1, \"drives\": [{\"x\": 1, "
+       "korvo-drive: r.json: drive 1: member \"result\" is missing\n"},
+      {"a word not of korvo-drive's", "{\"program\": \"korvo-drive\", \"format\": 2, \"drives\": [{\"x\": 1, "
        "\"result\": \"fine\"}]}", {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"result\" of drive 1 is not what korvo-drive writes\n"},
+       "korvo-drive: r.json: drive 1: member \"result\" is not what korvo-drive writes\n"},
       {"a control byte in the name", "[1]", {"--report", "r\x1b[2J.json"}, 7,
        "korvo-drive: r?[2J.json: no korvo-drive document\n"},
       {"a drive with it", good, {"--report", "r.json", "/dev/sr0"}, 2,

@@ -9,6 +9,8 @@ list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES} ${KORVO_DRIVE_DO
 # Its code fills most of a 64 KiB segment: built for size, arguments in registers, functions
 # called once kept apart. Its time is the drive's, not the processor's.
 set(KORVO_DOS_FLAGS_-drive -mregparm=3 -fno-inline-functions-called-once -flto=auto)
+# It keeps no near memory pool: the drives' findings may fill the data segment to the stack.
+set(KORVO_DOS_LINK_-drive --defsym=__pool_least=0)
 korvo_dos_program(KDRIVE.EXE VARIANT -drive ${KORVO_DOS_DRIVE_SOURCES})
 add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
 
