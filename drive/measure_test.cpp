@@ -488,6 +488,26 @@ TEST_F(MeasureTest, PlainOutputGetsALineAtEveryTenth) {
   EXPECT_TRUE(Shown("/dev/sr0: speed across the disc 100%"));
 }
 
+// A phase that stops right after a tenth's line in plain output does not end on that line
+// again.
+TEST_F(MeasureTest, APhaseCutShortInPlainOutputShowsEachLineOnce) {
+  plan.Rewrites = false;
+  for (int after : {140, 530, 1040, 1575, 2090}) {
+    SCOPED_TRACE(after);
+    pc.Screen.Clear();
+    drive = FakeDrive();
+    stop.after = after;
+    figures = DriveFigures();
+    Run();
+    ASSERT_EQ(figures.End, Ending::kInterrupted);
+    std::vector<std::string> rows = Rows();
+    for (size_t i = 1; i < rows.size(); ++i) {
+      if (rows[i].empty()) continue;
+      EXPECT_NE(rows[i].substr(rows[i].find(' ')), rows[i - 1].substr(rows[i - 1].find(' '))) << rows[i];
+    }
+  }
+}
+
 TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
   struct Case {
     ReadResult gone;

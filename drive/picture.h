@@ -24,6 +24,7 @@ struct SectorSpan {
 // A curve and what was met along it.
 struct PanelCurve {
   const char* Label = "";  // the legend's words for it, empty for a run drawn alone
+  const char* Tag = "";    // its band's, beside the plot: "A"
   const CurvePoint* Points = nullptr;
   uint16_t PointCount = 0;
   const SectorSpan* Unreadable = nullptr;
@@ -41,7 +42,7 @@ struct PanelAccess {
 
 constexpr uint8_t kPanelCurves = 2;  // a run, and the one it is compared with
 constexpr uint8_t kPanelAccess = 3;
-constexpr uint8_t kPanelNotes = 6;
+constexpr uint8_t kPanelNotes = 7;
 
 // What one drive's panel shows.
 struct Panel {

@@ -3,7 +3,7 @@
 #include "drive/comparison.h"
 #include "drive/document_reader.h"
 #include "drive/run_picture.h"
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
 namespace korvo::drive {
 

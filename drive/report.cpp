@@ -2,7 +2,7 @@
 
 #include "drive/format.h"
 #include "drive/rounding.h"
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
 namespace korvo::drive {
 

@@ -162,6 +162,8 @@ void FillPair(const DriveEntry& a, const DriveEntry& b, const char* label_a, con
   p.CurveCount = 2;
   FillCurve(a, label_a, store[0], p.Curves[0]);
   FillCurve(b, label_b, store[1], p.Curves[1]);
+  p.Curves[0].Tag = "A";
+  p.Curves[1].Tag = "B";
   const DriveFigures& fa = a.Figures;
   const DriveFigures& fb = b.Figures;
   Note(p, Text("rotation: ").Append(RotationOf(fa)).Append(" / ").Append(RotationOf(fb)));
