@@ -66,7 +66,7 @@ SECTIONS
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
 
-  ASSERT(__code_size <= 0x11000, "the code outgrows its 64 KiB segment")
+  ASSERT(__code_size <= 0x10000, "the code outgrows its 64 KiB segment")
   /* The near memory pool a program needs at least (KORVO.EXE's folder queue); a program without
      one links with --defsym=__pool_least=0. */
   PROVIDE(__pool_least = 0x1000);
