@@ -290,7 +290,7 @@ uint32_t PutBands(Sink& out, const Frame& f, const Panel& p) {
     PutRect(out, kPlotLeft * 10, y * 10, kPlotWidth * 10, 100, "#eeeeee");
     PutSpans(out, f, curve.NotRead, curve.NotReadCount, y, kNotReadColour);
     PutSpans(out, f, curve.Unreadable, curve.UnreadableCount, y, kUnreadableColour);
-    PutFitted(out, kPlotLeft - 6, y + 9, "font-size=\"11\" text-anchor=\"end\"", 11, curve.Tag, kPlotLeft - 10);
+    if (curve.Tag[0] != '\0') PutFitted(out, kPlotLeft - 6, y + 9, "font-size=\"11\" text-anchor=\"end\"", 11, curve.Tag, kPlotLeft - 10);
     y += 14;
   }
   // The legend, each entry as long as its words, a curve's cut so that all fit the page.
@@ -331,7 +331,7 @@ void PutSide(Sink& out, const Frame& f, const Panel& p) {
   uint32_t worst = 0;
   for (uint8_t i = 0; i < p.AccessCount; ++i)
     if (p.Access[i].WorstMicroseconds > worst) worst = p.Access[i].WorstMicroseconds;
-  if (p.AccessCount == 0) y = PutWrapped(out, kSideLeft, y + 14, kSideWidth, p.AccessNote) + 6;
+  if (p.AccessCount == 0 && p.AccessNote[0] != '\0') y = PutWrapped(out, kSideLeft, y + 14, kSideWidth, p.AccessNote) + 6;
   for (uint8_t i = 0; i < p.AccessCount; ++i) {
     const PanelAccess& a = p.Access[i];
     Text t(a.Label);

@@ -181,6 +181,7 @@ void ShowCount(DriveRun& run, uint8_t count) {
 // how many entries it filled.
 uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
   const DriveOptions& o = run.Options;
+  if (capacity > kMostDrives) capacity = kMostDrives;
   uint8_t count = 0;
   Text name;
   if (o.DeviceCount != 0) {

@@ -56,8 +56,8 @@ class FakeDrive final : public drive::DrivePort {
     return counts_processor;
   }
 
-  // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc.
-  static uint64_t SectorMicroseconds(uint32_t lba) { return 20 - uint64_t{lba} * 10 / 1000000; }
+  // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc, and on.
+  static uint64_t SectorMicroseconds(uint32_t lba) { return lba >= 1000000 ? 10 : 20 - uint64_t{lba} * 10 / 1000000; }
 
   uint64_t now = 0;
   uint32_t head = 0;
@@ -192,14 +192,19 @@ class FakeDriveHost final : public drive::DriveHost {
   void Exit(uint8_t code) override { exit_code = code; }
 
   // The document the test made goes to a file in $KORVO_TEST_DOCUMENTS, when that is set, so
-  // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py).
+  // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py);
+  // the picture to $KORVO_TEST_PICTURES, for a browser to draw (testing/browser/).
   ~FakeDriveHost() {
-    const char* folder = std::getenv("KORVO_TEST_DOCUMENTS");
-    if (folder == nullptr || document.sink.text.empty()) return;
+    Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
+    Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+  }
+  static void Keep(const char* variable, const std::string& text, const char* extension) {
+    const char* folder = std::getenv(variable);
+    if (folder == nullptr || text.empty()) return;
     static int made = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test == nullptr ? "none" : std::string(test->test_suite_name()) + "." + test->name();
-    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(++made) + ".json") << document.sink.text;
+    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(++made) + extension) << text;
   }
 
   sim::SimPc pc;
