@@ -90,26 +90,30 @@ class ZoneWatch final : public LineWatch {
   bool clean_ = true;
 };
 
-// The scan's samples, each timed from its requests read whole straight after one read whole:
-// the time of a failed read, of the retries and of the move after a jump stays out, so that a
-// damaged disc keeps its curve. The scan's first lead is not timed: the drive may have read
-// ahead into its buffer since the first access.
+// The scan's samples, each timed from its requests read whole in sequence: the time of a
+// failed read and its retries stays out, and so does what follows a pause (a failed request, a
+// jump over it) for the drive's buffer's length, which the drive may have filled meanwhile; so
+// a damaged disc keeps its curve. The scan's first lead is not timed: the drive may have read
+// ahead since the first access.
 class SampleWatch final : public LineWatch {
  public:
-  SampleWatch(Test& t, PhaseLine& line, uint32_t lead) : LineWatch(t, line, 0), lead_(lead) {}
+  SampleWatch(Test& t, PhaseLine& line, uint32_t lead, uint32_t pause)
+      : LineWatch(t, line, 0), lead_(lead), pause_(pause) {}
   void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) override {
     LineWatch::Took(lba, sectors, microseconds, ok);
     uint16_t i = Index(lba);
     if (!ok) {
       failed_[i] = true;
-    } else {
-      read_[i] += sectors;
-      if (lba == next_ && lba >= lead_) {
-        t_.Figures.SampleSectors[i] += sectors;
-        t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
-      }
+      next_ = 0xFFFFFFFFu;
+      return;
     }
-    next_ = ok ? lba + sectors : 0xFFFFFFFFu;
+    read_[i] += sectors;
+    if (lba != next_) quiet_until_ = lba + pause_;
+    if (lba >= quiet_until_ && lba >= lead_) {
+      t_.Figures.SampleSectors[i] += sectors;
+      t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
+    }
+    next_ = lba + sectors;
   }
   void Fill() const {
     DriveFigures& f = t_.Figures;
@@ -143,6 +147,8 @@ class SampleWatch final : public LineWatch {
   }
 
   uint32_t lead_;
+  uint32_t pause_;
+  uint32_t quiet_until_ = 0;
   uint32_t next_ = 0;
   uint32_t read_[kScanSamples] = {};
   bool failed_[kScanSamples] = {};
@@ -304,7 +310,7 @@ Halt Scan(Test& t) {
   DriveFigures& f = t.Figures;
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
   // The scan starts straight after the first access, and the drive may have read ahead since.
-  SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
+  SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib), PauseSectors(t.Plan.BufferKib));
   uint64_t processor = 0;
   bool counted = t.Port.ProcessorMicroseconds(processor);
   uint64_t before = t.Port.Microseconds();

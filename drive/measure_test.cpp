@@ -280,20 +280,24 @@ TEST_F(MeasureTest, ASampleWithFailedReadsIsTimedFromItsReadableRequests) {
   plan.Scan = true;
   struct Case {
     const char* what;
-    uint32_t capacity;
     std::set<uint32_t> bad;
-    uint16_t least_timed;  // of the samples beyond the lead
+    uint32_t buffer_kib;
+    uint32_t read_ahead;  // sectors the drive reads into its buffer while it fails
   } cases[] = {
       // 192 MiB, a bad sector every 2,500: a fifth of the samples meet one.
-      {"39 apart", 98304, {}, 0},
-      {"one alone", 98304, {50000}, 0},
+      {"39 apart", {}, 0, 0},
+      {"39 apart, read ahead into the buffer", {}, 512, 256},
+      {"one alone", {50000}, 0, 0},
   };
   for (uint32_t s = 2500; s < 98304; s += 2500) cases[0].bad.insert(s);
+  cases[1].bad = cases[0].bad;
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    plan.Capacity = c.capacity;
+    plan.Capacity = 98304;
+    plan.BufferKib = c.buffer_kib;
     drive = FakeDrive();
     drive.bad = c.bad;
+    drive.read_ahead = c.read_ahead;
     figures = DriveFigures();
     Run();
     ASSERT_EQ(figures.End, Ending::kComplete);

@@ -34,6 +34,14 @@ class FakeDrive final : public drive::DrivePort {
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
+    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to;
+    for (uint32_t s = lba; s < lba + sectors && ahead; ++s) ahead = bad.count(s) == 0;
+    if (ahead) {
+      now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
+      head = lba + sectors;
+      for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
+      return drive::ReadResult::kOk;
+    }
     uint32_t distance = lba > head ? lba - head : head - lba;
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
@@ -43,6 +51,8 @@ class FakeDrive final : public drive::DrivePort {
     if (failed) {
       now += fail_microseconds;
       ++failed_reads;
+      ahead_from = lba + sectors;
+      ahead_to = ahead_from + read_ahead;
       return drive::ReadResult::kUnreadable;
     }
     for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
@@ -72,6 +82,11 @@ class FakeDrive final : public drive::DrivePort {
   std::set<uint32_t> flaky;  // fails once
   bool all_fail = false;
   uint64_t fail_microseconds = 36000;  // what a failed read costs the emulated IDE drive
+  // Sectors after a failed request that the drive reads into its buffer meanwhile: asked for
+  // then, they come at 2 us a sector.
+  uint32_t read_ahead = 0;
+  uint32_t ahead_from = 0;
+  uint32_t ahead_to = 0;
   int failed_reads = 0;
   std::vector<bool> read_ok;
   int gone_after = -1;
