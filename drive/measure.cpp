@@ -91,14 +91,14 @@ class ZoneWatch final : public LineWatch {
 };
 
 // The scan's samples, each timed from its requests read whole in sequence: the time of a
-// failed read and its retries stays out, and so does what follows a pause (a failed request, a
-// jump over it) for the drive's buffer's length, which the drive may have filled meanwhile; so
-// a damaged disc keeps its curve. The scan's first lead is not timed: the drive may have read
-// ahead since the first access.
+// failed read and its retries stays out, and so does what the drive hands over from its buffer
+// after a pause (a failed request, a jump over it): the first request, whose time holds the
+// move, and those that come a quarter faster than the requests timed before the pause, within
+// a lead's length. So a damaged disc keeps its curve. The scan's first lead is not timed: the
+// drive may have read ahead since the first access.
 class SampleWatch final : public LineWatch {
  public:
-  SampleWatch(Test& t, PhaseLine& line, uint32_t lead, uint32_t pause)
-      : LineWatch(t, line, 0), lead_(lead), pause_(pause) {}
+  SampleWatch(Test& t, PhaseLine& line, uint32_t lead) : LineWatch(t, line, 0), lead_(lead) {}
   void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) override {
     LineWatch::Took(lba, sectors, microseconds, ok);
     uint16_t i = Index(lba);
@@ -108,12 +108,19 @@ class SampleWatch final : public LineWatch {
       return;
     }
     read_[i] += sectors;
-    if (lba != next_) quiet_until_ = lba + pause_;
-    if (lba >= quiet_until_ && lba >= lead_) {
-      t_.Figures.SampleSectors[i] += sectors;
-      t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
+    if (lba != next_) {
+      settle_until_ = lba + lead_;
+      first_ = true;
     }
     next_ = lba + sectors;
+    if (lba < lead_) return;
+    if (Buffered(lba, sectors, microseconds)) {
+      failed_[i] = true;  // what it lacks is the failed reads'
+      return;
+    }
+    t_.Figures.SampleSectors[i] += sectors;
+    t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
+    Remember(sectors, microseconds);
   }
   void Fill() const {
     DriveFigures& f = t_.Figures;
@@ -125,10 +132,11 @@ class SampleWatch final : public LineWatch {
         state = Timing::kLead;
       } else if (f.Samples.Timeable && f.SampleSectors[i] != 0 && f.SampleMicroseconds[i] >= kLeastTimedMicroseconds) {
         state = Timing::kTimed;
+      } else if (failed_[i]) {
+        state = Timing::kFailedReads;
       } else if (read_[i] < length) {
-        // Short of its end only because the sweep stopped there; else failures cost it.
-        bool stopped = uint64_t{start} + length > Reached() && !failed_[i];
-        state = stopped ? Timing::kNotRead : Timing::kFailedReads;
+        // Short of its end only because the sweep stopped there; else jumped over.
+        state = uint64_t{start} + length > Reached() ? Timing::kNotRead : Timing::kFailedReads;
       } else {
         state = Timing::kTooShort;
       }
@@ -140,16 +148,42 @@ class SampleWatch final : public LineWatch {
   }
 
  private:
+  static constexpr uint8_t kRemembered = 8;
+
   uint16_t Index(uint32_t lba) const {
     const SamplePlan& plan = t_.Figures.Samples;
     uint32_t i = plan.Sectors == 0 ? 0 : lba / plan.Sectors;
     return static_cast<uint16_t>(i < plan.Count ? i : plan.Count - 1);
   }
+  // Whether a request read after a pause still comes from the drive's buffer.
+  bool Buffered(uint32_t lba, uint32_t sectors, uint64_t microseconds) {
+    if (lba >= settle_until_) return false;
+    bool faster = remembered_sectors_ == 0 ||
+                  microseconds * remembered_sectors_ * 5 < uint64_t{remembered_us_} * sectors * 4;
+    bool buffered = first_ || faster;
+    first_ = false;
+    if (!buffered) settle_until_ = 0;
+    return buffered;
+  }
+  // The last kRemembered requests timed, the speed a request after a pause is held to; a
+  // request takes well under the 71 minutes that 32 bits of microseconds hold.
+  void Remember(uint32_t sectors, uint64_t microseconds) {
+    remembered_us_ += static_cast<uint32_t>(microseconds) - recent_us_[slot_];
+    remembered_sectors_ += sectors - recent_sectors_[slot_];
+    recent_us_[slot_] = static_cast<uint32_t>(microseconds);
+    recent_sectors_[slot_] = sectors;
+    slot_ = static_cast<uint8_t>((slot_ + 1) % kRemembered);
+  }
 
   uint32_t lead_;
-  uint32_t pause_;
-  uint32_t quiet_until_ = 0;
   uint32_t next_ = 0;
+  uint32_t settle_until_ = 0;
+  bool first_ = false;
+  uint32_t recent_us_[kRemembered] = {};
+  uint32_t recent_sectors_[kRemembered] = {};
+  uint32_t remembered_us_ = 0;
+  uint32_t remembered_sectors_ = 0;
+  uint8_t slot_ = 0;
   uint32_t read_[kScanSamples] = {};
   bool failed_[kScanSamples] = {};
 };
@@ -310,7 +344,7 @@ Halt Scan(Test& t) {
   DriveFigures& f = t.Figures;
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
   // The scan starts straight after the first access, and the drive may have read ahead since.
-  SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib), PauseSectors(t.Plan.BufferKib));
+  SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
   uint64_t processor = 0;
   bool counted = t.Port.ProcessorMicroseconds(processor);
   uint64_t before = t.Port.Microseconds();

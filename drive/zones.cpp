@@ -32,8 +32,6 @@ uint32_t LeadSectors(uint32_t buffer_kib) { return AtLeast(buffer_kib, 2 * 1024 
 
 uint32_t LeastTimedSectors(uint32_t buffer_kib) { return AtLeast(buffer_kib, 1024 * 1024); }
 
-uint32_t PauseSectors(uint32_t buffer_kib) { return AtLeast(buffer_kib, kRequestBytes); }
-
 ZonePlan PlaceZones(uint32_t capacity, uint32_t wanted_sectors, uint32_t buffer_kib) {
   ZonePlan plan;
   if (capacity == 0) return plan;

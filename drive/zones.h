@@ -20,10 +20,6 @@ uint32_t LeadSectors(uint32_t buffer_kib);
 // The shortest span timed: the drive's buffer and at least 1 MiB, in whole requests, so that
 // what the drive held already makes up at most about half of it.
 uint32_t LeastTimedSectors(uint32_t buffer_kib);
-// What a scan leaves untimed after a pause in its reading (a failed request, a jump over what
-// failed): the drive's buffer, which it may have filled meanwhile, in whole requests, and at
-// least the first request, whose time holds the move.
-uint32_t PauseSectors(uint32_t buffer_kib);
 // The least time of a timed span: the clock counts microseconds, so its last digit is worth
 // at most 0.1 % of it.
 constexpr uint64_t kLeastTimedMicroseconds = 1000;

@@ -7,8 +7,10 @@ list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES programs/korvo/dos_main.cpp ${KORVO_RUN
 list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES} ${KORVO_DRIVE_DOS_SOURCES}
   platform/dos/cd_drive.cpp platform/dos/drive_host.cpp programs/korvo-drive/dos_main.cpp)
 # Its code fills most of a 64 KiB segment: built for size, arguments in registers, functions
-# called once kept apart. Its time is the drive's, not the processor's.
-set(KORVO_DOS_FLAGS_-drive -mregparm=3 -fno-inline-functions-called-once -flto=auto)
+# called once kept apart, no tail calls and no arguments split up (each of which costs more
+# 16-bit code than it saves here). Its time is the drive's, not the processor's.
+set(KORVO_DOS_FLAGS_-drive -mregparm=3 -fno-inline-functions-called-once -fno-optimize-sibling-calls -fno-ipa-sra
+  -flto=auto)
 # It keeps no near memory pool: the drives' findings may fill the data segment to the stack.
 set(KORVO_DOS_LINK_-drive --defsym=__pool_least=0)
 korvo_dos_program(KDRIVE.EXE VARIANT -drive ${KORVO_DOS_DRIVE_SOURCES})
