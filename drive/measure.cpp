@@ -91,10 +91,10 @@ class ZoneWatch final : public LineWatch {
 };
 
 // The scan's samples, each timed from its requests read whole in sequence: the time of a
-// failed read and its retries stays out, and so does what the drive hands over from its buffer
-// after a pause (a failed request, a jump over it): the first request, whose time holds the
-// move, and those that come a quarter faster than the requests timed before the pause, within
-// a lead's length. So a damaged disc keeps its curve. The scan's first lead is not timed: the
+// failed read and its retries stays out, and so does what follows a pause (a failed request, a
+// jump over it) until the drive reads at its pace again: the first request, whose time holds
+// the move, and those a quarter faster (from its buffer) or slower than the requests timed
+// before the pause, within a lead's length. So a damaged disc keeps its curve. The scan's first lead is not timed: the
 // drive may have read ahead since the first access.
 class SampleWatch final : public LineWatch {
  public:
@@ -155,12 +155,14 @@ class SampleWatch final : public LineWatch {
     uint32_t i = plan.Sectors == 0 ? 0 : lba / plan.Sectors;
     return static_cast<uint16_t>(i < plan.Count ? i : plan.Count - 1);
   }
-  // Whether a request read after a pause still comes from the drive's buffer.
+  // Whether a request read after a pause is still the pause's: from the drive's buffer, or
+  // while it finds its way again, a quarter faster or slower than the speed before.
   bool Buffered(uint32_t lba, uint32_t sectors, uint64_t microseconds) {
     if (lba >= settle_until_) return false;
-    bool faster = remembered_sectors_ == 0 ||
-                  microseconds * remembered_sectors_ * 5 < uint64_t{remembered_us_} * sectors * 4;
-    bool buffered = first_ || faster;
+    uint64_t now = microseconds * remembered_sectors_;
+    uint64_t before = uint64_t{remembered_us_} * sectors;
+    bool off = remembered_sectors_ == 0 || now * 5 < before * 4 || now * 4 > before * 5;
+    bool buffered = first_ || off;
     first_ = false;
     if (!buffered) settle_until_ = 0;
     return buffered;

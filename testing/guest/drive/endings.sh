@@ -18,12 +18,14 @@ stats hupscan
 
 # Once the zones are read the drive is slowed to 50 reads and 128 kB a second: the access
 # times take some three seconds and each read of the burst half of one, so that the
-# termination, sent when the access times are shown, comes during the burst.
+# termination, sent a second after the access times are shown, comes during the burst, after
+# two reads of the eight it needs at least.
 stats termburst
 kd termburst --json /work/termburst.json /dev/sr0 &
 wait_for " zones, " /out/termburst.txt 60
 monitor "block_set_io_throttle cd0 0 131072 0 0 50 0"
 wait_for ": random " /out/termburst.txt 60
+sleep 1
 kill -TERM $(pidof korvo-drive)
 wait
 stats termburst
