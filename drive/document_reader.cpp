@@ -1,5 +1,6 @@
 #include "drive/document_reader.h"
 
+#include "base/utf8.h"
 #include "drive/json_reader.h"
 #include "drive/media.h"
 #include "drive/rounding.h"
@@ -144,13 +145,25 @@ class Parser {
     out = 0;
     return !has || Whole(v, UINT64_MAX, out, decimals);
   }
+  // A string as the writer writes one: well-formed UTF-8 (a byte that is not, it writes as
+  // U+FFFD), which may come out longer than a Text holds: then cut where a character starts.
   bool String(Token v, Text& out) {
     if (v == Token::kNull) {
       out.Clear();
       return true;
     }
-    if (v != Token::kString || r_.StringCut()) return false;
-    out = r_.String();
+    if (v != Token::kString) return false;
+    const Text& s = r_.String();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s.Data());
+    uint16_t at = 0;
+    while (at < s.Length()) {
+      uint32_t n = Utf8SequenceLength(bytes + at, s.Length() - at);
+      if (n == 0) break;
+      at = static_cast<uint16_t>(at + n);
+    }
+    if (at < s.Length() && (!r_.StringCut() || s.Length() - at >= 4)) return false;
+    out.Clear();
+    out.Append(s.Data(), at);
     return true;
   }
   bool Flag(Token v, bool& out) {

@@ -248,6 +248,7 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
   std::string newer = std::regex_replace(good, std::regex("\"format\": 2"), "\"format\": 3");
   std::string bad_zone = std::regex_replace(good, std::regex("\"first_sector\": 0"), "\"first_sector\": \"zero\"");
   std::string no_result = std::regex_replace(good, std::regex("\"result\": \"[a-z ]+\",\n *"), "");
+  std::string raw_byte = std::regex_replace(good, std::regex("\"Test 1.0\""), "\"Test \xff\"");
   struct Case {
     const char* what;
     std::string file;
@@ -268,6 +269,8 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
       {"newer", newer, {"--compare", "r.json", "r.json"}, 7, "korvo-drive: r.json: written by a newer korvo-drive\n"},
       {"a member of the wrong kind", bad_zone, {"--report", "r.json"}, 7,
        "korvo-drive: r.json: drive 1: member \"first_sector\" is not what korvo-drive writes\n"},
+      {"a byte that is not UTF-8, which the writer never writes", raw_byte, {"--report", "r.json"}, 7,
+       "korvo-drive: r.json: member \"kernel\" is not what korvo-drive writes\n"},
       {"a drive without its result", no_result, {"--report", "r.json"}, 7,
        "korvo-drive: r.json: drive 1: member \"result\" is missing\n"},
       {"a word not of korvo-drive's", "{\"program\": \"korvo-drive\", \"format\": 2, \"drives\": [{\"x\": 1, "

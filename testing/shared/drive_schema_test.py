@@ -80,7 +80,7 @@ CONTRADICTIONS = [
     ('an average above its worst', 'zones', lambda d: drive(d, 0)['access']['random'].update(average_ms=5, worst_ms=1),
      'drive 1: an average access time above its worst'),
     ('a disc of no sectors with samples', 'scan', lambda d: drive(d, 0)['medium'].update(sectors=0),
-     'drive 1: 256 samples, not the 0 a disc of 0 sectors has'),
+     'drive 1: {samples} samples, not the 0 a disc of 0 sectors has'),
     ('a sample elsewhere', 'scan', lambda d: sample(d, 3).update(first_sector=sample(d, 3)['first_sector'] + 32),
      'drive 1: sample 4 is not where the test places it'),
     ('a zone elsewhere', 'zones', lambda d: drive(d, 0)['zones'][2].update(first_sector=7),
@@ -177,6 +177,7 @@ def contradictions_refused(c, binary, bases, scratch):
             f.write(text)
         run = subprocess.run([binary, '--report', path], capture_output=True, text=True)
         lines = run.stderr.splitlines()
+        said = said.format(samples=len(drive(bases[kind], 0)['samples']))
         c.expect(run.returncode == 7 and len(lines) == 1 and lines[0].startswith(f'korvo-drive: {path}: {said}'),
                  f'{what}: exit {run.returncode}, said {run.stderr!r}, not "{said}"')
         c.expect(run.stdout == '', f'{what}: a report of a document refused: {run.stdout[:200]!r}')
