@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <string>
 #include <vector>
 
@@ -225,6 +227,13 @@ TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
     EXPECT_NE(h.document.sink.text.find("\"result\": \"interrupted\""), std::string::npos);
     EXPECT_NE(h.document.sink.text.find("\"timing\": \"timed\""), std::string::npos) << "the zones read before it";
     EXPECT_NE(h.document.sink.text.find("\"timing\": \"not read\""), std::string::npos) << "and those after";
+    // The report says what was read, and shows as not measured what was not.
+    EXPECT_TRUE(std::regex_search(h.report.text, std::regex(R"(  read             9568 of 65536 sectors in 2 of 16 zones)")))
+        << h.report.text;
+    EXPECT_NE(h.report.text.find("  unreadable       none in the 18.7 MiB read\n"), std::string::npos);
+    EXPECT_NE(h.report.text.find("  access times     not reached\n  burst rate       -\n"), std::string::npos);
+    EXPECT_NE(h.report.text.find("  too few zones\n"), std::string::npos) << "no verdict from the inner zones";
+    EXPECT_EQ(h.report.text.find("0.00 ms"), std::string::npos);
   }
 }
 
