@@ -364,6 +364,7 @@ TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
     EXPECT_GE(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
     EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
     EXPECT_TRUE(Shown(" sectors not read, in failed reads"));
+    EXPECT_TRUE(figures.Map.Coarsened()) << "the failed regions outgrew the map, which says so";
   }
 }
 

@@ -349,6 +349,9 @@ def check_failing(c):
         c.expect(d['result'] == 'tested' and d['sectors_read'] == 0, f'{name}: {d["result"]} {d["sectors_read"]}')
         c.expect(d['not_read_count'] + d['unreadable_count'] >= d['planned_sectors'], f'{name}: nothing read')
         c.expect(all(x['kBps'] is None for x in d['zones'] + d['samples']), f'{name}: no speed')
+        # The damage outgrew the map, and the document says so.
+        c.expect(d['map_coarsened'] is True and '(damaged in too many places' in c.read(f'{name}.txt'),
+                 f'{name}: map coarsened {d["map_coarsened"]}')
     for n in (1, 32, 224):
         for name in (f'small{n}', f'smallscan{n}'):
             c.screen(name)
