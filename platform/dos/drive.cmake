@@ -18,6 +18,8 @@ add_custom_target(korvo_dos_drive ALL DEPENDS ${CMAKE_BINARY_DIR}/KDRIVE.EXE)
 
 if(KORVO_TESTS)
   # KDRIVE.EXE under DOSBox on genisoimage discs, checked from the host.
-  korvo_dosbox_tests(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp 300 DEPENDS korvo_dos_drive
-    DEFINES KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE")
+  # Its documents are also read back by korvo-drive on the host (--report), as a user would.
+  korvo_dosbox_tests(korvo_drive_dosbox_tests testing/dos/drive_dosbox_test.cpp 300 DEPENDS korvo_dos_drive korvo-drive
+    DEFINES KORVO_DRIVE_DOS_EXE="${CMAKE_BINARY_DIR}/KDRIVE.EXE" KORVO_BREAK_TIMER="${CMAKE_BINARY_DIR}/BRKTIMER.EXE"
+            KORVO_DRIVE_BINARY="$<TARGET_FILE:korvo-drive>")
 endif()
