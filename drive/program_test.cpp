@@ -237,6 +237,21 @@ TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
   }
 }
 
+// A disc gone at the first read: the report names every span set out to read, none of them
+// reached, nothing measured shown as a figure.
+TEST_F(ProgramTest, ADiscGoneAtTheFirstReadShowsNothingMeasured) {
+  FakeDriveHost::Drive& d = host.AddDrive("/dev/sr0", 200000);
+  d.Port.gone_after = 0;
+  EXPECT_EQ(Run({"--scan", "/dev/sr0"}), exit_code::kNotTested);
+  const std::string& r = host.report.text;
+  for (const char* line : {"  first access     -\n", "  scan             not reached\n", "  access times     not reached\n",
+                           "  burst rate       -\n", "  read             0 of 200000 sectors, the whole disc\n",
+                           "  not read         200000 sectors (not tried): 0-199999\n",
+                           "  result           test ended: disc ejected or drive not ready during the test\n"}) {
+    EXPECT_NE(r.find(line), std::string::npos) << line << r;
+  }
+}
+
 // Two names of one drive (a link to it) test it once.
 TEST_F(ProgramTest, ADriveUnderTwoNamesIsTestedOnce) {
   host.AddDrive("/dev/sr0", 100000).Id.Unit = 11 << 20;

@@ -245,11 +245,15 @@ void PutZones(Sink& out, const DriveFigures& f) {
 // The scan's speed in eighths of the disc, each its timed samples' sectors over their time.
 void PutScan(Sink& out, const DriveFigures& f) {
   Text t = Labelled("scan");
-  t.AppendNumber(f.PassSectors);
-  if (f.PassSectors != f.PlannedSectors) t.Append(" of ").AppendNumber(f.PlannedSectors);
-  t.Append(" sectors in ");
-  AppendSeconds(t, f.ReadMicroseconds);
-  t.Append(", ").AppendNumber(f.Samples.Count).Append(f.Samples.Count == 1 ? " sample" : " samples");
+  if (f.ReadMicroseconds == 0) {
+    t.Append("not reached");  // the test ended at its first access
+  } else {
+    t.AppendNumber(f.PassSectors);
+    if (f.PassSectors != f.PlannedSectors) t.Append(" of ").AppendNumber(f.PlannedSectors);
+    t.Append(" sectors in ");
+    AppendSeconds(t, f.ReadMicroseconds);
+    t.Append(", ").AppendNumber(f.Samples.Count).Append(f.Samples.Count == 1 ? " sample" : " samples");
+  }
   PutLine(out, t);
   t = Labelled("speed");
   t.Append("part  first sector     kB/s  times 1x");
