@@ -9,8 +9,6 @@ namespace korvo::drive {
 
 namespace {
 
-constexpr uint8_t kOnlyRanges = 24;
-
 struct Span {
   uint32_t First = 0;
   uint32_t Sectors = 0;
@@ -58,12 +56,14 @@ void PutColumns(Sink& out, const char* label, uint32_t index, uint32_t first, ui
   PutReportLine(out, t);
 }
 
-void PutSpeeds(Sink& out, const DriveFigures& a, const DriveFigures& b) {
+// A's spans that lie on what both discs hold, each with B's speed there.
+void PutSpeeds(Sink& out, const DriveFigures& a, const DriveFigures& b, uint32_t common) {
   Text t = ReportLabel("speed");
   t.Append(a.Scan ? "sample" : "  zone").Append("  first sector   A kB/s   B kB/s    B/A");
   PutReportLine(out, t);
   for (uint16_t i = 0; i < SpanCount(a); ++i) {
     Span s = SpanOf(a, i);
+    if (s.First >= common) break;
     PutColumns(out, "", i + 1u, s.First, s.Kbps, SpeedAt(b, s.First));
   }
 }
@@ -129,65 +129,67 @@ void PutBurst(Sink& out, const DriveFigures& a, const DriveFigures& b) {
   PutReportLine(out, t);
 }
 
-// The sectors of from's listed ranges that lie in none of other's listed ranges; how many
-// ranges, at most kOnlyRanges, with their sectors in all.
-uint8_t OnlyIn(const RangeList& from, const RangeList& other, SectorRange* out, uint32_t& sectors) {
-  uint8_t n = 0;
-  sectors = 0;
-  auto emit = [&](uint32_t first, uint32_t end) {
-    sectors += end - first;
-    if (n < kOnlyRanges) out[n++] = {first, end - first, SectorState::kUnreadable};
-  };
-  for (uint8_t i = 0; i < from.Listed; ++i) {
-    uint32_t at = from.List[i].First;
-    uint32_t end = from.List[i].Last() + 1;
-    for (uint8_t j = 0; j < other.Listed && at < end; ++j) {
-      const SectorRange& o = other.List[j];
+// Calls emit(first, end) for each run of sectors below common that from found unreadable and
+// other did not, in order.
+template <typename Emit>
+void OnlyIn(const DriveFigures& from, const DriveFigures& other, uint32_t common, Emit emit) {
+  SectorRange r;
+  SectorRange o;
+  for (uint16_t i = 0; from.NextRange(RangeKind::kUnreadable, i, r) && r.First < common;) {
+    uint32_t at = r.First;
+    uint32_t end = r.Last() < common ? r.Last() + 1 : common;
+    for (uint16_t j = 0; at < end && other.NextRange(RangeKind::kUnreadable, j, o);) {
       if (o.Last() < at || o.First >= end) continue;
       if (o.First > at) emit(at, o.First);
       at = o.Last() + 1;
     }
     if (at < end) emit(at, end);
   }
-  return n;
 }
 
-void PutOnly(Sink& out, const char* label, const RangeList& from, const RangeList& other) {
-  SectorRange only[kOnlyRanges];
+void PutOnly(Sink& out, const char* label, const DriveFigures& from, const DriveFigures& other, uint32_t common) {
   uint32_t sectors = 0;
-  uint8_t n = OnlyIn(from, other, only, sectors);
+  OnlyIn(from, other, common, [&](uint32_t first, uint32_t end) { sectors += end - first; });
   Text t = ReportLabel(label);
-  if (n == 0) {
+  if (sectors == 0) {
     PutReportLine(out, t.Append("none"));
     return;
   }
   t.AppendNumber(sectors).Append(sectors == 1 ? " sector:" : " sectors:");
-  for (uint8_t i = 0; i < n; ++i) {
+  bool first_item = true;
+  OnlyIn(from, other, common, [&](uint32_t first, uint32_t end) {
     Text item;
-    item.AppendNumber(only[i].First);
-    if (only[i].Count > 1) item.AppendChar('-').AppendNumber(only[i].Last());
+    item.AppendNumber(first);
+    if (end - first > 1) item.AppendChar('-').AppendNumber(end - 1);
     if (t.Length() + 2 + item.Length() > 78) {
       PutReportLine(out, t.Append(","));
       t = ReportLabel("");
     } else {
-      t.Append(i == 0 ? " " : ", ");
+      t.Append(first_item ? " " : ", ");
     }
     t.Append(item);
-  }
+    first_item = false;
+  });
   PutReportLine(out, t);
 }
 
-void PutUnreadable(Sink& out, const DriveFigures& a, const DriveFigures& b) {
+void AppendCount(Text& t, uint32_t sectors) {
+  if (sectors == 0) {
+    t.Append("none");
+  } else {
+    t.AppendNumber(sectors).Append(sectors == 1 ? " sector" : " sectors");
+  }
+}
+
+void PutUnreadable(Sink& out, const DriveFigures& a, const DriveFigures& b, uint32_t common) {
   Text t = ReportLabel("unreadable");
   t.Append("A ");
-  if (a.Unreadable.Sectors == 0) t.Append("none"); else t.AppendNumber(a.Unreadable.Sectors).Append(" sectors");
+  AppendCount(t, a.Sectors(RangeKind::kUnreadable));
   t.Append(", B ");
-  if (b.Unreadable.Sectors == 0) t.Append("none"); else t.AppendNumber(b.Unreadable.Sectors).Append(" sectors");
-  bool partial = a.Unreadable.Listed < a.Unreadable.Ranges || b.Unreadable.Listed < b.Unreadable.Ranges;
-  if (partial) t.Append(" (below: of the ranges listed)");
+  AppendCount(t, b.Sectors(RangeKind::kUnreadable));
   PutReportLine(out, t);
-  PutOnly(out, "only in A", a.Unreadable, b.Unreadable);
-  PutOnly(out, "only in B", b.Unreadable, a.Unreadable);
+  PutOnly(out, "only in A", a, b, common);
+  PutOnly(out, "only in B", b, a, common);
 }
 
 Text Named(const char* which, const Identity& id) {
@@ -196,6 +198,14 @@ Text Named(const char* which, const Identity& id) {
   Text name = DriveName(id);
   if (!name.Empty()) t.Append("  ").Append(name);
   return t;
+}
+
+// Whether the two runs read the same disc, as far as their drives could tell: its kind, its
+// size and its label, where both know them.
+bool SameDisc(const Identity& a, const Identity& b) {
+  if (a.HasProfile && b.HasProfile && a.Profile != b.Profile) return false;
+  if (a.HasCapacity != b.HasCapacity || (a.HasCapacity && a.Capacity != b.Capacity)) return false;
+  return a.Label.Empty() || b.Label.Empty() || a.Label == b.Label;
 }
 
 Text MediumOf(const Identity& id) {
@@ -233,14 +243,21 @@ void WriteComparison(Sink& out, const DriveEntry& a, const DriveEntry& b) {
   PutReportLine(out, t.Append("B ").Append(MediumOf(b.Id)));
   const DriveFigures& fa = a.Figures;
   const DriveFigures& fb = b.Figures;
-  PutSpeeds(out, fa, fb);
+  // Only what both discs hold is set side by side.
+  uint32_t common = fa.Capacity < fb.Capacity ? fa.Capacity : fb.Capacity;
+  if (!SameDisc(a.Id, b.Id)) {
+    t = ReportLabel("disc");
+    t.Append("not the same: compared over sectors 0 to ").AppendNumber(common - (common != 0));
+    PutReportLine(out, t.Append(", which both hold"));
+  }
+  PutSpeeds(out, fa, fb, common);
   PutTimes(out, "first access", fa.FirstAccessDone, fa.FirstAccessMicroseconds, fb.FirstAccessDone,
            fb.FirstAccessMicroseconds, "");
   PutAccess(out, "random access", fa, fa.Random, fb, fb.Random);
   PutAccess(out, "1/3 stroke", fa, fa.ThirdStroke, fb, fb.ThirdStroke);
   PutAccess(out, "full stroke", fa, fa.FullStroke, fb, fb.FullStroke);
   PutBurst(out, fa, fb);
-  PutUnreadable(out, fa, fb);
+  PutUnreadable(out, fa, fb, common);
   out.Put("\n", 1);
 }
 

@@ -38,10 +38,21 @@ uint32_t OuterToInnerHundredths(const uint32_t* speeds, uint16_t count) {
   return Ratio(f, Figures(speeds, count, f));
 }
 
+bool IsVerdict(Rotation rotation) { return rotation != Rotation::kTooFew && rotation != Rotation::kPartial; }
+
 Rotation InferRotation(const uint32_t* speeds, uint16_t count) {
   uint32_t f[kMostFigures];
   uint16_t n = Figures(speeds, count, f);
   if (n < 4) return Rotation::kTooFew;
+  // Both ends of the disc must have been measured for the curve to say how it spins.
+  uint16_t end = count / 8 > 1 ? count / 8 : 1;
+  bool inner = false;
+  bool outer = false;
+  for (uint16_t i = 0; i < end; ++i) {
+    inner = inner || speeds[i] != 0;
+    outer = outer || speeds[count - 1 - i] != 0;
+  }
+  if (!inner || !outer) return Rotation::kPartial;
   uint32_t ratio = Ratio(f, n);
   if (ratio < 85) return Rotation::kUnclear;
   if (ratio <= 115) return Rotation::kClv;
@@ -62,6 +73,7 @@ const char* RotationName(Rotation rotation) {
     case Rotation::kCav: return "CAV";
     case Rotation::kPcav: return "P-CAV";
     case Rotation::kTooFew: return "too few zones";
+    case Rotation::kPartial: return "too little of the disc";
     case Rotation::kUnclear: break;
   }
   return "unclear";

@@ -22,6 +22,15 @@ TEST(InferRotationTest, TellsTheCurvesApart) {
       {"falling", {6000, 6000, 5800, 5000, 4000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}, 16, Rotation::kUnclear},
       {"too few figures", {3000, 0, 0, 6000, 6000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 16, Rotation::kTooFew},
       {"gaps are skipped", {3000, 0, 3500, 4000, 4500, 0, 5000, 5500, 6000, 6500, 0, 7000, 7500, 8000, 8500, 9000}, 16, Rotation::kCav},
+      // A test cut short reaches only the inner zones; damage can take the outer ones: the
+      // curve's ends are then not the disc's.
+      {"the inner part only", {7000, 7000, 7000, 7000, 7000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 16, Rotation::kPartial},
+      {"no outer eighth", {3000, 3500, 3870, 4200, 4490, 4760, 5010, 5250, 5470, 5680, 5880, 6070, 6260, 6440, 0, 0}, 16,
+       Rotation::kPartial},
+      {"no inner eighth", {0, 0, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000}, 16,
+       Rotation::kPartial},
+      {"one figure of each eighth", {0, 7000, 0, 7000, 0, 0, 7000, 0, 0, 0, 0, 0, 0, 0, 7000, 0}, 16, Rotation::kClv},
+      {"five zones, both ends", {7000, 7100, 0, 7000, 7050}, 5, Rotation::kClv},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InferRotation(c.speeds, c.count), c.rotation) << c.what;
@@ -44,6 +53,9 @@ TEST(InferRotationTest, ManySamplesAreReadByEighthsAndQuarters) {
   for (int i = 0; i < 256; ++i) cav[i] = 3000 + i * 15;
   EXPECT_EQ(InferRotation(cav, 256), Rotation::kCav);
   EXPECT_EQ(RotationName(Rotation::kTooFew), std::string("too few zones"));
+  EXPECT_EQ(RotationName(Rotation::kPartial), std::string("too little of the disc"));
+  EXPECT_FALSE(IsVerdict(Rotation::kPartial));
+  EXPECT_TRUE(IsVerdict(Rotation::kUnclear));
 }
 
 TEST(InferRotationTest, OuterToInnerComparesTheEndsTwoFiguresEach) {

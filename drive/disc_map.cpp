@@ -114,6 +114,7 @@ void DiscMap::Coarsen() {
       sectors_[i] += sectors_[i + 1];
       state_[i] = SectorState::kFailed;
       Erase(static_cast<uint16_t>(i + 1));
+      coarsened_ = true;
     } else {
       ++i;
     }

@@ -36,6 +36,10 @@ class DiscMap {
   // range, which is read from its ends sector by sector, no longer in whole requests. What is
   // read or unreadable stays as it is.
   void Coarsen();
+  // Whether Coarsen joined ranges: the map then no longer tells untried from failed there.
+  // A saved document says so for the map it held.
+  bool Coarsened() const { return coarsened_; }
+  void NoteCoarsened() { coarsened_ = true; }
 
   SectorState StateOf(uint32_t lba) const;
   // Sectors of state in [from, to).
@@ -55,6 +59,7 @@ class DiscMap {
   void MergeAround(uint16_t at);
 
   uint16_t count_ = 0;
+  bool coarsened_ = false;
   uint32_t first_[kCapacity] = {};
   uint32_t sectors_[kCapacity] = {};
   SectorState state_[kCapacity] = {};

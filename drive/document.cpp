@@ -16,17 +16,21 @@ void JsonText(JsonWriter& json, const char* key, const Text& value) {
 }
 
 void JsonMilliseconds(JsonWriter& json, const char* key, uint64_t microseconds) {
-  json.Key(key);
-  json.Fixed(DivideRounded(microseconds, 10), 2);
+  json.FixedMember(key, DivideRounded(microseconds, 10), 2);
 }
 
+// A kind of access time: its reads, and without one no average nor worst.
 void JsonAccess(JsonWriter& json, const char* key, const AccessFigure& a) {
   json.Key(key);
   json.BeginObject();
-  json.Key("reads");
-  json.Number(a.Count);
-  JsonMilliseconds(json, "average_ms", a.AverageMicroseconds());
-  JsonMilliseconds(json, "worst_ms", a.WorstMicroseconds);
+  json.NumberMember("reads", a.Count);
+  if (a.Count != 0) {
+    JsonMilliseconds(json, "average_ms", a.AverageMicroseconds());
+    JsonMilliseconds(json, "worst_ms", a.WorstMicroseconds);
+  } else {
+    json.NullMember("average_ms");
+    json.NullMember("worst_ms");
+  }
   json.EndObject();
 }
 
@@ -35,18 +39,12 @@ void JsonMedium(JsonWriter& json, const Identity& id) {
   if (!id.HasProfile && !id.HasCapacity) return json.Null();
   json.BeginObject();
   MediumKind kind = KindOfProfile(id.Profile);
-  json.Key("profile");
-  if (id.HasProfile) json.Number(id.Profile); else json.Null();
-  json.Key("name");
-  json.String(id.HasProfile ? kind.Name : "unknown");
-  json.Key("family");
-  json.String(FamilyName(kind.Family));
-  json.Key("one_x_bytes_per_second");
-  json.Number(OneXBytesPerSecond(kind.Family));
-  json.Key("sectors");
-  if (id.HasCapacity) json.Number(id.Capacity); else json.Null();
-  json.Key("sector_bytes");
-  if (id.HasCapacity) json.Number(id.SectorBytes); else json.Null();
+  json.NumberMember("profile", id.HasProfile, id.Profile);
+  json.StringMember("name", id.HasProfile ? kind.Name : "unknown");
+  json.StringMember("family", FamilyName(kind.Family));
+  json.NumberMember("one_x_bytes_per_second", OneXBytesPerSecond(kind.Family));
+  json.NumberMember("sectors", id.HasCapacity, id.Capacity);
+  json.NumberMember("sector_bytes", id.HasCapacity, id.SectorBytes);
   json.EndObject();
 }
 
@@ -65,10 +63,8 @@ void JsonProfiles(JsonWriter& json, const Identity& id) {
   json.BeginArray();
   for (uint8_t i = 0; i < id.ProfileCount; ++i) {
     json.BeginObject();
-    json.Key("profile");
-    json.Number(id.Profiles[i]);
-    json.Key("name");
-    json.String(KindOfProfile(id.Profiles[i]).Name);
+    json.NumberMember("profile", id.Profiles[i]);
+    json.StringMember("name", KindOfProfile(id.Profiles[i]).Name);
     json.EndObject();
   }
   json.EndArray();
@@ -101,26 +97,19 @@ void JsonToc(JsonWriter& json, const TableOfContents& toc) {
   json.Key("toc");
   if (!toc.Known) return json.Null();
   json.BeginObject();
-  json.Key("first_track");
-  json.Number(toc.FirstTrack);
-  json.Key("last_track");
-  json.Number(toc.LastTrack);
+  json.NumberMember("first_track", toc.FirstTrack);
+  json.NumberMember("last_track", toc.LastTrack);
   JsonNumberOrNull(json, "sessions", toc.Sessions);
   JsonNumberOrNull(json, "last_session_first_track", toc.LastSessionTrack);
-  json.Key("lead_out");
-  json.Number(toc.LeadOut);
+  json.NumberMember("lead_out", toc.LeadOut);
   json.Key("tracks");
   json.BeginArray();
   for (uint8_t i = 0; i < toc.Count(); ++i) {
     json.BeginObject();
-    json.Key("number");
-    json.Number(toc.FirstTrack + i);
-    json.Key("kind");
-    json.String(TrackKind(toc.TrackControl[i]));
-    json.Key("control");
-    json.Number(toc.TrackControl[i]);
-    json.Key("start_sector");
-    json.Number(toc.TrackStart[i]);
+    json.NumberMember("number", toc.FirstTrack + i);
+    json.StringMember("kind", TrackKind(toc.TrackControl[i]));
+    json.NumberMember("control", toc.TrackControl[i]);
+    json.NumberMember("start_sector", toc.TrackStart[i]);
     json.EndObject();
   }
   json.EndArray();
@@ -129,16 +118,14 @@ void JsonToc(JsonWriter& json, const TableOfContents& toc) {
 
 // What the drive says of itself beyond its name: its numbers, profiles, abilities, the disc's contents.
 void JsonDriveSays(JsonWriter& json, const Identity& id) {
-  json.Key("current_read_speed_kBps");
-  if (id.HasCapabilities) json.Number(id.CurrentReadKilobytes); else json.Null();
+  json.NumberMember("current_read_speed_kBps", id.HasCapabilities, id.CurrentReadKilobytes);
   JsonShort(json, "serial_number", id.Serial.Bytes, id.Serial.Length);
   json.Key("designator");
   if (id.Designator.Empty()) {
     json.Null();
   } else {
     json.BeginObject();
-    json.Key("type");
-    json.Number(id.DesignatorType);
+    json.NumberMember("type", id.DesignatorType);
     const char* type = DesignatorTypeName(id.DesignatorType);
     json.Key("type_name");
     if (type == nullptr) json.Null(); else json.String(type);
@@ -157,13 +144,11 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   JsonText(json, "model", id.Model);
   JsonText(json, "revision", id.Revision);
   JsonText(json, "driver", id.Driver);
-  json.Key("state");
-  json.String(StateName(id.State));
+  json.StringMember("state", StateName(id.State));
   JsonText(json, "volume_label", id.Label);
   JsonMedium(json, id);
   MediumFamily family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
-  json.Key("max_read_speed_kBps");
-  if (id.HasCapabilities) json.Number(id.MaxReadKilobytes); else json.Null();
+  json.NumberMember("max_read_speed_kBps", id.HasCapabilities, id.MaxReadKilobytes);
   // On the capabilities page's own 1x: 176.4 kB/s for a CD.
   json.Key("max_read_speed_times_1x");
   if (id.HasCapabilities && family != MediumFamily::kUnknown) {
@@ -171,22 +156,18 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   } else {
     json.Null();
   }
-  json.Key("buffer_KiB");
-  if (id.HasCapabilities) json.Number(id.BufferKib); else json.Null();
+  json.NumberMember("buffer_KiB", id.HasCapabilities, id.BufferKib);
   JsonDriveSays(json, id);
 }
 
-// A span's speed members: its timing, its time, kB/s and times 1x (null without a speed).
+// A span's speed members: its timing, its time, kB/s and times 1x (null without a speed), of
+// the sectors timed.
 void JsonSpeed(JsonWriter& json, Timing timing, uint32_t sectors, uint64_t microseconds, MediumFamily family) {
   bool timed = timing == Timing::kTimed && microseconds != 0;
-  json.Key("timing");
-  json.String(TimingName(timing));
-  json.Key("microseconds");
-  json.Number(timed ? microseconds : 0);
-  json.Key("kBps");
-  if (timed) json.Number(KilobytesPerSecond(sectors, microseconds)); else json.Null();
-  json.Key("times_1x");
-  if (timed && family != MediumFamily::kUnknown) json.Fixed(TimesOneX(sectors, microseconds, family), 2); else json.Null();
+  json.StringMember("timing", TimingName(timing));
+  json.NumberMember("microseconds", timed ? microseconds : 0);
+  json.NumberMember("kBps", timed, KilobytesPerSecond(sectors, microseconds));
+  json.FixedMember("times_1x", timed && family != MediumFamily::kUnknown, TimesOneX(sectors, microseconds, family), 2);
 }
 
 void JsonZones(JsonWriter& json, const DriveFigures& f) {
@@ -195,17 +176,12 @@ void JsonZones(JsonWriter& json, const DriveFigures& f) {
   for (uint8_t i = 0; i < f.ZoneCount; ++i) {
     const ZoneFigure& z = f.Zones[i];
     json.BeginObject();
-    json.Key("first_sector");
-    json.Number(z.Start);
-    json.Key("sectors");
-    json.Number(z.Sectors);
-    json.Key("measured");
-    json.Bool(z.State != Timing::kNotRead);
+    json.NumberMember("first_sector", z.Start);
+    json.NumberMember("sectors", z.Sectors);
+    json.BoolMember("measured", z.State != Timing::kNotRead);
     JsonSpeed(json, z.State, z.Sectors, z.Microseconds, f.Family);
-    json.Key("unreadable");
-    json.Number(z.Unreadable);
-    json.Key("not_read");
-    json.Number(z.NotRead);
+    json.NumberMember("unreadable", z.Unreadable);
+    json.NumberMember("not_read", z.NotRead);
     json.EndObject();
   }
   json.EndArray();
@@ -217,11 +193,10 @@ void JsonSamples(JsonWriter& json, const DriveFigures& f) {
   for (uint16_t i = 0; f.Scan && i < f.Samples.Count; ++i) {
     uint32_t sectors = SampleLength(f.Samples, f.Capacity, i);
     json.BeginObject();
-    json.Key("first_sector");
-    json.Number(SampleStart(f.Samples, i));
-    json.Key("sectors");
-    json.Number(sectors);
-    JsonSpeed(json, f.SampleState[i], sectors, f.SampleMicroseconds[i], f.Family);
+    json.NumberMember("first_sector", SampleStart(f.Samples, i));
+    json.NumberMember("sectors", sectors);
+    json.NumberMember("timed_sectors", f.SampleSectors[i]);
+    JsonSpeed(json, f.SampleState[i], f.SampleSectors[i], f.SampleMicroseconds[i], f.Family);
     json.EndObject();
   }
   json.EndArray();
@@ -237,11 +212,9 @@ class TextSink final : public Sink {
 };
 
 void JsonCurve(JsonWriter& json, const DriveFigures& f) {
-  Rotation r = f.InferredRotation();
-  json.Key("rotation");
-  json.String(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
+  json.StringMember("rotation", f.RotationWord());
   json.Key("outer_to_inner");
-  if (r == Rotation::kTooFew) json.Null(); else json.Fixed(f.OuterToInner(), 2);
+  if (IsVerdict(f.InferredRotation())) json.Fixed(f.OuterToInner(), 2); else json.Null();
   TextSink spark;
   PutSparkline(spark, f, kUtf8Glyphs);
   json.Key("sparkline");
@@ -251,10 +224,8 @@ void JsonCurve(JsonWriter& json, const DriveFigures& f) {
 void JsonAccessTimes(JsonWriter& json, const DriveFigures& f) {
   json.Key("access");
   json.BeginObject();
-  json.Key("state");
-  json.String(AccessStateName(f.Access));
-  json.Key("distance_sectors");
-  json.Number(f.SeekDistance);
+  json.StringMember("state", AccessStateName(f.Access));
+  json.NumberMember("distance_sectors", f.SeekDistance);
   JsonAccess(json, "random", f.Random);
   JsonAccess(json, "third_stroke", f.ThirdStroke);
   JsonAccess(json, "full_stroke", f.FullStroke);
@@ -264,18 +235,12 @@ void JsonAccessTimes(JsonWriter& json, const DriveFigures& f) {
 void JsonBurst(JsonWriter& json, const BurstFigure& b) {
   json.Key("burst");
   json.BeginObject();
-  json.Key("state");
-  json.String(BurstStateName(b.State));
-  json.Key("reads");
-  json.Number(b.Reads);
-  json.Key("first_sector");
-  json.Number(b.Start);
-  json.Key("sectors_per_read");
-  json.Number(b.Sectors);
-  json.Key("microseconds");
-  json.Number(b.Microseconds);
-  json.Key("kBps");
-  if (b.State == BurstState::kMeasured) json.Number(b.KilobytesPerSecond()); else json.Null();
+  json.StringMember("state", BurstStateName(b.State));
+  json.NumberMember("reads", b.Reads);
+  json.NumberMember("first_sector", b.Start);
+  json.NumberMember("sectors_per_read", b.Sectors);
+  json.NumberMember("microseconds", b.Microseconds);
+  json.NumberMember("kBps", b.State == BurstState::kMeasured, b.KilobytesPerSecond());
   json.EndObject();
 }
 
@@ -286,78 +251,62 @@ struct RangeKeys {
   const char* Total;
 };
 
-// count, then the ranges listed ({first, last, count}), then how many ranges in all.
-void JsonRanges(JsonWriter& json, const RangeKeys& keys, const RangeList& list, bool reasons) {
+// count, then every range of the kind ({first, last, count}), then how many ranges in all.
+void JsonRanges(JsonWriter& json, const RangeKeys& keys, const DriveFigures& f, RangeKind kind) {
   json.Key(keys.Count);
-  json.Number(list.Sectors);
+  json.Number(f.Sectors(kind));
   json.Key(keys.Ranges);
   json.BeginArray();
-  for (uint8_t i = 0; i < list.Listed; ++i) {
-    const SectorRange& r = list.List[i];
+  SectorRange r;
+  for (uint16_t at = 0; f.NextRange(kind, at, r);) {
     json.BeginObject();
-    json.Key("first");
-    json.Number(r.First);
-    json.Key("last");
-    json.Number(r.Last());
-    json.Key("count");
-    json.Number(r.Count);
-    if (reasons) {
-      json.Key("in_failed_reads");
-      json.Bool(r.State == SectorState::kFailed);
+    json.NumberMember("first", r.First);
+    json.NumberMember("last", r.Last());
+    json.NumberMember("count", r.Count);
+    if (kind == RangeKind::kNotRead) {
+      json.BoolMember("in_failed_reads", r.State == SectorState::kFailed);
     }
     json.EndObject();
   }
   json.EndArray();
   json.Key(keys.Total);
-  json.Number(list.Ranges);
+  json.Number(f.Ranges(kind));
 }
 
 void JsonFigures(JsonWriter& json, const DriveFigures& f) {
-  json.Key("mode");
-  json.String(f.Scan ? "scan" : "zones");
-  json.Key("first_access_ms");
-  if (f.FirstAccessDone) json.Fixed(DivideRounded(f.FirstAccessMicroseconds, 10), 2); else json.Null();
+  json.StringMember("mode", f.Scan ? "scan" : "zones");
+  json.FixedMember("first_access_ms", f.FirstAccessDone, DivideRounded(f.FirstAccessMicroseconds, 10), 2);
   JsonZones(json, f);
   JsonSamples(json, f);
   JsonCurve(json, f);
   JsonMilliseconds(json, "read_time_ms", f.ReadMicroseconds);
-  json.Key("read_time_us");
-  json.Number(f.ReadMicroseconds);
-  json.Key("cpu_percent");
-  if (f.ProcessorKnown) json.Fixed(f.ProcessorPermille(), 1); else json.Null();
-  json.Key("cpu_time_us");
-  if (f.ProcessorKnown) json.Number(f.ProcessorMicroseconds); else json.Null();
-  json.Key("time_limit_s");
-  json.Number(f.TimeLimitSeconds);
+  json.NumberMember("read_time_us", f.ReadMicroseconds);
+  json.NumberMember("pass_sectors", f.PassSectors);
+  json.FixedMember("cpu_percent", f.ProcessorKnown, f.ProcessorPermille(), 1);
+  json.NumberMember("cpu_time_us", f.ProcessorKnown, f.ProcessorMicroseconds);
+  json.NumberMember("time_limit_s", f.TimeLimitSeconds);
   JsonAccessTimes(json, f);
   JsonBurst(json, f.Burst);
-  json.Key("planned_sectors");
-  json.Number(f.PlannedSectors);
-  json.Key("sectors_read");
-  json.Number(f.SectorsRead);
-  JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f.Unreadable, false);
-  JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f.NotRead, true);
+  json.NumberMember("planned_sectors", f.PlannedSectors);
+  json.NumberMember("sectors_read", f.SectorsRead);
+  JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f, RangeKind::kUnreadable);
+  JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f, RangeKind::kNotRead);
+  json.BoolMember("map_coarsened", f.Map.Coarsened());
 }
 
 }  // namespace
 
 void WriteJsonStart(JsonWriter& json, const RunFacts& facts) {
   json.BeginObject();
-  json.Key("program");
-  json.String(facts.Program);
-  json.Key("format");
-  json.Number(kDocumentFormat);
+  json.StringMember("program", facts.Program);
+  json.NumberMember("format", kDocumentFormat);
   JsonText(json, "version", facts.Version);
   JsonText(json, "date", facts.Date);
   JsonText(json, "kernel", facts.Kernel);
-  json.Key("zone_bytes");
-  json.Number(facts.ZoneBytes);
-  json.Key("random_start_value");
-  json.Number(facts.SeekStart);
-  json.Key("scan");
-  json.Bool(facts.Scan);
-  json.Key("time_limit_s");
-  if (facts.TimeLimitSeconds != 0) json.Number(facts.TimeLimitSeconds); else json.Null();
+  json.NumberMember("zone_bytes", facts.ZoneBytes);
+  json.NumberMember("random_start_value", facts.SeekStart);
+  json.BoolMember("scan", facts.Scan);
+  json.NumberMember("time_limit_s", facts.TimeLimitSeconds != 0, facts.TimeLimitSeconds);
   json.Key("drives");
   json.BeginArray();
 }
@@ -365,8 +314,7 @@ void WriteJsonStart(JsonWriter& json, const RunFacts& facts) {
 void WriteJsonDrive(JsonWriter& json, const DriveEntry& e) {
   json.BeginObject();
   JsonIdentity(json, e.Id);
-  json.Key("result");
-  json.String(OutcomeName(e.Result));
+  json.StringMember("result", OutcomeName(e.Result));
   JsonText(json, "note", e.Note);
   if (Ran(e)) JsonFigures(json, e.Figures);
   json.EndObject();
@@ -375,8 +323,7 @@ void WriteJsonDrive(JsonWriter& json, const DriveEntry& e) {
 void WriteJsonEnd(JsonWriter& json, const Text& interruption, uint8_t exit_code) {
   json.EndArray();
   JsonText(json, "interrupted", interruption);
-  json.Key("exit_code");
-  json.Number(exit_code);
+  json.NumberMember("exit_code", exit_code);
   json.EndObject();
 }
 

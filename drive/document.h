@@ -11,7 +11,7 @@ namespace korvo::drive {
 
 // The document's layout, raised whenever a member changes its meaning or goes, so that a reader
 // can tell a document it knows from one it does not.
-constexpr uint32_t kDocumentFormat = 1;
+constexpr uint32_t kDocumentFormat = 2;
 
 struct RunFacts {
   const char* Program = "korvo-drive";

@@ -33,6 +33,7 @@ const char* AccessStateName(AccessState state) {
   switch (state) {
     case AccessState::kMeasured: return "measured";
     case AccessState::kTooSmall: return "disc too small";
+    case AccessState::kCutShort: return "cut short";
     case AccessState::kNotReached: break;
   }
   return "not reached";
@@ -42,6 +43,7 @@ const char* BurstStateName(BurstState state) {
   switch (state) {
     case BurstState::kMeasured: return "measured";
     case BurstState::kFailed: return "failed reads";
+    case BurstState::kCutShort: return "cut short";
     case BurstState::kNotReached: break;
   }
   return "not reached";
@@ -65,15 +67,55 @@ void AccessFigure::Add(uint64_t microseconds) {
 
 uint64_t AccessFigure::AverageMicroseconds() const { return DivideRounded(TotalMicroseconds, Count); }
 
-void RangeList::Add(const SectorRange& range) {
-  Sectors += range.Count;
-  ++Ranges;
-  if (Listed < kListedRanges) List[Listed++] = range;
+bool IsOfKind(SectorState state, RangeKind kind) {
+  if (kind == RangeKind::kUnreadable) return state == SectorState::kUnreadable;
+  return state == SectorState::kUntried || state == SectorState::kFailed;
+}
+
+bool DriveFigures::NextRange(RangeKind kind, uint16_t& at, SectorRange& range) const {
+  while (Map.Range(at++, range)) {
+    if (IsOfKind(range.State, kind)) return true;
+  }
+  return false;
+}
+
+uint32_t DriveFigures::Sectors(RangeKind kind) const {
+  uint32_t n = 0;
+  SectorRange r;
+  for (uint16_t at = 0; NextRange(kind, at, r);) n += r.Count;
+  return n;
+}
+
+uint16_t DriveFigures::Ranges(RangeKind kind) const {
+  uint16_t n = 0;
+  SectorRange r;
+  for (uint16_t at = 0; NextRange(kind, at, r);) ++n;
+  return n;
+}
+
+uint16_t DriveFigures::SpansReached() const {
+  uint16_t n = 0;
+  if (Scan) {
+    for (uint16_t i = 0; i < Samples.Count; ++i) n += SampleState[i] != Timing::kNotRead;
+  } else {
+    for (uint8_t i = 0; i < ZoneCount; ++i) n += Zones[i].State != Timing::kNotRead;
+  }
+  return n;
 }
 
 uint32_t DriveFigures::SampleKilobytesPerSecond(uint16_t i) const {
   if (i >= Samples.Count || SampleState[i] != Timing::kTimed) return 0;
-  return KilobytesPerSecond(SampleLength(Samples, Capacity, i), SampleMicroseconds[i]);
+  return KilobytesPerSecond(SampleSectors[i], SampleMicroseconds[i]);
+}
+
+void DriveFigures::TimedSamples(uint16_t from, uint16_t to, uint64_t& sectors, uint64_t& microseconds) const {
+  sectors = 0;
+  microseconds = 0;
+  for (uint16_t i = from; i < to; ++i) {
+    if (SampleState[i] != Timing::kTimed) continue;
+    sectors += SampleSectors[i];
+    microseconds += SampleMicroseconds[i];
+  }
 }
 
 uint16_t DriveFigures::CurveSpeeds(uint32_t* speeds) const {
@@ -92,11 +134,7 @@ uint16_t DriveFigures::BarSpeeds(uint32_t* speeds) const {
     uint16_t to = static_cast<uint16_t>(uint32_t{Samples.Count} * (bar + 1) / kScanBars);
     uint64_t sectors = 0;
     uint64_t microseconds = 0;
-    for (uint16_t i = from; i < to; ++i) {
-      if (SampleState[i] != Timing::kTimed) continue;
-      sectors += SampleLength(Samples, Capacity, i);
-      microseconds += SampleMicroseconds[i];
-    }
+    TimedSamples(from, to, sectors, microseconds);
     speeds[bar] = KilobytesPerSecond(sectors, microseconds);
   }
   return kScanBars;
@@ -107,9 +145,15 @@ Rotation DriveFigures::InferredRotation() const {
   return InferRotation(speeds, CurveSpeeds(speeds));
 }
 
+const char* DriveFigures::RotationWord() const {
+  Rotation r = InferredRotation();
+  return r == Rotation::kTooFew && Scan ? "too few samples" : RotationName(r);
+}
+
 uint32_t DriveFigures::OuterToInner() const {
   uint32_t speeds[kScanSamples];
-  return OuterToInnerHundredths(speeds, CurveSpeeds(speeds));
+  uint16_t n = CurveSpeeds(speeds);
+  return IsVerdict(InferRotation(speeds, n)) ? OuterToInnerHundredths(speeds, n) : 0;
 }
 
 }  // namespace korvo::drive

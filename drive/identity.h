@@ -62,7 +62,7 @@ namespace exit_code {
 constexpr uint8_t kTested = 0;      // every drive tested, every sector read
 constexpr uint8_t kUnreadable = 1;  // every drive tested, some sectors unreadable or not read
 constexpr uint8_t kUsage = 2;       // the command line was wrong
-constexpr uint8_t kNotTested = 3;   // a drive had no disc, its tray open, was not ready, or lost its disc
+constexpr uint8_t kNotTested = 3;   // a drive had no disc, its tray open, was not ready, or lost or changed it
 constexpr uint8_t kNoAccess = 4;    // a drive could not be opened (permissions)
 constexpr uint8_t kNoDrive = 5;     // no optical drive found, or a name given is none
 constexpr uint8_t kOutput = 6;      // the report, the JSON document or the picture could not be written whole

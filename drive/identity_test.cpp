@@ -105,6 +105,31 @@ Identity ScsiDrive() {
   return id;
 }
 
+// What a drive says of itself at length is kept as far as it fits, with a mark that it was
+// cut, and never half of a UTF-8 sequence: a SCSI name designator can run to 252 bytes.
+TEST(ShortTextTest, ALongTextIsCutWithAMark) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string kept;
+  } cases[] = {
+      {"short, its blanks dropped", "KORVO-SN0   ", "KORVO-SN0"},
+      {"as long as it holds", std::string(48, 'n'), std::string(48, 'n')},
+      {"214 bytes", std::string(214, 'n'), std::string(45, 'n') + "\xe2\x80\xa6"},
+      {"a sequence that ends at the cut", std::string(43, 'n') + "\xc3\xa9\xc3\xa9" + std::string(20, 'n'),
+       std::string(43, 'n') + "\xc3\xa9\xe2\x80\xa6"},
+      {"a sequence across the cut", std::string(43, 'n') + "\xe2\x96\x88\xe2\x96\x88" + std::string(20, 'n'),
+       std::string(43, 'n') + "\xe2\x80\xa6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShortText<48> t;
+    t.Set(c.in.data(), static_cast<uint32_t>(c.in.size()));
+    EXPECT_EQ(std::string(t.Bytes, t.Length), c.kept);
+    EXPECT_LE(t.Length, 48u);
+  }
+}
+
 TEST(IdentityReportTest, TheLinesOfWhatTheDriveSays) {
   Identity dos;
   dos.Device = "D:";

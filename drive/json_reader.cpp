@@ -221,7 +221,7 @@ JsonReader::Token JsonReader::ReadNumber() {
   return Token::kNumber;
 }
 
-bool JsonReader::Number(uint8_t decimals, uint64_t& out) const {
+bool JsonReader::Number(uint8_t decimals, uint64_t& out, bool* exact) const {
   const char* p = number_;
   const char* end = number_ + number_length_;
   if (p == nullptr || p == end || *p == '-') return false;
@@ -269,6 +269,7 @@ bool JsonReader::Number(uint8_t decimals, uint64_t& out) const {
     if (value > UINT64_MAX / 10) return false;
     value *= 10;
   }
+  if (exact != nullptr) *exact = first_dropped <= 0 && !more;
   if (first_dropped > 5 || (first_dropped == 5 && (more || (value & 1) != 0))) {
     if (value == UINT64_MAX) return false;
     ++value;

@@ -35,8 +35,9 @@ class JsonReader {
   // Whether the last string was longer than a Text holds.
   bool StringCut() const { return cut_; }
   // After kNumber: the number times 10^decimals, rounded half to even. False for a negative
-  // number or one too large for 64 bits at that scale.
-  bool Number(uint8_t decimals, uint64_t& out) const;
+  // number or one too large for 64 bits at that scale. exact, when given, says whether
+  // nothing was rounded away.
+  bool Number(uint8_t decimals, uint64_t& out, bool* exact = nullptr) const;
   // Skips the rest of the value whose first token was first (a whole object or array); false
   // when the document breaks off inside it.
   bool Skip(Token first);

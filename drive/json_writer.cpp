@@ -1,6 +1,6 @@
 #include "drive/json_writer.h"
 
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
 namespace korvo::drive {
 
@@ -135,6 +135,41 @@ void JsonWriter::Null() {
 bool JsonWriter::Finish() {
   PutChar(out_, '\n');
   return !broken_ && depth_ == 0 && !after_key_;
+}
+
+void JsonWriter::NumberMember(const char* name, uint64_t n) {
+  Key(name);
+  Number(n);
+}
+
+void JsonWriter::StringMember(const char* name, const char* s) {
+  Key(name);
+  String(s);
+}
+
+void JsonWriter::BoolMember(const char* name, bool b) {
+  Key(name);
+  Bool(b);
+}
+
+void JsonWriter::FixedMember(const char* name, uint64_t value, uint8_t decimals) {
+  Key(name);
+  Fixed(value, decimals);
+}
+
+void JsonWriter::NumberMember(const char* name, bool known, uint64_t n) {
+  Key(name);
+  if (known) Number(n); else Null();
+}
+
+void JsonWriter::FixedMember(const char* name, bool known, uint64_t value, uint8_t decimals) {
+  Key(name);
+  if (known) Fixed(value, decimals); else Null();
+}
+
+void JsonWriter::NullMember(const char* name) {
+  Key(name);
+  Null();
 }
 
 }  // namespace korvo::drive

@@ -29,6 +29,15 @@ class JsonWriter {
   void Fixed(uint64_t value, uint8_t decimals);
   void Bool(bool b);
   void Null();
+  // A member and its value at once.
+  void NumberMember(const char* name, uint64_t n);
+  void StringMember(const char* name, const char* s);
+  void BoolMember(const char* name, bool b);
+  void FixedMember(const char* name, uint64_t value, uint8_t decimals);
+  void NullMember(const char* name);
+  // The member's number, or null when it is not known.
+  void NumberMember(const char* name, bool known, uint64_t n);
+  void FixedMember(const char* name, bool known, uint64_t value, uint8_t decimals);
 
   // Ends the document with a line feed. False when its brackets did not balance or nesting
   // went deeper than kMaxDepth.

@@ -11,20 +11,16 @@ namespace korvo::drive {
 
 namespace {
 
-bool Stops(ReadResult r) { return r == ReadResult::kMediumGone || r == ReadResult::kDriveGone; }
-
-Halt GoneHalt(ReadResult r) { return r == ReadResult::kDriveGone ? Halt::kDriveGone : Halt::kMediumGone; }
-
 // What the phases of one drive's test share.
 struct Test {
   Test(StatusConsole& screen, DrivePort& port, const TestPlan& plan, StopRequest& stop, DriveFigures& figures)
-      : Screen(screen), Port(port), Plan(plan), Clock(port, stop, plan.TimeLimitSeconds), Reader(port, Map, Clock),
-        Figures(figures) {}
+      : Screen(screen), Port(port), Plan(plan), Map(figures.Map), Clock(port, stop, plan.TimeLimitSeconds),
+        Reader(port, Map, Clock), Figures(figures) {}
 
   StatusConsole& Screen;
   DrivePort& Port;
   const TestPlan& Plan;
-  DiscMap Map;
+  DiscMap& Map;  // the figures' own
   Budget Clock;
   SurfaceReader Reader;
   DriveFigures& Figures;
@@ -39,11 +35,13 @@ void ShowLine(Test& t, const Text& rest, uint8_t colour) {
 }
 
 // A phase's line fed from a reader's progress, with what came before in the phase and the
-// counts so far.
+// counts so far; and the sectors the pass read.
 class LineWatch : public ReadWatcher {
  public:
   LineWatch(Test& t, PhaseLine& line, uint64_t base) : t_(t), line_(line), base_(base) {}
-  void Took(uint32_t, uint32_t, uint64_t, bool) override {}
+  void Took(uint32_t, uint32_t sectors, uint64_t, bool ok) override {
+    if (ok) t_.Figures.PassSectors += sectors;
+  }
   void Progress(uint64_t done) override {
     reached_ = done;
     line_.Advance(base_ + done, t_.Map.Total(SectorState::kUnreadable));
@@ -65,6 +63,7 @@ class ZoneWatch final : public LineWatch {
  public:
   ZoneWatch(Test& t, PhaseLine& line, uint64_t base, uint32_t first) : LineWatch(t, line, base), next_(first) {}
   void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) override {
+    LineWatch::Took(lba, sectors, microseconds, ok);
     if (!ok || lba != next_) {
       clean_ = false;
       return;
@@ -91,53 +90,104 @@ class ZoneWatch final : public LineWatch {
   bool clean_ = true;
 };
 
-// The scan's samples: each one's time when it was read in one go, straight after the one
-// before it. What follows a pause (the start, a failed read, a jump) is not timed for a
-// lead's length: the drive may have read ahead into its buffer meanwhile.
+// The scan's samples, each timed from its requests read whole in sequence: the time of a
+// failed read and its retries stays out, and so does what follows a pause (a failed request, a
+// jump over it) until the drive reads at its pace again: the first request, whose time holds
+// the move, and those a quarter faster (from its buffer) or slower than the requests timed
+// before the pause, within a lead's length. So a damaged disc keeps its curve. The scan's first lead is not timed: the
+// drive may have read ahead since the first access.
 class SampleWatch final : public LineWatch {
  public:
-  SampleWatch(Test& t, PhaseLine& line, uint32_t lead) : LineWatch(t, line, 0), lead_(lead), quiet_until_(lead) {}
+  SampleWatch(Test& t, PhaseLine& line, uint32_t lead) : LineWatch(t, line, 0), lead_(lead) {}
   void Took(uint32_t lba, uint32_t sectors, uint64_t microseconds, bool ok) override {
-    if (!ok || lba != next_) quiet_until_ = (ok ? lba : lba + sectors) + lead_;
-    if (!ok || lba < quiet_until_) spoiled_[Index(lba)] = true;
-    if (ok) {
-      t_.Figures.SampleMicroseconds[Index(lba)] += static_cast<uint32_t>(microseconds);
-      read_[Index(lba)] += sectors;
+    LineWatch::Took(lba, sectors, microseconds, ok);
+    uint16_t i = Index(lba);
+    if (!ok) {
+      failed_[i] = true;
+      next_ = 0xFFFFFFFFu;
+      return;
     }
-    next_ = ok ? lba + sectors : 0xFFFFFFFFu;
+    read_[i] += sectors;
+    if (lba != next_) {
+      settle_until_ = lba + lead_;
+      first_ = true;
+    }
+    next_ = lba + sectors;
+    if (lba < lead_) return;
+    if (Buffered(lba, sectors, microseconds)) {
+      failed_[i] = true;  // what it lacks is the failed reads'
+      return;
+    }
+    t_.Figures.SampleSectors[i] += sectors;
+    t_.Figures.SampleMicroseconds[i] += static_cast<uint32_t>(microseconds);
+    Remember(sectors, microseconds);
   }
   void Fill() const {
     DriveFigures& f = t_.Figures;
     for (uint16_t i = 0; i < f.Samples.Count; ++i) {
+      uint32_t start = SampleStart(f.Samples, i);
       uint32_t length = SampleLength(f.Samples, f.Capacity, i);
-      uint64_t end = uint64_t{SampleStart(f.Samples, i)} + length;
-      if (SampleStart(f.Samples, i) < lead_ && f.Samples.Timeable) {
-        f.SampleState[i] = Timing::kLead;
-      } else if (read_[i] < length || spoiled_[i]) {
-        // Short of its end only because the sweep stopped there; else failures cost it.
-        bool stopped = end > Reached() && !spoiled_[i];
-        f.SampleState[i] = stopped ? Timing::kNotRead : Timing::kFailedReads;
-      } else if (!f.Samples.Timeable || f.SampleMicroseconds[i] < kLeastTimedMicroseconds) {
-        f.SampleState[i] = Timing::kTooShort;
+      Timing& state = f.SampleState[i];
+      if (f.Samples.Timeable && start < lead_) {
+        state = Timing::kLead;
+      } else if (f.Samples.Timeable && f.SampleSectors[i] != 0 && f.SampleMicroseconds[i] >= kLeastTimedMicroseconds) {
+        state = Timing::kTimed;
+      } else if (failed_[i]) {
+        state = Timing::kFailedReads;
+      } else if (read_[i] < length) {
+        // Short of its end only because the sweep stopped there; else jumped over.
+        state = uint64_t{start} + length > Reached() ? Timing::kNotRead : Timing::kFailedReads;
       } else {
-        f.SampleState[i] = Timing::kTimed;
+        state = Timing::kTooShort;
       }
-      if (f.SampleState[i] != Timing::kTimed) f.SampleMicroseconds[i] = 0;
+      if (state != Timing::kTimed) {
+        f.SampleSectors[i] = 0;
+        f.SampleMicroseconds[i] = 0;
+      }
     }
   }
 
  private:
+  static constexpr uint8_t kRemembered = 8;
+
   uint16_t Index(uint32_t lba) const {
     const SamplePlan& plan = t_.Figures.Samples;
     uint32_t i = plan.Sectors == 0 ? 0 : lba / plan.Sectors;
     return static_cast<uint16_t>(i < plan.Count ? i : plan.Count - 1);
   }
+  // Whether a request read after a pause is still the pause's: from the drive's buffer, or
+  // while it finds its way again, a quarter faster or slower than the speed before.
+  bool Buffered(uint32_t lba, uint32_t sectors, uint64_t microseconds) {
+    if (lba >= settle_until_) return false;
+    uint64_t now = microseconds * remembered_sectors_;
+    uint64_t before = uint64_t{remembered_us_} * sectors;
+    bool off = remembered_sectors_ == 0 || now * 5 < before * 4 || now * 4 > before * 5;
+    bool buffered = first_ || off;
+    first_ = false;
+    if (!buffered) settle_until_ = 0;
+    return buffered;
+  }
+  // The last kRemembered requests timed, the speed a request after a pause is held to; a
+  // request takes well under the 71 minutes that 32 bits of microseconds hold.
+  void Remember(uint32_t sectors, uint64_t microseconds) {
+    remembered_us_ += static_cast<uint32_t>(microseconds) - recent_us_[slot_];
+    remembered_sectors_ += sectors - recent_sectors_[slot_];
+    recent_us_[slot_] = static_cast<uint32_t>(microseconds);
+    recent_sectors_[slot_] = sectors;
+    slot_ = static_cast<uint8_t>((slot_ + 1) % kRemembered);
+  }
 
   uint32_t lead_;
-  uint32_t quiet_until_;
   uint32_t next_ = 0;
+  uint32_t settle_until_ = 0;
+  bool first_ = false;
+  uint32_t recent_us_[kRemembered] = {};
+  uint32_t recent_sectors_[kRemembered] = {};
+  uint32_t remembered_us_ = 0;
+  uint32_t remembered_sectors_ = 0;
+  uint8_t slot_ = 0;
   uint32_t read_[kScanSamples] = {};
-  bool spoiled_[kScanSamples] = {};
+  bool failed_[kScanSamples] = {};
 };
 
 Halt FirstAccess(Test& t) {
@@ -154,7 +204,7 @@ Halt FirstAccess(Test& t) {
   uint64_t after = t.Port.Microseconds();
   if (r == ReadResult::kUnreadable) r = t.Port.Read(0, 1);
   EndStep(t.Screen);
-  if (Stops(r)) return GoneHalt(r);
+  if (EndsTest(r)) return HaltOf(r);
   if (r == ReadResult::kUnreadable) {
     t.Map.Set(0, 1, SectorState::kUnreadable);
     return Halt::kNone;
@@ -210,8 +260,7 @@ void ShowSpeedResult(Test& t) {
     return ShowLine(t, line, colour::kYellow);
   }
   const char* unit = f.Scan ? (timed == 1 ? " sample" : " samples") : (timed == 1 ? " zone" : " zones");
-  Rotation r = InferRotation(speeds, count);
-  const char* verdict = r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r);
+  const char* verdict = f.RotationWord();
   const MediumFamily families[] = {f.Family, MediumFamily::kUnknown};
   for (MediumFamily family : families) {
     line.Clear();
@@ -259,18 +308,28 @@ Halt ReadZones(Test& t, PhaseLine& line) {
   return Halt::kNone;
 }
 
-Halt SpeedAcrossDisc(Test& t) {
+// The zones or the samples, placed before the first read, so that a test cut short at any
+// point still names every span it set out to read.
+void PlanSpans(Test& t) {
   DriveFigures& f = t.Figures;
-  t.Zones = PlaceZones(t.Plan.Capacity, t.Plan.ZoneSectors, t.Plan.BufferKib);
-  f.ZoneCount = t.Zones.Count;
-  // Every zone's span is known before the first is read, so a test cut short still names them.
-  for (uint8_t i = 0; i < t.Zones.Count; ++i) {
-    const Zone& z = t.Zones.Zones[i];
-    f.Zones[i].Start = z.Start + z.Lead;
-    f.Zones[i].Sectors = z.Sectors - z.Lead;
-    f.PlannedSectors += z.Sectors;
+  if (t.Plan.Scan) {
+    f.Samples = PlaceSamples(t.Plan.Capacity, t.Plan.BufferKib);
+    f.PlannedSectors = t.Plan.Capacity;
+  } else {
+    t.Zones = PlaceZones(t.Plan.Capacity, t.Plan.ZoneSectors, t.Plan.BufferKib);
+    f.ZoneCount = t.Zones.Count;
+    for (uint8_t i = 0; i < t.Zones.Count; ++i) {
+      const Zone& z = t.Zones.Zones[i];
+      f.Zones[i].Start = z.Start + z.Lead;
+      f.Zones[i].Sectors = z.Sectors - z.Lead;
+      f.PlannedSectors += z.Sectors;
+    }
   }
   t.Clock.Plan(f.PlannedSectors);
+}
+
+Halt SpeedAcrossDisc(Test& t) {
+  DriveFigures& f = t.Figures;
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "speed across the disc", f.PlannedSectors, t.Plan.Rewrites, true);
   uint64_t processor = 0;
   bool counted = t.Port.ProcessorMicroseconds(processor);
@@ -285,9 +344,6 @@ Halt SpeedAcrossDisc(Test& t) {
 
 Halt Scan(Test& t) {
   DriveFigures& f = t.Figures;
-  f.Samples = PlaceSamples(t.Plan.Capacity, t.Plan.BufferKib);
-  f.PlannedSectors = t.Plan.Capacity;
-  t.Clock.Plan(f.PlannedSectors);
   PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
   // The scan starts straight after the first access, and the drive may have read ahead since.
   SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
@@ -355,7 +411,7 @@ Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& lin
   uint32_t lead = seeks.Lead;
   while (KnownBad(t, lead) && lead + 1 < t.Plan.Capacity) ++lead;
   ReadResult r = ReadTwice(t, lead);
-  if (Stops(r)) return GoneHalt(r);
+  if (EndsTest(r)) return HaltOf(r);
   for (uint8_t i = 0; i < seeks.Count; ++i) {
     Halt h = t.Clock.Check();
     if (h != Halt::kNone) return h;
@@ -367,22 +423,28 @@ Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& lin
     uint64_t after = t.Port.Microseconds();
     if (r == ReadResult::kOk) out.Add(after - before);
     if (r == ReadResult::kUnreadable) r = t.Port.Read(target, 1);
-    if (Stops(r)) return GoneHalt(r);
+    if (EndsTest(r)) return HaltOf(r);
     if (r == ReadResult::kUnreadable) t.Map.Set(target, 1, SectorState::kUnreadable);
   }
   return Halt::kNone;
 }
 
-// "random 0.52, 1/3 stroke 1.06, full stroke 0.34 ms": one unit, so that it fits the screen.
+// "random 0.52, 1/3 stroke 1.06, full stroke 0.34 ms": one unit, so that it fits the screen;
+// "-" for a kind none of whose reads could be timed.
 void ShowAccessResult(Test& t) {
   const DriveFigures& f = t.Figures;
-  Text line("random ");
-  AppendFixed(line, DivideRounded(f.Random.AverageMicroseconds(), 10), 2);
-  line.Append(", 1/3 stroke ");
-  AppendFixed(line, DivideRounded(f.ThirdStroke.AverageMicroseconds(), 10), 2);
-  line.Append(", full stroke ");
-  AppendMilliseconds(line, f.FullStroke.AverageMicroseconds());
-  ShowLine(t, line, colour::kWhite);
+  const AccessFigure* kinds[] = {&f.Random, &f.ThirdStroke, &f.FullStroke};
+  const char* const labels[] = {"random ", ", 1/3 stroke ", ", full stroke "};
+  Text line;
+  for (uint8_t i = 0; i < 3; ++i) {
+    line.Append(labels[i]);
+    if (kinds[i]->Count == 0) {
+      line.AppendChar('-');
+    } else {
+      AppendFixed(line, DivideRounded(kinds[i]->AverageMicroseconds(), 10), 2);
+    }
+  }
+  ShowLine(t, line.Append(" ms"), colour::kWhite);
 }
 
 Halt AccessTimes(Test& t) {
@@ -393,7 +455,7 @@ Halt AccessTimes(Test& t) {
     ShowLine(t, "no access times: the disc is too small", colour::kYellow);
     return Halt::kNone;
   }
-  f.Access = AccessState::kMeasured;
+  f.Access = AccessState::kCutShort;
   SeekPlan random = RandomSeeks(t.Plan.Capacity, f.SeekDistance, t.Plan.SeekStart);
   SeekPlan third = ThirdStrokeSeeks(t.Plan.Capacity, f.SeekDistance);
   SeekPlan full = FullStrokeSeeks(t.Plan.Capacity, f.SeekDistance);
@@ -404,16 +466,14 @@ Halt AccessTimes(Test& t) {
   if (h == Halt::kNone) h = TimeSeeks(t, third, f.ThirdStroke, line, done);
   if (h == Halt::kNone) h = TimeSeeks(t, full, f.FullStroke, line, done);
   line.End();
-  if (h == Halt::kNone) ShowAccessResult(t);
+  if (h != Halt::kNone) return h;
+  f.Access = AccessState::kMeasured;
+  ShowAccessResult(t);
   return h;
 }
 
 // The burst: a request of the disc's start read once to fill the drive's buffer, then again
-// and again, at least kBurstLeastReads times and for kBurstMicroseconds, at most kBurstReads.
-constexpr uint16_t kBurstReads = 64;
-constexpr uint16_t kBurstLeastReads = 8;
-constexpr uint64_t kBurstMicroseconds = 250000;
-
+// and again (figures.h).
 void ShowBurstResult(Test& t) {
   const BurstFigure& b = t.Figures.Burst;
   Text line("burst rate ");
@@ -462,6 +522,7 @@ Halt BurstRate(Test& t) {
   ShowStep(t.Screen, line, colour::kLightGrey);
   Halt h = t.Clock.Check();
   ReadResult r = h == Halt::kNone ? t.Port.Read(b.Start, b.Sectors) : ReadResult::kOk;
+  bool begun = h == Halt::kNone;
   uint64_t spent = 0;
   while (h == Halt::kNone && r == ReadResult::kOk && b.Reads < kBurstReads &&
          (b.Reads < kBurstLeastReads || spent < kBurstMicroseconds)) {
@@ -474,25 +535,23 @@ Halt BurstRate(Test& t) {
     h = t.Clock.Check();
   }
   EndStep(t.Screen);
-  if (Stops(r)) return GoneHalt(r);
+  b.Microseconds = spent;
+  bool enough = b.Reads >= kBurstLeastReads && spent != 0 && (spent >= kBurstMicroseconds || b.Reads >= kBurstReads);
   if (r == ReadResult::kUnreadable) {
     b.State = BurstState::kFailed;
-  } else if (b.Reads != 0 && spent != 0) {
+  } else if (enough) {
     b.State = BurstState::kMeasured;
-    b.Microseconds = spent;
+  } else if (begun) {
+    b.State = BurstState::kCutShort;
   }
+  if (EndsTest(r)) return HaltOf(r);
   if (h == Halt::kNone) ShowBurstResult(t);
   return h;
 }
 
-// The map's ranges into the figures, and what each zone and the whole came to.
+// What each zone and the whole came to.
 void Tally(Test& t) {
   DriveFigures& f = t.Figures;
-  SectorRange r;
-  for (uint16_t i = 0; t.Map.Range(i, r); ++i) {
-    if (r.State == SectorState::kUnreadable) f.Unreadable.Add(r);
-    if (r.State == SectorState::kUntried || r.State == SectorState::kFailed) f.NotRead.Add(r);
-  }
   for (uint8_t i = 0; i < f.ZoneCount; ++i) {
     ZoneFigure& z = f.Zones[i];
     uint32_t end = z.Start + z.Sectors;
@@ -515,6 +574,7 @@ Ending EndingOf(Halt h) {
   switch (h) {
     case Halt::kMediumGone: return Ending::kMediumGone;
     case Halt::kDriveGone: return Ending::kDriveGone;
+    case Halt::kMediumChanged: return Ending::kMediumChanged;
     case Halt::kTimeLimit: return Ending::kTimeLimit;
     case Halt::kInterrupted: return Ending::kInterrupted;
     case Halt::kMapFull: return Ending::kMapFull;
@@ -532,25 +592,28 @@ void ShowEnding(Test& t) {
       return;
     case Ending::kDriveGone: return ShowLine(t, "the drive went away: test ended", colour::kRed);
     case Ending::kMediumGone: return ShowLine(t, "disc ejected or drive not ready: test ended", colour::kRed);
+    case Ending::kMediumChanged: return ShowLine(t, "disc changed: test ended", colour::kRed);
     case Ending::kTimeLimit:
       line.Append("time limit of ").AppendNumber(f.TimeLimitSeconds).Append(" s reached");
       break;
     case Ending::kMapFull: line.Append("damaged in too many places to follow"); break;
   }
-  line.Append(": ").AppendNumber(f.NotRead.Sectors).Append(" sectors not read");
+  line.Append(": ").AppendNumber(f.Sectors(RangeKind::kNotRead)).Append(" sectors not read");
   ShowLine(t, line, colour::kYellow);
 }
 
 void ShowFindings(Test& t) {
   const DriveFigures& f = t.Figures;
-  if (f.Unreadable.Sectors != 0) {
+  uint32_t unreadable = f.Sectors(RangeKind::kUnreadable);
+  uint32_t not_read = f.Sectors(RangeKind::kNotRead);
+  if (unreadable != 0) {
     Text line;
-    line.AppendNumber(f.Unreadable.Sectors).Append(f.Unreadable.Sectors == 1 ? " unreadable sector" : " unreadable sectors");
+    line.AppendNumber(unreadable).Append(unreadable == 1 ? " unreadable sector" : " unreadable sectors");
     ShowLine(t, line, colour::kYellow);
   }
-  if (f.NotRead.Sectors != 0 && f.End == Ending::kComplete) {
+  if (not_read != 0 && f.End == Ending::kComplete) {
     Text line;
-    line.AppendNumber(f.NotRead.Sectors).Append(" sectors not read, in failed reads");
+    line.AppendNumber(not_read).Append(" sectors not read, in failed reads");
     ShowLine(t, line, colour::kYellow);
   }
 }
@@ -563,7 +626,13 @@ void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, Sto
   figures.Family = plan.Family;
   figures.Capacity = plan.Capacity;
   figures.Scan = plan.Scan;
+  PlanSpans(t);
   Halt h = FirstAccess(t);
+  if (h != Halt::kNone) {
+    uint32_t from[kZoneCount];
+    uint32_t to[kZoneCount];
+    for (uint8_t i = Spans(t, from, to); i > 0; --i) t.Map.Set(from[i - 1], to[i - 1] - from[i - 1], SectorState::kUntried);
+  }
   if (h == Halt::kNone) h = plan.Scan ? Scan(t) : SpeedAcrossDisc(t);
   if (h == Halt::kNone) h = ReadAgain(t);
   if (h == Halt::kNone) h = AccessTimes(t);

@@ -17,6 +17,14 @@ namespace {
 
 using fakes::FakeDrive;
 
+// Every range of the kind that the figures hold, in order.
+std::vector<SectorRange> RangesOf(const DriveFigures& f, RangeKind kind) {
+  std::vector<SectorRange> out;
+  SectorRange r;
+  for (uint16_t at = 0; f.NextRange(kind, at, r);) out.push_back(r);
+  return out;
+}
+
 // Asks to end the run once the drive has taken `after` reads (never while after is -1).
 class StopAfter final : public StopRequest {
  public:
@@ -52,19 +60,16 @@ class MeasureTest : public ::testing::Test {
     return false;
   }
   // Whether sector lba lies in one of the listed ranges.
-  static bool Listed(const RangeList& list, uint32_t lba) {
-    for (uint8_t i = 0; i < list.Listed; ++i) {
-      if (lba >= list.List[i].First && lba <= list.List[i].Last()) return true;
+  static bool Listed(const DriveFigures& f, RangeKind kind, uint32_t lba) {
+    for (const SectorRange& r : RangesOf(f, kind)) {
+      if (lba >= r.First && lba <= r.Last()) return true;
     }
     return false;
   }
   // Every sector the test set out to read is read (and was read whole by the drive),
   // unreadable (and truly bad, found failing alone), or not read; the counts add up.
   void ExpectHonest(const std::set<uint32_t>& bad) {
-    ASSERT_EQ(figures.Unreadable.Listed, figures.Unreadable.Ranges) << "the test's lists are whole";
-    ASSERT_EQ(figures.NotRead.Listed, figures.NotRead.Ranges);
-    for (uint8_t i = 0; i < figures.Unreadable.Listed; ++i) {
-      const SectorRange& r = figures.Unreadable.List[i];
+    for (const SectorRange& r : RangesOf(figures, RangeKind::kUnreadable)) {
       for (uint32_t s = r.First; s <= r.Last(); ++s) EXPECT_EQ(bad.count(s), 1u) << s << " is readable";
     }
     std::vector<std::pair<uint32_t, uint32_t>> spans;
@@ -79,7 +84,7 @@ class MeasureTest : public ::testing::Test {
     uint32_t read = 0;
     for (const auto& span : spans) {
       for (uint32_t s = span.first; s < span.second; ++s) {
-        if (Listed(figures.Unreadable, s) || Listed(figures.NotRead, s)) continue;
+        if (Listed(figures, RangeKind::kUnreadable, s) || Listed(figures, RangeKind::kNotRead, s)) continue;
         ++read;
         if (!drive.read_ok[s]) {
           ADD_FAILURE() << "sector " << s << " is counted read but never was";
@@ -121,7 +126,7 @@ TEST_F(MeasureTest, TimesEachZoneAfterAnUntimedLeadAndInfersTheRotation) {
   EXPECT_TRUE(figures.FirstAccessDone);
   EXPECT_EQ(figures.PlannedSectors, 16u * 4096);
   EXPECT_EQ(figures.SectorsRead, 16u * 4096);
-  EXPECT_EQ(figures.Unreadable.Sectors + figures.NotRead.Sectors, 0u);
+  EXPECT_EQ(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), 0u);
   EXPECT_EQ(figures.TimeLimitSeconds, 60u) << "three times a reading of a second and a half is less than a minute";
   EXPECT_TRUE(Shown("/dev/sr0: speed across the disc 100%"));
   EXPECT_TRUE(Shown("/dev/sr0: 16 zones, 102400 to 186182 kB/s (73.9x to 134.4x), CAV"));
@@ -215,11 +220,12 @@ TEST_F(MeasureTest, EachUnreadableSectorCountsOnceAndOnlyItsOwnSpanLosesItsSpeed
     DriveFigures f;
     TestDrive(fresh, d, plan, never, f);
     EXPECT_EQ(f.End, Ending::kComplete);
-    EXPECT_EQ(f.Unreadable.Sectors, c.bad.size());
-    ASSERT_EQ(f.Unreadable.Ranges, 1u);
-    EXPECT_EQ(f.Unreadable.List[0].First, *c.bad.begin());
-    EXPECT_EQ(f.Unreadable.List[0].Last(), *c.bad.rbegin());
-    EXPECT_EQ(f.NotRead.Sectors, 0u);
+    EXPECT_EQ(f.Sectors(RangeKind::kUnreadable), c.bad.size());
+    std::vector<SectorRange> unreadable = RangesOf(f, RangeKind::kUnreadable);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].First, *c.bad.begin());
+    EXPECT_EQ(unreadable[0].Last(), *c.bad.rbegin());
+    EXPECT_EQ(f.Sectors(RangeKind::kNotRead), 0u);
     EXPECT_EQ(f.Zones[c.zone].State, c.timing);
     EXPECT_EQ(f.Zones[c.zone].Unreadable, c.timing == Timing::kTimed ? 0u : c.bad.size());
     for (uint8_t i = 0; i < f.ZoneCount; ++i) {
@@ -254,11 +260,12 @@ TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
     EXPECT_EQ(figures.End, Ending::kComplete);
     EXPECT_LE(drive.failed_reads, 60);
     EXPECT_LE(drive.now - clean.now, 10000000u) << "at most 10 s over the clean disc";
-    ASSERT_EQ(figures.Unreadable.Ranges, 2u);
-    EXPECT_EQ(figures.Unreadable.List[0].First, 68000u);
-    EXPECT_EQ(figures.Unreadable.List[1].First, 68999u);
-    EXPECT_EQ(figures.NotRead.Sectors, 998u);
-    EXPECT_EQ(figures.NotRead.List[0].State, SectorState::kFailed);
+    std::vector<SectorRange> unreadable = RangesOf(figures, RangeKind::kUnreadable);
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].First, 68000u);
+    EXPECT_EQ(unreadable[1].First, 68999u);
+    EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 998u);
+    EXPECT_EQ(RangesOf(figures, RangeKind::kNotRead)[0].State, SectorState::kFailed);
     ExpectHonest(run_of_1000);
     EXPECT_EQ(figures.SectorsRead, figures.PlannedSectors - 1000);
   }
@@ -266,21 +273,80 @@ TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
 
 // A disc where no read succeeds: the jumps cross it in a few dozen failed reads, the map of
 // what failed closes up into one region, and only its ends are read sector by sector.
-// After a pause, here the failed reads of a bad run, a drive hands over what it read ahead
-// meanwhile: the scan times no sample for a lead's length after it.
-TEST_F(MeasureTest, TheScanTimesNothingForALeadAfterFailedReads) {
+// A sample is timed from its requests read whole straight after one read whole: a failed
+// read, its retries and the move after the jump stay out, so the curve keeps its shape across
+// a damaged disc; only a sample with no such request has no speed.
+TEST_F(MeasureTest, ASampleWithFailedReadsIsTimedFromItsReadableRequests) {
   plan.Scan = true;
-  plan.BufferKib = 8192;  // a lead of 8 MiB: 4096 sectors
+  struct Case {
+    const char* what;
+    std::set<uint32_t> bad;
+    uint32_t buffer_kib;
+    uint32_t read_ahead;  // sectors the drive reads into its buffer while it fails
+  } cases[] = {
+      // 192 MiB, a bad sector every 2,500: a fifth of the samples meet one.
+      {"39 apart", {}, 0, 0},
+      {"39 apart, read ahead into the buffer", {}, 512, 256},
+      {"one alone", {50000}, 0, 0},
+  };
+  for (uint32_t s = 2500; s < 98304; s += 2500) cases[0].bad.insert(s);
+  cases[1].bad = cases[0].bad;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plan.Capacity = 98304;
+    plan.BufferKib = c.buffer_kib;
+    drive = FakeDrive();
+    drive.bad = c.bad;
+    drive.read_ahead = c.read_ahead;
+    figures = DriveFigures();
+    Run();
+    ASSERT_EQ(figures.End, Ending::kComplete);
+    EXPECT_EQ(figures.Sectors(RangeKind::kUnreadable), c.bad.size());
+    EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 0u);
+    uint16_t lead = 0;
+    uint16_t timed = 0;
+    for (uint16_t i = 0; i < figures.Samples.Count; ++i) {
+      if (figures.SampleState[i] == Timing::kLead) {
+        ++lead;
+        continue;
+      }
+      EXPECT_EQ(figures.SampleState[i], Timing::kTimed) << i;
+      if (figures.SampleState[i] != Timing::kTimed) continue;
+      ++timed;
+      // The model streams at 20 us a sector less a little across the disc: the speed of a
+      // sample that met a bad sector is that of its neighbours, no failure in its time.
+      uint32_t start = SampleStart(figures.Samples, i);
+      double streamed = 2048.0 * 1000 / static_cast<double>(FakeDrive::SectorMicroseconds(start));
+      EXPECT_NEAR(figures.SampleKilobytesPerSecond(i), streamed, streamed * 0.01) << i;
+    }
+    EXPECT_EQ(lead, 2) << "the first 2 MiB";
+    EXPECT_EQ(timed, figures.Samples.Count - lead);
+    ExpectHonest(c.bad);
+  }
+}
+
+// A sample of which no request was read whole is the only blank: it had failed reads.
+TEST_F(MeasureTest, ASampleWithoutAReadableRequestIsTheOnlyBlank) {
+  plan.Scan = true;
   for (uint32_t s = 68000; s < 69000; ++s) drive.bad.insert(s);
   Run();
   uint16_t bad = static_cast<uint16_t>(68000 / figures.Samples.Sectors);
-  EXPECT_EQ(figures.SampleState[bad], Timing::kFailedReads);
-  // The sweep reads on from 69120; the next sample begins within 4096 sectors of it.
-  EXPECT_EQ(figures.SampleState[bad + 1], Timing::kFailedReads);
-  EXPECT_EQ(figures.SampleState[bad + 2], Timing::kTimed);
-  // Samples are the buffer long here: the start's lead is the first.
+  ASSERT_EQ(figures.Samples.Sectors, 3904u);
+  // 68000 to 68999 lie in sample 17 (66368 to 70271): its first and last parts read whole.
+  EXPECT_EQ(figures.SampleState[bad], Timing::kTimed);
+  EXPECT_LT(figures.SampleSectors[bad], figures.Samples.Sectors - 1000);
+  EXPECT_EQ(figures.SampleState[bad + 1], Timing::kTimed);
   EXPECT_EQ(figures.SampleState[0], Timing::kLead);
-  EXPECT_EQ(figures.SampleState[1], Timing::kTimed);
+
+  drive = FakeDrive();
+  for (uint32_t s = 3904 * 20; s < 3904 * 22; ++s) drive.bad.insert(s);  // samples 20 and 21 whole
+  figures = DriveFigures();
+  Run();
+  EXPECT_EQ(figures.SampleState[19], Timing::kTimed);
+  EXPECT_EQ(figures.SampleState[20], Timing::kFailedReads);
+  EXPECT_EQ(figures.SampleState[21], Timing::kFailedReads);
+  EXPECT_EQ(figures.SampleState[22], Timing::kTimed);
+  EXPECT_EQ(figures.SampleKilobytesPerSecond(20), 0u);
 }
 
 TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
@@ -295,9 +361,10 @@ TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
     EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
     EXPECT_LT(drive.now, 60000000u) << "within the least time limit, though it never came to that";
     EXPECT_EQ(figures.SectorsRead, 0u);
-    EXPECT_GE(figures.Unreadable.Sectors + figures.NotRead.Sectors, figures.PlannedSectors);
+    EXPECT_GE(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
     EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
     EXPECT_TRUE(Shown(" sectors not read, in failed reads"));
+    EXPECT_TRUE(figures.Map.Coarsened()) << "the failed regions outgrew the map, which says so";
   }
 }
 
@@ -309,9 +376,10 @@ TEST_F(MeasureTest, ATimeLimitLeavesTheRestNotRead) {
   EXPECT_EQ(figures.End, Ending::kTimeLimit);
   EXPECT_EQ(figures.TimeLimitSeconds, 2u);
   EXPECT_LE(drive.now, 2100000u);
-  ASSERT_EQ(figures.NotRead.Ranges, 1u);
-  EXPECT_EQ(figures.NotRead.List[0].Last(), plan.Capacity - 1);
-  EXPECT_EQ(figures.NotRead.List[0].State, SectorState::kUntried);
+  std::vector<SectorRange> not_read = RangesOf(figures, RangeKind::kNotRead);
+  ASSERT_EQ(not_read.size(), 1u);
+  EXPECT_EQ(not_read[0].Last(), plan.Capacity - 1);
+  EXPECT_EQ(not_read[0].State, SectorState::kUntried);
   EXPECT_GT(figures.SectorsRead, 0u);
   ExpectHonest({});
   uint16_t timed = 0;
@@ -402,7 +470,7 @@ TEST_F(MeasureTest, AnInterruptEndsTheTestAtTheNextRead) {
   EXPECT_EQ(drive.reads.size(), 3000u);
   EXPECT_EQ(figures.Zones[0].State, Timing::kTimed);
   EXPECT_EQ(figures.Zones[15].State, Timing::kNotRead);
-  EXPECT_EQ(figures.SectorsRead + figures.NotRead.Sectors, figures.PlannedSectors);
+  EXPECT_EQ(figures.SectorsRead + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
   ExpectHonest({});
   // On a terminal the line stays as it stood: its share, the time left, the count so far.
   std::regex line(R"(/dev/sr0: speed across the disc 18%, 0:0\d left, 0 unreadable)");
@@ -423,6 +491,26 @@ TEST_F(MeasureTest, PlainOutputGetsALineAtEveryTenth) {
   }
   EXPECT_EQ(tenths, (std::vector<std::string>{"10", "20", "30", "40", "50", "60", "70", "80", "90"}));
   EXPECT_TRUE(Shown("/dev/sr0: speed across the disc 100%"));
+}
+
+// A phase that stops right after a tenth's line in plain output does not end on that line
+// again.
+TEST_F(MeasureTest, APhaseCutShortInPlainOutputShowsEachLineOnce) {
+  plan.Rewrites = false;
+  for (int after : {140, 530, 1040, 1575, 2090}) {
+    SCOPED_TRACE(after);
+    pc.Screen.Clear();
+    drive = FakeDrive();
+    stop.after = after;
+    figures = DriveFigures();
+    Run();
+    ASSERT_EQ(figures.End, Ending::kInterrupted);
+    std::vector<std::string> rows = Rows();
+    for (size_t i = 1; i < rows.size(); ++i) {
+      if (rows[i].empty()) continue;
+      EXPECT_NE(rows[i].substr(rows[i].find(' ')), rows[i - 1].substr(rows[i - 1].find(' '))) << rows[i];
+    }
+  }
 }
 
 TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
@@ -448,7 +536,7 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
     TestDrive(fresh_run, d, plan, never, f);
     EXPECT_EQ(f.End, c.end) << c.after;
     EXPECT_EQ(d.reads.size(), static_cast<size_t>(c.after) + 1) << "no read after the first that failed";
-    EXPECT_EQ(f.Unreadable.Sectors, 0u);
+    EXPECT_EQ(f.Sectors(RangeKind::kUnreadable), 0u);
     bool shown = false;
     for (const auto& row : fresh_pc.Screen.History()) {
       shown |= sim::ScreenModel::RowText(row).find(c.line) != std::string::npos;

@@ -2,7 +2,7 @@
 
 #include "drive/format.h"
 #include "drive/rounding.h"
-#include "drive/utf8.h"
+#include "base/utf8.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
@@ -19,6 +19,7 @@ constexpr uint32_t kPlotTop = 76;
 constexpr uint32_t kPlotWidth = 580;
 constexpr uint32_t kPlotHeight = 330;
 constexpr uint32_t kSideLeft = 730;
+constexpr uint32_t kSideWidth = kWidth - 20 - kSideLeft;
 constexpr uint8_t kYSteps = 5;
 
 const char* const kCurveColours[kPanelCurves] = {"#1565c0", "#e65100"};
@@ -55,6 +56,43 @@ void PutTextNode(Sink& out, uint32_t x, uint32_t y, const char* attrs, const Tex
   Put(out, "</text>\n");
 }
 
+// The advance of each printable ASCII character in the widest of the sans-serif faces a
+// browser picks (DejaVu Sans Bold), in eighths of a thousandth of an em, rounded up: a text
+// measured by it fits wherever the picture is drawn with a narrower one.
+const uint8_t kAdvance[95] = {
+    44, 57, 66, 105, 87, 126, 109, 39, 58, 58, 66, 105, 48, 52, 48, 46,
+    87, 87, 87, 87, 87, 87, 87, 87, 87, 87, 50, 50, 105, 105, 105, 73,
+    125, 97, 96, 92, 104, 86, 86, 103, 105, 47, 47, 97, 80, 125, 105, 107,
+    92, 107, 97, 90, 86, 102, 97, 138, 97, 91, 91, 58, 46, 58, 105, 63,
+    63, 85, 90, 75, 90, 85, 55, 90, 89, 43, 43, 84, 43, 131, 89, 86,
+    90, 90, 62, 75, 60, 89, 82, 116, 81, 82, 73, 89, 46, 89, 105,
+};
+
+// A byte's share of a text's width in tenths of a unit at a font size: any letter beyond
+// ASCII as wide as U+FFFD and the widest letters, a byte inside a UTF-8 sequence nothing.
+uint32_t ByteTenths(uint8_t c, uint32_t size) {
+  uint32_t per_mille = c >= 0x20 && c < 0x7F ? kAdvance[c - 0x20] * 8u : ((c & 0xC0) == 0x80 || c < 0x20 ? 0 : 1120);
+  return (per_mille * size + 99) / 100;
+}
+
+uint32_t WidthTenths(const Text& t, uint16_t from, uint16_t to, uint32_t size) {
+  uint32_t w = 0;
+  for (uint16_t i = from; i < to; ++i) w += ByteTenths(t[i], size);
+  return w;
+}
+
+// Bytes [from, to) of t, cut so that they and a "…" take at most room units, at a
+// character's start; whole when they fit.
+Text Fitted(const Text& t, uint16_t from, uint16_t to, uint32_t size, uint32_t room) {
+  Text out;
+  if (WidthTenths(t, from, to, size) <= room * 10) return out.Append(t.Data() + from, static_cast<uint16_t>(to - from));
+  uint32_t w = ByteTenths(0xE2, size);  // the mark
+  uint16_t end = from;
+  while (end < to && w + ByteTenths(t[end], size) <= room * 10) w += ByteTenths(t[end++], size);
+  while (end > from && (t[end] & 0xC0) == 0x80) --end;
+  return out.Append(t.Data() + from, static_cast<uint16_t>(end - from)).Append("\xE2\x80\xA6");
+}
+
 void PutRect(Sink& out, uint32_t x10, uint32_t y10, uint32_t w10, uint32_t h10, const char* fill) {
   Put(out, "<rect x=\"");
   PutTenths(out, x10);
@@ -81,6 +119,40 @@ void PutLine(Sink& out, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, cons
   Put(out, "\" ");
   Put(out, attrs);
   Put(out, "/>\n");
+}
+
+// A text node cut to room units with a mark where it does not fit.
+void PutFitted(Sink& out, uint32_t x, uint32_t y, const char* attrs, uint32_t size, const Text& words, uint32_t room) {
+  PutTextNode(out, x, y, attrs, Fitted(words, 0, words.Length(), size, room));
+}
+
+constexpr uint32_t kSideSize = 12;
+constexpr uint32_t kSideLine = 15;
+
+// Lines of 12 units from y on, broken at blanks to fit room; a word longer than a line is cut
+// with a mark. The y of the last line.
+uint32_t PutWrapped(Sink& out, uint32_t x, uint32_t y, uint32_t room, const Text& t) {
+  uint16_t at = 0;
+  for (;;) {
+    while (at < t.Length() && t[at] == ' ') ++at;
+    // The longest run from at that fits and ends at a blank or at the end.
+    uint16_t end = at;
+    uint32_t w = 0;
+    for (uint16_t i = at;; w += ByteTenths(t[i++], kSideSize)) {
+      bool edge = i == t.Length() || t[i] == ' ';
+      if (edge && w > room * 10) break;
+      if (edge) end = i;
+      if (i == t.Length()) break;
+    }
+    if (end == at) {
+      while (end < t.Length() && t[end] != ' ') ++end;
+    }
+    PutTextNode(out, x, y, "font-size=\"12\"", Fitted(t, at, end, kSideSize, room));
+    at = end;
+    while (at < t.Length() && t[at] == ' ') ++at;
+    if (at >= t.Length()) return y;
+    y += kSideLine;
+  }
 }
 
 // The smallest of 1, 2, 5 times a power of ten that is at least value / steps: the axis's step.
@@ -218,18 +290,19 @@ uint32_t PutBands(Sink& out, const Frame& f, const Panel& p) {
     PutRect(out, kPlotLeft * 10, y * 10, kPlotWidth * 10, 100, "#eeeeee");
     PutSpans(out, f, curve.NotRead, curve.NotReadCount, y, kNotReadColour);
     PutSpans(out, f, curve.Unreadable, curve.UnreadableCount, y, kUnreadableColour);
-    if (curve.Label[0] != '\0') PutTextNode(out, kPlotLeft - 6, y + 9, "font-size=\"11\" text-anchor=\"end\"", curve.Label);
+    if (curve.Tag[0] != '\0') PutFitted(out, kPlotLeft - 6, y + 9, "font-size=\"11\" text-anchor=\"end\"", 11, curve.Tag, kPlotLeft - 10);
     y += 14;
   }
-  // The legend.
+  // The legend, each entry as long as its words, a curve's cut so that all fit the page.
   y += 8;
   uint32_t x = kPlotLeft;
   for (uint8_t c = 0; c < p.CurveCount; ++c) {
     PutLine(out, x, y, x + 24, y, c == 0 ? "stroke=\"#1565c0\" stroke-width=\"2\""
                                          : "stroke=\"#e65100\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
-    Text words(p.Curves[c].Label[0] != '\0' ? p.Curves[c].Label : "transfer rate");
+    Text label(p.Curves[c].Label[0] != '\0' ? p.Curves[c].Label : "transfer rate");
+    Text words = Fitted(label, 0, label.Length(), 12, 300);
     PutTextNode(out, x + 30, y + 4, "font-size=\"12\"", words);
-    x += 170;
+    x += 30 + (WidthTenths(words, 0, words.Length(), 12) + 9) / 10 + 24;
   }
   PutRect(out, x * 10, (y - 5) * 10, 100, 100, kUnreadableColour);
   PutTextNode(out, x + 16, y + 4, "font-size=\"12\"", "unreadable");
@@ -258,31 +331,33 @@ void PutSide(Sink& out, const Frame& f, const Panel& p) {
   uint32_t worst = 0;
   for (uint8_t i = 0; i < p.AccessCount; ++i)
     if (p.Access[i].WorstMicroseconds > worst) worst = p.Access[i].WorstMicroseconds;
+  if (p.AccessCount == 0 && p.AccessNote[0] != '\0') y = PutWrapped(out, kSideLeft, y + 14, kSideWidth, p.AccessNote) + 6;
   for (uint8_t i = 0; i < p.AccessCount; ++i) {
     const PanelAccess& a = p.Access[i];
     Text t(a.Label);
     t.Append(": ");
+    if (a.Reads == 0) {
+      y = PutWrapped(out, kSideLeft, y + 14, kSideWidth, t.AppendChar('-')) + 6;
+      continue;
+    }
     AppendMilliseconds(t, a.AverageMicroseconds);
     t.Append(", worst ");
     AppendMilliseconds(t, a.WorstMicroseconds);
-    PutTextNode(out, kSideLeft, y + 14, "font-size=\"12\"", t);
+    y = PutWrapped(out, kSideLeft, y + 14, kSideWidth, t);
     uint32_t full = BarTenths(a.WorstMicroseconds, worst);
     uint32_t mean = BarTenths(a.AverageMicroseconds, worst);
-    PutRect(out, kSideLeft * 10, (y + 20) * 10, full, 80, "#bbdefb");
-    PutRect(out, kSideLeft * 10, (y + 20) * 10, mean, 80, kCurveColours[0]);
-    y += 38;
+    PutRect(out, kSideLeft * 10, (y + 6) * 10, full, 80, "#bbdefb");
+    PutRect(out, kSideLeft * 10, (y + 6) * 10, mean, 80, kCurveColours[0]);
+    y += 24;
   }
   y += 10;
-  for (uint8_t i = 0; i < p.NoteCount; ++i) {
-    PutTextNode(out, kSideLeft, y, "font-size=\"12\"", p.Notes[i]);
-    y += 18;
-  }
+  for (uint8_t i = 0; i < p.NoteCount; ++i) y = PutWrapped(out, kSideLeft, y, kSideWidth, p.Notes[i]) + 18;
 }
 
 void DrawPanel(Sink& out, const Panel& p, uint32_t top) {
   Put(out, "<g class=\"drive\">\n");
-  PutTextNode(out, 20, top + 26, "font-size=\"17\" font-weight=\"bold\"", p.Title);
-  PutTextNode(out, 20, top + 48, "font-size=\"13\"", p.Medium);
+  PutFitted(out, 20, top + 26, "font-size=\"17\" font-weight=\"bold\"", 17, p.Title, kWidth - 40);
+  PutFitted(out, 20, top + 48, "font-size=\"13\"", 13, p.Medium, kWidth - 40);
   uint32_t fastest = Fastest(p);
   uint32_t step = NiceStep(fastest == 0 ? 1 : fastest, kYSteps);
   uint32_t top_kbps = fastest == 0 ? step * kYSteps : (fastest / step + (fastest % step != 0 ? 1 : 0)) * step;
@@ -326,9 +401,12 @@ void StartPicture(Sink& out, const PictureHead& head, uint8_t count) {
   PutXmlEscaped(out, head.Title.Data(), head.Title.Length());
   Put(out, "</title>\n");
   Put(out, "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
-  PutTextNode(out, 20, 28, "font-size=\"20\" font-weight=\"bold\"", head.Title);
-  PutTextNode(out, 20, 48, "font-size=\"12\"", head.System);
-  PutTextNode(out, kWidth - 20, 28, "font-size=\"13\" text-anchor=\"end\"", head.Date);
+  // The date at the right, what the run was beside it in what is left.
+  Text date = Fitted(head.Date, 0, head.Date.Length(), 13, kWidth / 2);
+  PutTextNode(out, kWidth - 20, 28, "font-size=\"13\" text-anchor=\"end\"", date);
+  PutFitted(out, 20, 28, "font-size=\"20\" font-weight=\"bold\"", 20, head.Title,
+            kWidth - 60 - (WidthTenths(date, 0, date.Length(), 13) + 9) / 10);
+  PutFitted(out, 20, 48, "font-size=\"12\"", 12, head.System, kWidth - 40);
   if (count == 0) PutTextNode(out, 20, kHeadHeight + 30, "font-size=\"14\"", "no drive");
 }
 

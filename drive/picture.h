@@ -24,6 +24,7 @@ struct SectorSpan {
 // A curve and what was met along it.
 struct PanelCurve {
   const char* Label = "";  // the legend's words for it, empty for a run drawn alone
+  const char* Tag = "";    // its band's, beside the plot: "A"
   const CurvePoint* Points = nullptr;
   uint16_t PointCount = 0;
   const SectorSpan* Unreadable = nullptr;
@@ -41,7 +42,7 @@ struct PanelAccess {
 
 constexpr uint8_t kPanelCurves = 2;  // a run, and the one it is compared with
 constexpr uint8_t kPanelAccess = 3;
-constexpr uint8_t kPanelNotes = 6;
+constexpr uint8_t kPanelNotes = 7;
 
 // What one drive's panel shows.
 struct Panel {
@@ -52,7 +53,8 @@ struct Panel {
   uint8_t CurveCount = 0;
   PanelCurve Curves[kPanelCurves];
   uint8_t AccessCount = 0;
-  PanelAccess Access[kPanelAccess];
+  PanelAccess Access[kPanelAccess];  // a kind with no read shows "-"
+  const char* AccessNote = "";       // under the heading when there are no access figures
   uint8_t NoteCount = 0;
   Text Notes[kPanelNotes];  // lines beside the plot: the rotation, the first access, the result
 };

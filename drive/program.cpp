@@ -182,6 +182,7 @@ void ShowCount(DriveRun& run, uint8_t count) {
 // how many entries it filled.
 uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
   const DriveOptions& o = run.Options;
+  if (capacity > kMostDrives) capacity = kMostDrives;
   uint8_t count = 0;
   Text name;
   if (o.DeviceCount != 0) {
@@ -251,16 +252,6 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
   return End(host, host.FlushReport() ? 0 : exit_code::kOutput);
 }
 
-// The exit code of the drives' endings, or the interrupt's.
-uint8_t CodeOf(const DriveEntry* entries, uint8_t tested, uint8_t interrupt) {
-  uint8_t code = tested == 0 ? exit_code::kNoDrive : exit_code::kTested;
-  for (uint8_t i = 0; i < tested; ++i) {
-    const DriveFigures& f = entries[i].Figures;
-    code = Worst(code, ExitCodeOf(entries[i].Result, f.Unreadable.Sectors + f.NotRead.Sectors));
-  }
-  return interrupt != 0 ? interrupt : code;
-}
-
 }  // namespace
 
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
@@ -293,7 +284,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   }
   uint8_t tested = TestDrives(run, entries, capacity);
   Text interruption;
-  uint8_t code = CodeOf(entries, tested, host.Interruption(interruption));
+  uint8_t code = RunExitCode(entries, tested, host.Interruption(interruption));
   if (!interruption.Empty() && (tested == 0 || entries[tested - 1].Result != Outcome::kInterrupted)) {
     ShowDone(run.Screen, Text("interrupted by ").Append(interruption), colour::kRed);
   }

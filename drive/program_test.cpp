@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <string>
 #include <vector>
 
@@ -227,6 +229,28 @@ TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
     EXPECT_NE(h.document.sink.text.find("\"result\": \"interrupted\""), std::string::npos);
     EXPECT_NE(h.document.sink.text.find("\"timing\": \"timed\""), std::string::npos) << "the zones read before it";
     EXPECT_NE(h.document.sink.text.find("\"timing\": \"not read\""), std::string::npos) << "and those after";
+    // The report says what was read, and shows as not measured what was not.
+    EXPECT_TRUE(std::regex_search(h.report.text, std::regex(R"(  read             9568 of 65536 sectors in 2 of 16 zones)")))
+        << h.report.text;
+    EXPECT_NE(h.report.text.find("  unreadable       none in the 18.7 MiB read\n"), std::string::npos);
+    EXPECT_NE(h.report.text.find("  access times     not reached\n  burst rate       -\n"), std::string::npos);
+    EXPECT_NE(h.report.text.find("  too few zones\n"), std::string::npos) << "no verdict from the inner zones";
+    EXPECT_EQ(h.report.text.find("0.00 ms"), std::string::npos);
+  }
+}
+
+// A disc gone at the first read: the report names every span set out to read, none of them
+// reached, nothing measured shown as a figure.
+TEST_F(ProgramTest, ADiscGoneAtTheFirstReadShowsNothingMeasured) {
+  FakeDriveHost::Drive& d = host.AddDrive("/dev/sr0", 200000);
+  d.Port.gone_after = 0;
+  EXPECT_EQ(Run({"--scan", "/dev/sr0"}), exit_code::kNotTested);
+  const std::string& r = host.report.text;
+  for (const char* line : {"  first access     -\n", "  scan             not reached\n", "  access times     not reached\n",
+                           "  burst rate       -\n", "  read             0 of 200000 sectors, the whole disc\n",
+                           "  not read         200000 sectors (not tried): 0-199999\n",
+                           "  result           test ended: disc ejected or drive not ready during the test\n"}) {
+    EXPECT_NE(r.find(line), std::string::npos) << line << r;
   }
 }
 

@@ -44,6 +44,13 @@ Text PhaseLine::Message(uint8_t percent, uint64_t done) const {
 void PhaseLine::Draw(uint8_t percent, uint64_t done) {
   Text message = Message(percent, done);
   uint16_t length = message.Length();
+  if (!open_) {
+    ShowStep(screen_, message, ProgressColour(percent));
+    open_ = true;
+    drawn_length_ = length;
+    drawn_at_ = clock_.Microseconds();
+    return;
+  }
   // A shorter line covers what the last one left beyond its end.
   while (message.Length() < drawn_length_) message.AppendChar(' ');
   ShowProgress(screen_, message, ProgressColour(percent));
@@ -56,12 +63,12 @@ void PhaseLine::Advance(uint64_t done, uint32_t unreadable) {
   bool counts = unreadable != unreadable_;
   unreadable_ = unreadable;
   if (!rewrites_ && long_ && percent / 10 > shown_ / 10 && percent < 100) {
-    // Plain output: the tenth's line ends, and the next one opens.
+    // Plain output: the tenth's line ends; the next opens when there is more to say, so that
+    // a phase that stops here does not end on the same line again.
     shown_ = percent;
     Draw(percent, done);
     EndStep(screen_);
-    ShowStep(screen_, Message(percent, done), ProgressColour(percent));
-    drawn_length_ = Message(percent, done).Length();
+    open_ = false;
     return;
   }
   bool stale = rewrites_ && long_ && clock_.Microseconds() - drawn_at_ >= kSecond;
@@ -70,6 +77,9 @@ void PhaseLine::Advance(uint64_t done, uint32_t unreadable) {
   Draw(percent, done);
 }
 
-void PhaseLine::End() { EndStep(screen_); }
+void PhaseLine::End() {
+  if (open_) EndStep(screen_);
+  open_ = false;
+}
 
 }  // namespace korvo::drive

@@ -41,6 +41,7 @@ class PhaseLine {
   uint16_t drawn_length_ = 0;
   uint8_t shown_ = 0;
   uint32_t unreadable_ = 0;
+  bool open_ = true;  // a status line of the phase is open
 };
 
 }  // namespace korvo::drive

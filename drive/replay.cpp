@@ -3,7 +3,7 @@
 #include "drive/comparison.h"
 #include "drive/document_reader.h"
 #include "drive/run_picture.h"
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
 namespace korvo::drive {
 
@@ -63,7 +63,8 @@ void Compare(DriveHost& host, const DriveOptions& o, const SavedRun* runs, const
 
 uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& o, DriveEntry* entries,
                         uint8_t capacity) {
-  uint8_t room = o.Compare ? capacity / 2 : capacity;
+  // --report and --compare read as many drives of each run.
+  uint8_t room = capacity / 2 < kMostDrives ? capacity / 2 : kMostDrives;
   SavedRun runs[2];
   uint8_t counts[2] = {};
   for (uint8_t i = 0; i < o.SavedCount; ++i) {

@@ -12,8 +12,8 @@
 namespace korvo::drive {
 
 // The exit code: 0, kUsage, kOutput when the report or the picture did not reach its file whole,
-// or kSavedRun when a saved file cannot be read or is no document of this version's. With
-// --compare, each run has half the entries.
+// or kSavedRun when a saved file cannot be read or is no document of this version's. Each run
+// has half the entries, kMostDrives at most.
 uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
                         uint8_t capacity);
 

@@ -152,16 +152,103 @@ TEST(ReplayTest, CompareShowsBAgainstA) {
       << other.report;
 }
 
+// 39 bad sectors apart: every range in the document, in the report, in the picture and in the
+// comparison, not the first 24 of them.
+TEST(ReplayTest, EveryRangeIsKeptListedDrawnAndCompared) {
+  FakeDriveHost clean;
+  clean.AddDrive("/dev/sr0", 98304);
+  std::string a = Start(clean, {"--json=a.json", "--scan"}).document;
+  FakeDriveHost damaged;
+  FakeDriveHost::Drive& d = damaged.AddDrive("/dev/sr0", 98304);
+  for (uint32_t s = 2500; s < 98304; s += 2500) d.Port.bad.insert(s);
+  Ran run = Start(damaged, {"--json=b.json", "--scan", "--svg=b.svg"});
+  EXPECT_NE(run.document.find("\"unreadable_count\": 39,"), std::string::npos);
+  EXPECT_NE(run.document.find("\"unreadable_ranges_total\": 39,"), std::string::npos);
+  EXPECT_NE(run.document.find("\"first\": 97500,"), std::string::npos) << "the last of them";
+  EXPECT_NE(run.report.find("  unreadable       39 sectors in 39 ranges: 2500, 5000,"), std::string::npos) << run.report;
+  EXPECT_NE(run.report.find("95000, 97500\n"), std::string::npos) << run.report;
+  // A mark for each in the band, and the legend's.
+  size_t marks = 0;
+  for (size_t at = 0; (at = run.picture.find("fill=\"#c62828\"", at)) != std::string::npos; ++at) ++marks;
+  EXPECT_EQ(marks, 39u + 1);
+  Ran both = Replay({{"a.json", a}, {"b.json", run.document}}, {"--compare", "a.json", "b.json"});
+  EXPECT_EQ(both.code, 0) << both.said;
+  EXPECT_NE(both.report.find("  unreadable       A none, B 39 sectors\n  only in A        none\n"
+                             "  only in B        39 sectors: 2500, 5000,"),
+            std::string::npos)
+      << both.report;
+  EXPECT_EQ(both.report.find("disc             not the same"), std::string::npos);
+}
+
+// Two different discs: said so, and only what both hold set side by side.
+TEST(ReplayTest, DifferentDiscsAreComparedWhereBothHoldSectors) {
+  FakeDriveHost big;
+  FakeDriveHost::Drive& b = big.AddDrive("/dev/sr0", 300000);
+  b.Port.bad = {250000};
+  std::string a = Start(big, {"--json=a.json", "--scan"}).document;
+  FakeDriveHost small;
+  small.AddDrive("/dev/sr0", 200000);
+  std::string c = Start(small, {"--json=b.json", "--scan"}).document;
+  Ran both = Replay({{"a.json", a}, {"b.json", c}}, {"--compare", "a.json", "b.json"});
+  EXPECT_EQ(both.code, 0) << both.said;
+  EXPECT_NE(both.report.find("  disc             not the same: compared over sectors 0 to 199999, which both hold\n"),
+            std::string::npos)
+      << both.report;
+  EXPECT_NE(both.report.find("  unreadable       A 1 sector, B none\n  only in A        none\n"), std::string::npos)
+      << both.report;
+  std::regex row(R"(\n +\d+ +(\d+) +(\d+|-) +(\d+|-) +\S+(?=\n))");
+  uint32_t last = 0;
+  for (auto it = std::sregex_iterator(both.report.begin(), both.report.end(), row); it != std::sregex_iterator(); ++it) {
+    last = static_cast<uint32_t>(std::stoul((*it)[1]));
+  }
+  EXPECT_LT(last, 200000u) << "no span past what B's disc holds";
+  EXPECT_GT(last, 190000u);
+}
+
+// Texts as long as a run can make them: a drive naming itself at length, a disc of ten-digit
+// sector counts and access times of seconds, saved runs with long names side by side. Each is
+// cut with a mark where it would not fit its place; how they lie in a browser is the browser
+// test's (testing/browser/picture_fit_check.py draws every picture of these tests).
+TEST(ReplayTest, LongTextsAreCutWithAMarkInThePicture) {
+  FakeDriveHost h;
+  FakeDriveHost::Drive& d = h.AddDrive("/dev/disk/by-id/ata-" + std::string(90, 'W') + "_" + std::string(40, 'M'),
+                                       4000000000u);
+  d.Id.Vendor = std::string(8, 'W').c_str();
+  d.Id.Model = ("MODEL " + std::string(120, 'M')).c_str();
+  d.Id.Revision = "\xef\xbc\xb7\xef\xbc\xb7\xef\xbc\xb7\xef\xbc\xb7";  // four fullwidth W
+  std::string serial(200, 'S');
+  d.Id.Serial.Set(serial.data(), static_cast<uint32_t>(serial.size()));
+  d.Id.Label = std::string(120, 'L').c_str();
+  d.Id.HasCapabilities = true;
+  d.Id.MaxReadKilobytes = 4294967295u;
+  d.Id.BufferKib = 4096;
+  Ran run = Start(h, {"--json=r.json", "--svg=r.svg", "--time-limit=500"});
+  EXPECT_EQ(std::string(d.Id.Serial.Bytes).size(), 40u);
+  EXPECT_EQ(std::string(d.Id.Serial.Bytes).substr(37), "\xe2\x80\xa6") << "the serial number cut with a mark";
+  EXPECT_NE(run.picture.find("\xe2\x80\xa6</text>"), std::string::npos) << "the title cut with a mark";
+  EXPECT_NE(run.picture.find(">read "), std::string::npos);
+  std::string long_a = std::string(200, 'a') + ".json";
+  std::string long_b = std::string(60, 'b') + "\xef\xbc\xb7" + std::string(60, 'b') + ".json";
+  Ran both = Replay({{long_a, run.document}, {long_b, run.document}},
+                    {"--compare", long_a.c_str(), long_b.c_str(), "--svg=both.svg"});
+  EXPECT_EQ(both.code, 0) << both.said;
+  EXPECT_NE(both.picture.find(">A</text>"), std::string::npos) << "the bands tagged, not labelled at length";
+  EXPECT_NE(both.picture.find(">B</text>"), std::string::npos);
+  EXPECT_NE(both.picture.find(">A: aaaa"), std::string::npos) << "the legend keeps the file's name";
+}
+
 // What is no document of this version's gets a clear error and exit code 7; a command line
 // that makes no sense, 2.
 TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
   FakeDriveHost h;
   h.AddDrive("/dev/sr0", 1000);
   std::string good = Start(h, {"--json"}).document;
-  std::string older = std::regex_replace(good, std::regex("\"format\": 1,\n *"), "");
-  std::string newer = std::regex_replace(good, std::regex("\"format\": 1"), "\"format\": 2");
+  std::string older = std::regex_replace(good, std::regex("\"format\": 2"), "\"format\": 1");
+  std::string unnumbered = std::regex_replace(good, std::regex("\"format\": 2,\n *"), "");
+  std::string newer = std::regex_replace(good, std::regex("\"format\": 2"), "\"format\": 3");
   std::string bad_zone = std::regex_replace(good, std::regex("\"first_sector\": 0"), "\"first_sector\": \"zero\"");
   std::string no_result = std::regex_replace(good, std::regex("\"result\": \"[a-z ]+\",\n *"), "");
+  std::string raw_byte = std::regex_replace(good, std::regex("\"Test 1.0\""), "\"Test \xff\"");
   struct Case {
     const char* what;
     std::string file;
@@ -178,14 +265,17 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
        "korvo-drive: r.json: no korvo-drive document\n"},
       {"an array", "[1, 2]", {"--report", "r.json"}, 7, "korvo-drive: r.json: no korvo-drive document\n"},
       {"older", older, {"--report", "r.json"}, 7, "korvo-drive: r.json: written by an older korvo-drive\n"},
+      {"of no format", unnumbered, {"--report", "r.json"}, 7, "korvo-drive: r.json: written by an older korvo-drive\n"},
       {"newer", newer, {"--compare", "r.json", "r.json"}, 7, "korvo-drive: r.json: written by a newer korvo-drive\n"},
       {"a member of the wrong kind", bad_zone, {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"first_sector\" of drive 1 is not what korvo-drive writes\n"},
+       "korvo-drive: r.json: drive 1: member \"first_sector\" is not what korvo-drive writes\n"},
+      {"a byte that is not UTF-8, which the writer never writes", raw_byte, {"--report", "r.json"}, 7,
+       "korvo-drive: r.json: member \"kernel\" is not what korvo-drive writes\n"},
       {"a drive without its result", no_result, {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"drives\" of drive 1 is not what korvo-drive writes\n"},
-      {"a word not of korvo-drive's", "{\"program\": \"korvo-drive\", \"format\": 1, \"drives\": [{\"x\": 1, "
+       "korvo-drive: r.json: drive 1: member \"result\" is missing\n"},
+      {"a word not of korvo-drive's", "{\"program\": \"korvo-drive\", \"format\": 2, \"drives\": [{\"x\": 1, "
        "\"result\": \"fine\"}]}", {"--report", "r.json"}, 7,
-       "korvo-drive: r.json: member \"result\" of drive 1 is not what korvo-drive writes\n"},
+       "korvo-drive: r.json: drive 1: member \"result\" is not what korvo-drive writes\n"},
       {"a control byte in the name", "[1]", {"--report", "r\x1b[2J.json"}, 7,
        "korvo-drive: r?[2J.json: no korvo-drive document\n"},
       {"a drive with it", good, {"--report", "r.json", "/dev/sr0"}, 2,
@@ -204,6 +294,27 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.said, c.said);
     EXPECT_EQ(r.report, "");
+  }
+}
+
+// --report and --compare read as many drives of a run: half the room each, so that two runs
+// fit side by side.
+TEST(ReplayTest, ReportAndCompareReadAsManyDrives) {
+  for (int drives : {kCapacity / 2, kCapacity / 2 + 1}) {
+    SCOPED_TRACE(drives);
+    FakeDriveHost h;
+    for (int i = 0; i < drives; ++i) h.AddDrive("/dev/sr" + std::to_string(i), 200000);
+    std::string doc = Start(h, {"--json"}).document;
+    Ran report = Replay({{"r.json", doc}}, {"--report", "r.json"});
+    Ran compare = Replay({{"r.json", doc}}, {"--compare", "r.json", "r.json"});
+    if (drives <= kCapacity / 2) {
+      EXPECT_EQ(report.code, 0) << report.said;
+      EXPECT_EQ(compare.code, 0) << compare.said;
+    } else {
+      EXPECT_EQ(report.said, "korvo-drive: r.json: more drives than korvo-drive reads (4)\n");
+      EXPECT_EQ(compare.said, report.said);
+      EXPECT_EQ(compare.code, report.code);
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include "drive/format.h"
 #include "drive/rounding.h"
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
 namespace korvo::drive {
 
@@ -245,9 +245,15 @@ void PutZones(Sink& out, const DriveFigures& f) {
 // The scan's speed in eighths of the disc, each its timed samples' sectors over their time.
 void PutScan(Sink& out, const DriveFigures& f) {
   Text t = Labelled("scan");
-  t.AppendNumber(f.PlannedSectors).Append(" sectors in ");
-  AppendSeconds(t, f.ReadMicroseconds);
-  t.Append(", ").AppendNumber(f.Samples.Count).Append(f.Samples.Count == 1 ? " sample" : " samples");
+  if (f.ReadMicroseconds == 0) {
+    t.Append("not reached");  // the test ended at its first access
+  } else {
+    t.AppendNumber(f.PassSectors);
+    if (f.PassSectors != f.PlannedSectors) t.Append(" of ").AppendNumber(f.PlannedSectors);
+    t.Append(" sectors in ");
+    AppendSeconds(t, f.ReadMicroseconds);
+    t.Append(", ").AppendNumber(f.Samples.Count).Append(f.Samples.Count == 1 ? " sample" : " samples");
+  }
   PutLine(out, t);
   t = Labelled("speed");
   t.Append("part  first sector     kB/s  times 1x");
@@ -258,11 +264,7 @@ void PutScan(Sink& out, const DriveFigures& f) {
     uint16_t to = static_cast<uint16_t>(uint32_t{f.Samples.Count} * (row + 1) / rows);
     uint64_t sectors = 0;
     uint64_t microseconds = 0;
-    for (uint16_t i = from; i < to; ++i) {
-      if (f.SampleState[i] != Timing::kTimed) continue;
-      sectors += SampleLength(f.Samples, f.Capacity, i);
-      microseconds += f.SampleMicroseconds[i];
-    }
+    f.TimedSamples(from, to, sectors, microseconds);
     t = Labelled("");
     Text v;
     v.AppendNumber(row + 1u);
@@ -279,29 +281,29 @@ void PutCurve(Sink& out, const DriveFigures& f, const SparkGlyphs& glyphs) {
   Text t = Labelled("curve");
   out.Put(t.Data(), t.Length());
   PutSparkline(out, f, glyphs);
-  Rotation r = f.InferredRotation();
   t = "  ";
-  t.Append(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
-  if (r != Rotation::kTooFew) {
-    t.Append(", outer/inner ");
-    AppendFixed(t, f.OuterToInner(), 2);
-  }
+  AppendRotation(t, f);
   PutLine(out, t);
 }
 
 void PutAccess(Sink& out, const char* label, const AccessFigure& a) {
   Text t = Labelled(label);
-  t.AppendNumber(a.Count).Append(" reads, average ");
-  AppendMilliseconds(t, a.AverageMicroseconds());
-  t.Append(", worst ");
-  AppendMilliseconds(t, a.WorstMicroseconds);
+  if (a.Count == 0) {
+    t.AppendChar('-');
+  } else {
+    t.AppendNumber(a.Count).Append(a.Count == 1 ? " read, average " : " reads, average ");
+    AppendMilliseconds(t, a.AverageMicroseconds());
+    t.Append(", worst ");
+    AppendMilliseconds(t, a.WorstMicroseconds);
+  }
   PutLine(out, t);
 }
 
 void PutAccessTimes(Sink& out, const DriveFigures& f) {
-  if (f.Access == AccessState::kTooSmall) {
+  if (f.Access == AccessState::kTooSmall || f.Access == AccessState::kNotReached) {
     Text t = Labelled("access times");
-    t.Append("none: the disc is too small to move past the drive's cache");
+    t.Append(f.Access == AccessState::kTooSmall ? "none: the disc is too small to move past the drive's cache"
+                                                : "not reached");
     PutLine(out, t);
     return;
   }
@@ -319,6 +321,9 @@ void PutBurstAndProcessor(Sink& out, const DriveFigures& f) {
     t.AppendNumber(b.Start).Append(" read ").AppendNumber(b.Reads).Append(b.Reads == 1 ? " time" : " times");
   } else if (b.State == BurstState::kFailed) {
     t.Append("not measured: no request of the disc's start read whole");
+  } else if (b.State == BurstState::kCutShort) {
+    t.Append("not measured: cut short after ").AppendNumber(b.Reads).Append(" of at least ");
+    t.AppendNumber(kBurstLeastReads).Append(" reads");
   } else {
     t.Append("-");
   }
@@ -342,19 +347,27 @@ const char* Reason(const SectorRange& r) {
   return r.State == SectorState::kFailed ? " (in failed reads)" : " (not tried)";
 }
 
-// label: "N sectors in K ranges: " and the ranges listed, wrapped within 78 columns; with
-// reasons, why each was not read, once for all when they share it.
-void PutRanges(Sink& out, const char* label, const RangeList& list, bool reasons) {
+// label: "N sectors in K ranges: " and every range, wrapped within 78 columns; for the not
+// read, why each was not read, once for all when they share it.
+void PutRanges(Sink& out, const char* label, const DriveFigures& f, RangeKind kind) {
+  bool reasons = kind == RangeKind::kNotRead;
+  SectorRange r;
+  SectorRange first;
   bool shared = true;
-  for (uint8_t i = 1; i < list.Listed; ++i) shared = shared && list.List[i].State == list.List[0].State;
+  uint16_t at = 0;
+  f.NextRange(kind, at, first);
+  while (f.NextRange(kind, at, r)) shared = shared && r.State == first.State;
+  uint32_t sectors = f.Sectors(kind);
+  uint16_t ranges = f.Ranges(kind);
   Text t = Labelled(label);
-  t.AppendNumber(list.Sectors).Append(list.Sectors == 1 ? " sector" : " sectors");
-  if (list.Ranges > 1) t.Append(" in ").AppendNumber(list.Ranges).Append(" ranges");
-  if (reasons && shared) t.Append(Reason(list.List[0]));
+  t.AppendNumber(sectors).Append(sectors == 1 ? " sector" : " sectors");
+  if (ranges > 1) t.Append(" in ").AppendNumber(ranges).Append(" ranges");
+  if (reasons && shared) t.Append(Reason(first));
   t.AppendChar(':');
-  for (uint8_t i = 0; i < list.Listed; ++i) {
-    Text item = RangeText(list.List[i]);
-    if (reasons && !shared) item.Append(Reason(list.List[i]));
+  at = 0;
+  for (uint16_t i = 0; f.NextRange(kind, at, r); ++i) {
+    Text item = RangeText(r);
+    if (reasons && !shared) item.Append(Reason(r));
     if (t.Length() + 2 + item.Length() > 78) {
       if (i != 0) t.AppendChar(',');
       PutLine(out, t);
@@ -363,9 +376,6 @@ void PutRanges(Sink& out, const char* label, const RangeList& list, bool reasons
       t.Append(i == 0 ? " " : ", ");
     }
     t.Append(item);
-  }
-  if (list.Listed < list.Ranges) {
-    t.Append(", and ").AppendNumber(static_cast<uint32_t>(list.Ranges - list.Listed)).Append(" more");
   }
   PutLine(out, t);
 }
@@ -378,23 +388,29 @@ void PutCoverage(Sink& out, const DriveFigures& f, const char* scan_option) {
   if (whole) {
     t.Append(", the whole disc");
   } else {
-    t.Append(" in ").AppendNumber(f.ZoneCount).Append(f.ZoneCount == 1 ? " zone (" : " zones (");
+    uint16_t reached = f.SpansReached();
+    t.Append(" in ");
+    if (reached != f.ZoneCount) t.AppendNumber(reached).Append(" of ");
+    t.AppendNumber(f.ZoneCount).Append(f.ZoneCount == 1 ? " zone (" : " zones (");
     t.Append(scan_option).Append(" reads all ").AppendNumber(f.Capacity).AppendChar(')');
   }
   PutLine(out, t);
-  if (f.Unreadable.Sectors == 0) {
+  if (f.Sectors(RangeKind::kUnreadable) == 0) {
     t = Labelled("unreadable");
     t.Append("none");
-    if (!whole) {
+    if (!whole || f.SectorsRead != f.PlannedSectors) {
       t.Append(" in the ");
-      AppendMebibytes(t, f.PlannedSectors);
+      AppendMebibytes(t, f.SectorsRead);
       t.Append(" read");
     }
     PutLine(out, t);
   } else {
-    PutRanges(out, "unreadable", f.Unreadable, false);
+    PutRanges(out, "unreadable", f, RangeKind::kUnreadable);
   }
-  if (f.NotRead.Sectors != 0) PutRanges(out, "not read", f.NotRead, true);
+  if (f.Sectors(RangeKind::kNotRead) != 0) PutRanges(out, "not read", f, RangeKind::kNotRead);
+  if (f.Map.Coarsened()) {
+    PutLine(out, Labelled("").Append("(damaged in too many places: ranges still to read that touched were joined)"));
+  }
 }
 
 void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
@@ -420,6 +436,13 @@ void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
 }  // namespace
 
 Text ReportLabel(const char* label) { return Labelled(label); }
+
+void AppendRotation(Text& t, const DriveFigures& f) {
+  t.Append(f.RotationWord());
+  if (!IsVerdict(f.InferredRotation())) return;
+  t.Append(", outer/inner ");
+  AppendFixed(t, f.OuterToInner(), 2);
+}
 
 void PutReportLine(Sink& out, const Text& line) { PutLine(out, line); }
 
@@ -459,6 +482,16 @@ bool TooSmallToTime(const DriveFigures& f) {
 
 }  // namespace
 
+uint8_t RunExitCode(const DriveEntry* entries, uint8_t count, uint8_t interrupt) {
+  uint8_t code = count == 0 ? exit_code::kNoDrive : exit_code::kTested;
+  for (uint8_t i = 0; i < count; ++i) {
+    const DriveFigures& f = entries[i].Figures;
+    uint8_t own = ExitCodeOf(entries[i].Result, f.Sectors(RangeKind::kUnreadable) + f.Sectors(RangeKind::kNotRead));
+    if (own > code) code = own;
+  }
+  return interrupt != 0 ? interrupt : code;
+}
+
 void NoteEnding(DriveEntry& e, const Text& interruption) {
   const DriveFigures& f = e.Figures;
   switch (f.End) {
@@ -489,6 +522,10 @@ void NoteEnding(DriveEntry& e, const Text& interruption) {
     case Ending::kDriveGone:
       e.Result = Outcome::kCutShort;
       e.Note = "the drive went away during the test";
+      break;
+    case Ending::kMediumChanged:
+      e.Result = Outcome::kCutShort;
+      e.Note = "the disc was changed during the test";
       break;
   }
 }

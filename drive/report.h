@@ -43,9 +43,14 @@ void PutSparkline(Sink& out, const DriveFigures& figures, const SparkGlyphs& gly
 void WriteReport(Sink& out, const DriveEntry& entry, const ReportStyle& style);
 
 // The report's way with a line: "  label            " ready for its value, and a line put out
-// printable (drive/utf8.h) with its line feed.
+// printable (base/utf8.h) with its line feed.
 Text ReportLabel(const char* label);
+// "CLV, outer/inner 1.00", or why there is no verdict ("too few samples").
+void AppendRotation(Text& t, const DriveFigures& figures);
 void PutReportLine(Sink& out, const Text& line);
+
+// The exit code of a run's drives' endings, or the interrupt's when one came (not 0).
+uint8_t RunExitCode(const DriveEntry* entries, uint8_t count, uint8_t interrupt);
 
 // Whether the entry's drive was read, so that it has figures to show.
 bool Ran(const DriveEntry& e);

@@ -9,11 +9,10 @@ namespace korvo::drive {
 
 namespace {
 
-// Room for one curve's points and marks.
+// Room for one curve's points and marks: the map's ranges, the unreadable ones first.
 struct CurveStore {
   CurvePoint Points[kScanSamples];
-  SectorSpan Unreadable[kListedRanges];
-  SectorSpan NotRead[kListedRanges];
+  SectorSpan Spans[DiscMap::kCapacity];
 };
 
 // "/dev/sr0  QEMU DVD-ROM 2.5+, serial QM00003".
@@ -40,10 +39,12 @@ Text MediumOf(const Identity& id) {
   return t;
 }
 
-void CopySpans(const RangeList& list, SectorSpan* spans, const SectorSpan*& out, uint16_t& count) {
-  for (uint8_t i = 0; i < list.Listed; ++i) spans[i] = {list.List[i].First, list.List[i].Last()};
-  out = spans;
-  count = list.Listed;
+// Every range of the kind into spans; how many.
+uint16_t CopySpans(const DriveFigures& f, RangeKind kind, SectorSpan* spans) {
+  uint16_t n = 0;
+  SectorRange r;
+  for (uint16_t at = 0; f.NextRange(kind, at, r);) spans[n++] = {r.First, r.Last()};
+  return n;
 }
 
 // The curve at each span's middle: the zones, or the scan's samples.
@@ -64,17 +65,15 @@ void FillCurve(const DriveEntry& e, const char* label, CurveStore& store, PanelC
     }
     c.PointCount = f.ZoneCount;
   }
-  CopySpans(f.Unreadable, store.Unreadable, c.Unreadable, c.UnreadableCount);
-  CopySpans(f.NotRead, store.NotRead, c.NotRead, c.NotReadCount);
+  c.Unreadable = store.Spans;
+  c.UnreadableCount = CopySpans(f, RangeKind::kUnreadable, store.Spans);
+  c.NotRead = store.Spans + c.UnreadableCount;
+  c.NotReadCount = CopySpans(f, RangeKind::kNotRead, store.Spans + c.UnreadableCount);
 }
 
 Text RotationOf(const DriveFigures& f) {
-  Rotation r = f.InferredRotation();
-  Text t(r == Rotation::kTooFew && f.Scan ? "too few samples" : RotationName(r));
-  if (r != Rotation::kTooFew) {
-    t.Append(", outer/inner ");
-    AppendFixed(t, f.OuterToInner(), 2);
-  }
+  Text t;
+  AppendRotation(t, f);
   return t;
 }
 
@@ -86,7 +85,7 @@ void BurstNote(Text& t, const BurstFigure& b) {
   if (b.State == BurstState::kMeasured) {
     t.AppendNumber(b.KilobytesPerSecond()).Append(" kB/s");
   } else {
-    t.Append("-");
+    t.Append(b.State == BurstState::kCutShort ? "- (cut short)" : "-");
   }
 }
 
@@ -106,7 +105,8 @@ void FillPanel(const DriveEntry& e, CurveStore& store, Panel& p) {
   p.OneXBytesPerSecond = OneXBytesPerSecond(f.Family);
   p.CurveCount = 1;
   FillCurve(e, "", store, p.Curves[0]);
-  if (Ran(e) && f.Access == AccessState::kMeasured) {
+  p.AccessNote = f.Access == AccessState::kTooSmall ? "none: the disc is too small" : "not reached";
+  if (Ran(e) && (f.Access == AccessState::kMeasured || f.Access == AccessState::kCutShort)) {
     const AccessFigure* kinds[kPanelAccess] = {&f.Random, &f.ThirdStroke, &f.FullStroke};
     static const char* const kLabels[kPanelAccess] = {"random", "1/3 stroke", "full stroke"};
     p.AccessCount = kPanelAccess;
@@ -132,19 +132,25 @@ void FillPanel(const DriveEntry& e, CurveStore& store, Panel& p) {
     }
     t = "read ";
     t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.PlannedSectors).Append(" sectors, ");
-    Note(p, t.AppendNumber(f.Unreadable.Sectors).Append(" unreadable"));
+    Note(p, t.AppendNumber(f.Sectors(RangeKind::kUnreadable)).Append(" unreadable"));
   }
   Note(p, ResultOf(e));
 }
 
-// "random: 12.34 / 12.50 ms" for a pair of access figures.
+// "random: 12.34 / 12.50 ms" for a pair of access figures, "-" for one without a read.
 Text AccessPair(const char* label, const AccessFigure& a, const AccessFigure& b) {
   Text t(label);
   t.Append(": ");
-  AppendFixed(t, DivideRounded(a.AverageMicroseconds(), 10), 2);
-  t.Append(" / ");
-  AppendMilliseconds(t, b.AverageMicroseconds());
-  return t;
+  const AccessFigure* both[] = {&a, &b};
+  for (const AccessFigure* x : both) {
+    if (x != &a) t.Append(" / ");
+    if (x->Count == 0) {
+      t.AppendChar('-');
+    } else {
+      AppendFixed(t, DivideRounded(x->AverageMicroseconds(), 10), 2);
+    }
+  }
+  return t.Append(" ms");
 }
 
 void FillPair(const DriveEntry& a, const DriveEntry& b, const char* label_a, const char* label_b, CurveStore* store,
@@ -156,6 +162,8 @@ void FillPair(const DriveEntry& a, const DriveEntry& b, const char* label_a, con
   p.CurveCount = 2;
   FillCurve(a, label_a, store[0], p.Curves[0]);
   FillCurve(b, label_b, store[1], p.Curves[1]);
+  p.Curves[0].Tag = "A";
+  p.Curves[1].Tag = "B";
   const DriveFigures& fa = a.Figures;
   const DriveFigures& fb = b.Figures;
   Note(p, Text("rotation: ").Append(RotationOf(fa)).Append(" / ").Append(RotationOf(fb)));
@@ -168,7 +176,8 @@ void FillPair(const DriveEntry& a, const DriveEntry& b, const char* label_a, con
   BurstNote(t, fb.Burst);
   Note(p, t);
   t = "unreadable: ";
-  Note(p, t.AppendNumber(fa.Unreadable.Sectors).Append(" / ").AppendNumber(fb.Unreadable.Sectors).Append(" sectors"));
+  t.AppendNumber(fa.Sectors(RangeKind::kUnreadable)).Append(" / ").AppendNumber(fb.Sectors(RangeKind::kUnreadable));
+  Note(p, t.Append(" sectors"));
 }
 
 }  // namespace

@@ -24,6 +24,19 @@ uint32_t NextJump(uint32_t jump, uint32_t most) {
 
 }  // namespace
 
+bool EndsTest(ReadResult r) {
+  return r == ReadResult::kMediumGone || r == ReadResult::kDriveGone || r == ReadResult::kMediumChanged;
+}
+
+Halt HaltOf(ReadResult r) {
+  switch (r) {
+    case ReadResult::kDriveGone: return Halt::kDriveGone;
+    case ReadResult::kMediumGone: return Halt::kMediumGone;
+    case ReadResult::kMediumChanged: return Halt::kMediumChanged;
+    default: return Halt::kNone;
+  }
+}
+
 Budget::Budget(DrivePort& port, StopRequest& stop, uint32_t limit_seconds)
     : port_(port), stop_(stop), start_(port.Microseconds()), given_(uint64_t{limit_seconds} * kSecond) {}
 
@@ -60,10 +73,6 @@ Halt SurfaceReader::Check() {
     return Halt::kMapFull;
   }
   return budget_.Check();
-}
-
-Halt SurfaceReader::Gone(ReadResult r) const {
-  return r == ReadResult::kDriveGone ? Halt::kDriveGone : Halt::kMediumGone;
 }
 
 bool SurfaceReader::Note(uint32_t first, uint32_t count, SectorState state) {
@@ -112,7 +121,7 @@ Halt SurfaceReader::Forward(uint32_t from, uint32_t to, ReadWatcher* watcher, ui
       at = next;
     } else {
       Note(at, to - at, SectorState::kUntried);
-      return Gone(r);
+      return HaltOf(r);
     }
     if (watcher != nullptr) watcher->Progress(done);
   }
@@ -139,7 +148,7 @@ Halt SurfaceReader::Backward(uint32_t from, uint32_t to) {
       jump = NextJump(jump, most);
       end = start - from > jump ? start - jump : from;
     } else {
-      return Gone(r);
+      return HaltOf(r);
     }
   }
   return Halt::kNone;
@@ -188,7 +197,7 @@ Halt SurfaceReader::Trim(uint32_t from, uint32_t to, ReadWatcher& watcher, uint3
         Halt h = Check();
         if (h != Halt::kNone) return h;
         ReadResult x = ReadAlone(ahead ? first : last);
-        if (x == ReadResult::kMediumGone || x == ReadResult::kDriveGone) return Gone(x);
+        if (EndsTest(x)) return HaltOf(x);
         watcher.Progress(pending - Pending(from, to));
         if (x == ReadResult::kUnreadable) break;
         if (ahead) {
@@ -217,7 +226,7 @@ Halt SurfaceReader::Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher, uin
       Halt h = Check();
       if (h != Halt::kNone) return h;
       ReadResult x = ReadAlone(lba);
-      if (x == ReadResult::kMediumGone || x == ReadResult::kDriveGone) return Gone(x);
+      if (EndsTest(x)) return HaltOf(x);
       watcher.Progress(pending - Pending(from, to));
     }
   }

@@ -26,10 +26,16 @@ enum class Halt : uint8_t {
   kNone,
   kMediumGone,   // the disc was taken out or the drive stopped being ready
   kDriveGone,    // the device went away
+  kMediumChanged,  // another disc was put in
   kTimeLimit,
   kInterrupted,  // the run was asked to end
   kMapFull,      // damaged in more places than the map can follow
 };
+
+// Whether a read's result ends the drive's test: its disc or the drive gone, or the disc
+// changed; and which halt it is.
+bool EndsTest(ReadResult r);
+Halt HaltOf(ReadResult r);
 
 // Asked between reads: whether the run was asked to end (a Ctrl-C, a signal).
 class StopRequest {
@@ -96,7 +102,6 @@ class SurfaceReader {
 
  private:
   Halt Check();
-  Halt Gone(ReadResult r) const;
   Halt Forward(uint32_t from, uint32_t to, ReadWatcher* watcher, uint64_t& done);
   Halt Backward(uint32_t from, uint32_t to);
   Halt UntriedRounds(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);

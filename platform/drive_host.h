@@ -24,11 +24,22 @@ struct ShortText {
   char Bytes[N + 1] = {};  // zero-terminated
 
   bool Empty() const { return Length == 0; }
-  // Keeps the first N bytes of count; spaces at the end are left out, as the drives pad with them.
+  // Spaces at the end are left out, as the drives pad with them. A longer text keeps what
+  // fits before a mark that it was cut, "…" (in UTF-8), never half of a UTF-8 sequence.
   void Set(const char* s, uint32_t count) {
     while (count > 0 && s[count - 1] == ' ') --count;
-    Length = static_cast<uint8_t>(count < N ? count : N);
-    for (uint8_t i = 0; i < Length; ++i) Bytes[i] = s[i];
+    uint32_t kept = count;
+    if (count > N) {
+      kept = N - 3;
+      while (kept > 0 && (static_cast<uint8_t>(s[kept]) & 0xC0) == 0x80) --kept;
+    }
+    for (uint32_t i = 0; i < kept; ++i) Bytes[i] = s[i];
+    if (kept < count) {
+      Bytes[kept++] = '\xE2';
+      Bytes[kept++] = '\x80';
+      Bytes[kept++] = '\xA6';
+    }
+    Length = static_cast<uint8_t>(kept);
     Bytes[Length] = 0;
   }
 };
@@ -122,6 +133,7 @@ enum class ReadResult : uint8_t {
   kUnreadable,  // the drive holds its disc but could not read these sectors
   kMediumGone,  // the disc was taken out, the tray opened, or the drive is no longer ready
   kDriveGone,   // the device itself went away
+  kMediumChanged,  // the drive holds a disc, but not the one it held: it was changed meanwhile
 };
 
 // One optical drive opened for reading, and a clock.

@@ -15,9 +15,11 @@ constexpr uint16_t kDriverRequest = 0x1510;
 constexpr uint8_t kIoctlInput = 3;
 constexpr uint8_t kDeviceStatus = 6;
 constexpr uint8_t kVolumeSize = 8;
+constexpr uint8_t kMediaChanged = 9;
 constexpr uint8_t kAudioDiscInfo = 10;
 constexpr uint8_t kAudioTrackInfo = 11;
 constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kInvalidChange = 34;  // DOS's error for the driver's "invalid disk change"
 constexpr uint16_t kStatusError = 0x8000;
 constexpr uint32_t kDoorOpen = 1u << 0;
 constexpr uint32_t kNoDisc = 1u << 11;
@@ -147,10 +149,14 @@ uint32_t CdDrive::Capacity() {
   return 0;
 }
 
+bool CdDrive::MediaChanged() { return IoctlInput(kMediaChanged, 2) == 0 && control_[1] == 0xFF; }
+
 ReadResult CdDrive::Classify(uint16_t error) {
   if (error == kInvalidDrive) return ReadResult::kDriveGone;
-  // A failed read does not say whether the sector is bad or the disc gone: the drive's state does.
-  return Status() == DriveState::kDiscIn ? ReadResult::kUnreadable : ReadResult::kMediumGone;
+  // A failed read does not say whether the sector is bad or the disc gone or changed: the
+  // drive's state and its media changed do.
+  if (Status() != DriveState::kDiscIn) return ReadResult::kMediumGone;
+  return error == kInvalidChange || MediaChanged() ? ReadResult::kMediumChanged : ReadResult::kUnreadable;
 }
 
 ReadResult CdDrive::Read(uint32_t lba, uint16_t sectors) {

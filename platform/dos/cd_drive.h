@@ -21,6 +21,8 @@ class CdDrive final : public drive::DrivePort {
   /// From the device status (IOCTL input 6): disc in, no disc, tray open; kUnknown when the
   /// driver does not answer.
   drive::DriveState Status();
+  /// Takes the driver's media changes so far as seen, so that a later one is the test's own.
+  void Settle() { MediaChanged(); }
   /// The disc's sectors: the driver's volume size (IOCTL input 8), or 150 fewer, or the ISO
   /// 9660 volume's size from its primary descriptor, the first whose last sector reads. 0
   /// when none does.
@@ -45,6 +47,8 @@ class CdDrive final : public drive::DrivePort {
   uint16_t IoctlInput(uint8_t code, uint16_t count, uint8_t argument = 0);
   void ReadContents(drive::TableOfContents& toc);
   drive::ReadResult Classify(uint16_t error);
+  // The extensions' media changed (IOCTL input 9): true only when the driver says so.
+  bool MediaChanged();
 
   Console& clock_;
   uint8_t unit_ = 0;

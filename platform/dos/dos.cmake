@@ -78,7 +78,8 @@ function(korvo_dos_program exe)
   # output is ELF, not for the script's flat binary. Then the file as the script lays it out.
   # A variant built for the link-time optimizer is linked through the compiler, which runs it.
   set(ld_options -m elf_i386 --oformat elf32-i386 --gc-sections --no-warn-rwx-segments
-      -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP)
+      -T ${CMAKE_SOURCE_DIR}/platform/dos/korvo.ld -Map=${CMAKE_BINARY_DIR}/${base}.MAP
+      ${KORVO_DOS_LINK_${arg_VARIANT}})
   set(link ld ${ld_options})
   if(arg_VARIANT AND "${KORVO_DOS_FLAGS_${arg_VARIANT}}" MATCHES "-flto")
     list(TRANSFORM ld_options PREPEND "-Wl,")

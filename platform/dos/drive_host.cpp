@@ -145,6 +145,7 @@ Opening DosDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::Dr
     id.Capacity = capacity;
     id.SectorBytes = drive::kSectorBytes;
   }
+  cd_.Settle();
   port = &cd_;
   return Opening::kOpen;
 }

@@ -66,6 +66,9 @@ SECTIONS
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
 
-  ASSERT(__code_size <= 0x10000, "KORVO.EXE: the code outgrows its 64 KiB segment")
-  ASSERT(__bss_end <= 0xF000, "KORVO.EXE: data, BSS and stack leave no room for the pool")
+  ASSERT(__code_size <= 0x10000, "the code outgrows its 64 KiB segment")
+  /* The near memory pool a program needs at least (KORVO.EXE's folder queue); a program without
+     one links with --defsym=__pool_least=0. */
+  PROVIDE(__pool_least = 0x1000);
+  ASSERT(__bss_end <= 0x10000 - __pool_least, "data, BSS and stack leave no room for the pool")
 }

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/linux/mmc_queries.h"
 #include "platform/linux/volume.h"
 
 namespace korvo::linux_pc {
@@ -36,6 +37,22 @@ int DirectDrive::Open(const std::string& path) {
 
 DriveState DirectDrive::Status() { return AskDriveState(fd_); }
 
+void DirectDrive::Settle(uint32_t capacity) {
+  capacity_ = capacity;
+  // The kernel keeps a change for the next to ask, and the open itself may have seen one.
+  (void)ioctl(fd_, CDROM_MEDIA_CHANGED, CDSL_CURRENT);
+}
+
+// A disc changed while the device is open makes the drive answer the next command with a
+// unit attention (or "medium not present" first: QEMU's IDE drive); the kernel then refuses
+// reads until someone asks whether the medium changed. So a failed read asks, before it
+// counts as a bad sector.
+bool DirectDrive::Changed() {
+  if (ioctl(fd_, CDROM_MEDIA_CHANGED, CDSL_CURRENT) == 1) return true;
+  uint32_t now = 0;
+  return capacity_ != 0 && ReadCapacity(fd_, now) && now != capacity_;
+}
+
 bool DirectDrive::Present() {
   struct stat st {};
   if (fstat(fd_, &st) != 0) return false;
@@ -43,13 +60,13 @@ bool DirectDrive::Present() {
   return access(node.c_str(), F_OK) == 0;
 }
 
-// A failed read does not say whether the sector is bad or the disc gone: the drive's state does.
+// A failed read does not say whether the sector is bad or the disc gone or changed: the drive's
+// state and the kernel's media changes do.
 ReadResult DirectDrive::Classify(int error) {
   if (error == ENODEV || error == ENXIO) return ReadResult::kDriveGone;
-  if (error == ENOMEDIUM) return ReadResult::kMediumGone;
   int status = ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
   if (status < 0) return errno == ENODEV || errno == ENXIO ? ReadResult::kDriveGone : ReadResult::kMediumGone;
-  if (status == CDS_DISC_OK) return ReadResult::kUnreadable;
+  if (status == CDS_DISC_OK) return Changed() ? ReadResult::kMediumChanged : ReadResult::kUnreadable;
   // An unplugged drive reads as an open tray until the kernel lets go of it and its number
   // leaves sysfs, a little later: the test is over either way, so wait for that half a second.
   for (int i = 0; i < 10; ++i) {

@@ -22,6 +22,9 @@ class DirectDrive final : public drive::DrivePort {
   int Descriptor() const { return fd_; }
   /// CDROM_DRIVE_STATUS of the open drive; kUnknown when the drive cannot say.
   drive::DriveState Status();
+  /// The disc as the drive's identity found it: its size in sectors (0 when unknown), and the
+  /// kernel's media changes so far taken as seen, so that a later one is the test's own.
+  void Settle(uint32_t capacity);
 
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
   uint64_t Microseconds() override;
@@ -29,11 +32,15 @@ class DirectDrive final : public drive::DrivePort {
 
  private:
   drive::ReadResult Classify(int error);
+  // Whether the disc in the drive is not the one Settle saw: the kernel saw a change since
+  // (the same disc put back too), or the disc's size is another.
+  bool Changed();
   // Whether the block device still is in sysfs.
   bool Present();
 
   int fd_ = -1;
   void* buffer_ = nullptr;
+  uint32_t capacity_ = 0;
 };
 
 }  // namespace korvo::linux_pc

@@ -11,6 +11,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "base/utf8.h"
 #include "platform/document_name.h"
 #include "platform/linux/mmc_queries.h"
 
@@ -80,7 +81,29 @@ std::string AccessHint(const struct stat& st, bool whole) {
 
 }  // namespace
 
+namespace {
+
+// Collects bytes into a string.
+class StringSink final : public Sink {
+ public:
+  explicit StringSink(std::string& s) : s_(s) {}
+  void Put(const char* bytes, uint32_t count) override { s_.append(bytes, count); }
+
+ private:
+  std::string& s_;
+};
+
+std::string WellFormed(const std::string& bytes) {
+  std::string shown;
+  StringSink sink(shown);
+  PutWellFormed(sink, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return shown;
+}
+
+}  // namespace
+
 bool FdSink::Flush() {
+  if (shown_) pending_ = WellFormed(pending_);
   size_t done = 0;
   while (done < pending_.size()) {
     ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
@@ -125,7 +148,7 @@ uint8_t LinuxDriveHost::Interruption(Text& what) {
 }
 
 void LinuxDriveHost::Say(const Text& line) {
-  std::string bytes(line.Data(), line.Length());
+  std::string bytes = WellFormed(std::string(line.Data(), line.Length()));
   bytes += '\n';
   (void)!write(2, bytes.data(), bytes.size());
 }
@@ -175,6 +198,7 @@ Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::
   }
   QueryDrive(drive_->Descriptor(), id);
   id.State = drive_->Status();
+  drive_->Settle(id.HasCapacity ? id.Capacity : 0);
   port = drive_.get();
   return Opening::kOpen;
 }

@@ -15,10 +15,11 @@
 
 namespace korvo::linux_pc {
 
-// Collects bytes and writes them out whole to a descriptor.
+// Collects bytes and writes them out whole to a descriptor; text for the terminal (shown)
+// with every malformed UTF-8 sequence as U+FFFD, as the JSON document writes it.
 class FdSink final : public Sink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit FdSink(int fd, bool shown = false) : fd_(fd), shown_(shown) {}
   void Put(const char* bytes, uint32_t count) override { pending_.append(bytes, count); }
   void MoveTo(int fd) { fd_ = fd; }
   int Descriptor() const { return fd_; }
@@ -28,6 +29,7 @@ class FdSink final : public Sink {
 
  private:
   int fd_;
+  bool shown_;
   int error_ = 0;
   std::string pending_;
 };
@@ -57,7 +59,7 @@ class LinuxDriveHost final : public drive::DriveHost {
  private:
   DriveRoots roots_;
   std::unique_ptr<LinuxPlatform> screen_;
-  FdSink report_{1};
+  FdSink report_{1, true};
   std::unique_ptr<FdSink> outputs_[drive::kOutputs];
   std::string output_paths_[drive::kOutputs];  // the files this run made, empty for a stream
   std::string loaded_;

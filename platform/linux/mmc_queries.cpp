@@ -166,14 +166,20 @@ void Profiles(int fd, drive::Identity& id) {
   }
 }
 
-void Capacity(int fd, drive::Identity& id) {
+bool CapacityOf(int fd, uint32_t& sectors, uint32_t& block) {
   uint8_t answer[8] = {};
-  if (!Answered([&] { return sg_ll_readcap_10(fd, false, 0, answer, sizeof answer, false, 0); })) return;
-  uint32_t last = Be32(answer);
-  uint32_t block = Be32(answer + 4);
-  if (block == 0) return;
+  if (!Answered([&] { return sg_ll_readcap_10(fd, false, 0, answer, sizeof answer, false, 0); })) return false;
+  sectors = Be32(answer) + 1;
+  block = Be32(answer + 4);
+  return block != 0;
+}
+
+void Capacity(int fd, drive::Identity& id) {
+  uint32_t sectors = 0;
+  uint32_t block = 0;
+  if (!CapacityOf(fd, sectors, block)) return;
   id.HasCapacity = true;
-  id.Capacity = last + 1;
+  id.Capacity = sectors;
   id.SectorBytes = block;
 }
 
@@ -259,6 +265,11 @@ void QueryDrive(int fd, drive::Identity& id) {
   Capacity(fd, id);
   Capabilities(fd, id);
   ReadContents(fd, id);
+}
+
+bool ReadCapacity(int fd, uint32_t& sectors) {
+  uint32_t block = 0;
+  return CapacityOf(fd, sectors, block);
 }
 
 }  // namespace korvo::linux_pc

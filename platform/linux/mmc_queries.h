@@ -16,4 +16,8 @@ namespace korvo::linux_pc {
 // otherwise leaves its fields unknown.
 void QueryDrive(int fd, drive::Identity& id);
 
+// The disc's size in sectors now (READ CAPACITY), as QueryDrive reads it; false when the drive
+// does not answer.
+bool ReadCapacity(int fd, uint32_t& sectors);
+
 }  // namespace korvo::linux_pc

@@ -4,6 +4,8 @@
 
 int main(int argc, char** argv) {
   static korvo::linux_pc::LinuxDriveHost host;
-  static korvo::drive::DriveEntry entries[32];
-  return korvo::drive::RunDriveProgram(host, korvo::drive::kUnixConventions, argv + 1, argc - 1, entries, 32);
+  // A run's drives, or two saved runs' side by side.
+  static korvo::drive::DriveEntry entries[2 * korvo::drive::kMostDrives];
+  return korvo::drive::RunDriveProgram(host, korvo::drive::kUnixConventions, argv + 1, argc - 1, entries,
+                                       2 * korvo::drive::kMostDrives);
 }

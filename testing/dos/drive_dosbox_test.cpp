@@ -53,9 +53,15 @@ struct Session : DosboxSession {
   }
 
   // What the shared checker of korvo-drive's JSON finds wrong with the document G:\name, held
-  // to the test of a run (exit code, then drive_json.py's SECTORS START MODE); empty when nothing.
+  // to the test of a run (exit code, then drive_json.py's SECTORS START MODE), and what
+  // korvo-drive on the host says reading it again (--report), where it refuses it; empty when
+  // nothing.
   std::string CheckJson(const std::string& name, int exit_code, const std::string& rest = "") const {
-    return DriveJson("--dos " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest);
+    std::string wrong = DriveJson("--dos " + Quote(G() + "/" + name) + " " + std::to_string(exit_code) + " " + rest);
+    std::string out;
+    int status = Capture(Quote(KORVO_DRIVE_BINARY) + " --report " + Quote(G() + "/" + name) + " 2>&1 >/dev/null", out);
+    if (status != 0) wrong += "korvo-drive --report: " + out + "(status " + std::to_string(status) + ")";
+    return wrong;
   }
   // The same for a document held to its schema alone.
   std::string SchemaComplaints(const std::string& name) const {

@@ -34,6 +34,14 @@ class FakeDrive final : public drive::DrivePort {
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
+    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to;
+    for (uint32_t s = lba; s < lba + sectors && ahead; ++s) ahead = bad.count(s) == 0;
+    if (ahead) {
+      now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
+      head = lba + sectors;
+      for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
+      return drive::ReadResult::kOk;
+    }
     uint32_t distance = lba > head ? lba - head : head - lba;
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
@@ -43,6 +51,8 @@ class FakeDrive final : public drive::DrivePort {
     if (failed) {
       now += fail_microseconds;
       ++failed_reads;
+      ahead_from = lba + sectors;
+      ahead_to = ahead_from + read_ahead;
       return drive::ReadResult::kUnreadable;
     }
     for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
@@ -56,8 +66,8 @@ class FakeDrive final : public drive::DrivePort {
     return counts_processor;
   }
 
-  // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc.
-  static uint64_t SectorMicroseconds(uint32_t lba) { return 20 - uint64_t{lba} * 10 / 1000000; }
+  // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc, and on.
+  static uint64_t SectorMicroseconds(uint32_t lba) { return lba >= 1000000 ? 10 : 20 - uint64_t{lba} * 10 / 1000000; }
 
   uint64_t now = 0;
   uint32_t head = 0;
@@ -72,6 +82,11 @@ class FakeDrive final : public drive::DrivePort {
   std::set<uint32_t> flaky;  // fails once
   bool all_fail = false;
   uint64_t fail_microseconds = 36000;  // what a failed read costs the emulated IDE drive
+  // Sectors after a failed request that the drive reads into its buffer meanwhile: asked for
+  // then, they come at 2 us a sector.
+  uint32_t read_ahead = 0;
+  uint32_t ahead_from = 0;
+  uint32_t ahead_to = 0;
   int failed_reads = 0;
   std::vector<bool> read_ok;
   int gone_after = -1;
@@ -192,14 +207,19 @@ class FakeDriveHost final : public drive::DriveHost {
   void Exit(uint8_t code) override { exit_code = code; }
 
   // The document the test made goes to a file in $KORVO_TEST_DOCUMENTS, when that is set, so
-  // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py).
+  // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py);
+  // the picture to $KORVO_TEST_PICTURES, for a browser to draw (testing/browser/).
   ~FakeDriveHost() {
-    const char* folder = std::getenv("KORVO_TEST_DOCUMENTS");
-    if (folder == nullptr || document.sink.text.empty()) return;
+    Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
+    Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+  }
+  static void Keep(const char* variable, const std::string& text, const char* extension) {
+    const char* folder = std::getenv(variable);
+    if (folder == nullptr || text.empty()) return;
     static int made = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test == nullptr ? "none" : std::string(test->test_suite_name()) + "." + test->name();
-    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(++made) + ".json") << document.sink.text;
+    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(++made) + extension) << text;
   }
 
   sim::SimPc pc;

@@ -119,7 +119,8 @@ TEST(DriveProgramTest, NamesThatAreNoDriveEndWithCodeFiveAndAValidDocument) {
 }
 
 // A name from the command line reaches the screen as text: the report's first line shows its
-// control bytes as '?', and a newline in it starts no line of its own.
+// control bytes as '?', a newline in it starts no line of its own, and a byte that is not
+// UTF-8 shows as U+FFFD, as the JSON document writes it.
 TEST(DriveProgramTest, ANameGivenShowsNoControlBytes) {
   struct Case {
     const char* name;
@@ -127,6 +128,7 @@ TEST(DriveProgramTest, ANameGivenShowsNoControlBytes) {
   } cases[] = {
       {"\x1b[2J\x1b]0;x\a", "?[2J?]0;x?"},
       {"/dev/a\nb", "/dev/a?b"},
+      {"/dev/a\xff\xc3" "b\xe2\x96\x88", "/dev/a\xef\xbf\xbd\xef\xbf\xbd" "b\xe2\x96\x88"},
   };
   for (const Case& c : cases) {
     Ran r = RunDrive(std::string("'") + c.name + "'");

@@ -137,6 +137,10 @@ def check_scan(c, d, name, sectors, mode):
     c.expect(samples[-1]['first_sector'] + samples[-1]['sectors'] == sectors, f'{name}: the last sample reaches the end')
     timed = [x for x in samples if x['timing'] == 'timed']
     c.expect(timed and all(x['kBps'] > 0 for x in timed), f'{name}: timed samples have a speed')
+    # A sample's speed is its timed sectors over their time.
+    c.expect(all(0 < x['timed_sectors'] <= x['sectors'] and
+                 abs(x['kBps'] - x['timed_sectors'] * 2048 * 1000 / x['microseconds']) <= 1 for x in timed),
+             f'{name}: a sample\'s speed is not its timed sectors over their time')
     c.expect(d['sectors_read'] + d['not_read_count'] + d['unreadable_count'] == sectors,
              f'{name}: read, unreadable, not read')
     c.expect(d['unreadable_count'] == 0, f'{name}: unreadable')
@@ -146,6 +150,12 @@ def check_scan(c, d, name, sectors, mode):
     else:
         c.expect(d['not_read_count'] > 0 and samples[-1]['timing'] == 'not read', f'{name}: not read {d["not_read_count"]}')
         c.expect(all(r['in_failed_reads'] is False for r in d['not_read_ranges']), f'{name}: not read: not tried')
+        # Cut short in its first pass: what was read is that pass's, and no verdict or access
+        # time comes of the part of the disc it reached.
+        c.expect(d['sectors_read'] == d['pass_sectors'], f'{name}: read {d["sectors_read"]}, the pass {d["pass_sectors"]}')
+        c.expect(d['rotation'] == 'too little of the disc' and d['outer_to_inner'] is None, f'{name}: {d["rotation"]}')
+        c.expect(d['access']['state'] == 'not reached' and d['access']['random']['average_ms'] is None,
+                 f'{name}: access {d["access"]["state"]}')
     if mode == 'limited':
         c.expect(d['result'] == 'tested' and d['note'] == 'time limit of 1 s reached', f'{name}: {d["result"]}: {d["note"]}')
     if mode == 'interrupted':

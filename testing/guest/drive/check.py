@@ -71,6 +71,10 @@ def normalize(text, loose=False, identity=True):
             if re.match(r'^ {19}\d', line):  # the ranges of the not read line, as they fall
                 continue
             line = re.sub(r'^(  (read|not read) +).*$', r'\1#', line)
+            line = re.sub(r'^(  scan +)\d+ of ', r'\1# of ', line)
+            line = re.sub(r'in the \d+\.\d MiB read', 'in the # MiB read', line)
+            line = re.sub(r'(time limit of \d+ s reached: )\d+', r'\1#', line)
+            line = re.sub(r'cut short after \d+ of', 'cut short after # of', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
         # A capped drive under a loaded host can read one end slower: the word follows the
         # figures, which check_rotation holds to the inference.
@@ -106,6 +110,16 @@ class Checker(drive_json.Checker):
     def exit_code(self, name):
         m = re.search(r'^exit (\d+)$', self.read(f'{name}.txt'), re.M)
         return int(m.group(1)) if m else None
+
+    def truly_read(self, name, drive='cd0'):
+        """The sectors QEMU's drive read during a run (the monitor's counts before and after it,
+        in the order of stats.order); None without them."""
+        order = self.read('stats.order').split()
+        counts = [int(m.group(1)) for m in re.finditer(drive + r': rd_bytes=(\d+)', self.read('monitor.log'))]
+        marks = [i for i, n in enumerate(order) if n == name]
+        if len(marks) != 2 or len(counts) != len(order):
+            return None
+        return (counts[marks[1]] - counts[marks[0]]) // 2048
 
     def failed_reads(self, device):
         return len([l for l in self.read('kernel.log').splitlines() if f'I/O error, dev {device},' in l])
@@ -335,6 +349,9 @@ def check_failing(c):
         c.expect(d['result'] == 'tested' and d['sectors_read'] == 0, f'{name}: {d["result"]} {d["sectors_read"]}')
         c.expect(d['not_read_count'] + d['unreadable_count'] >= d['planned_sectors'], f'{name}: nothing read')
         c.expect(all(x['kBps'] is None for x in d['zones'] + d['samples']), f'{name}: no speed')
+        # The damage outgrew the map, and the document says so.
+        c.expect(d['map_coarsened'] is True and '(damaged in too many places' in c.read(f'{name}.txt'),
+                 f'{name}: map coarsened {d["map_coarsened"]}')
     for n in (1, 32, 224):
         for name in (f'small{n}', f'smallscan{n}'):
             c.screen(name)
@@ -458,8 +475,132 @@ def check_saved(c, d):
                  f'{name}: exit {c.exit_code(name)}: {c.read(name + ".txt")!r}')
 
 
+def check_cut_short(c, d, name, capacity):
+    """A test that ended during its first pass: what it read is that pass's, every sector of it
+    the drive truly read (and the first access), none unreadable, the rest not tried, no
+    figure of what came after, no rotation from a part of the disc."""
+    read, passed = d['sectors_read'], d['pass_sectors']
+    c.expect(read == passed and 0 < read < capacity, f'{name}: read {read}, the pass {passed}')
+    truly = c.truly_read(name)
+    c.expect(truly == 1 + passed, f'{name}: the drive read {truly} sectors, the document {passed} and the first access')
+    c.expect(d['unreadable_count'] == 0 and d['not_read_count'] == capacity - read, f'{name}: unreadable, not read')
+    c.expect([(r['first'], r['last'], r['in_failed_reads']) for r in d['not_read_ranges']] == [(read, capacity - 1, False)],
+             f'{name}: not read {d["not_read_ranges"]}')
+    c.expect(d['access']['state'] == 'not reached' and d['access']['random']['average_ms'] is None,
+             f'{name}: access {d["access"]}')
+    c.expect(d['burst']['state'] == 'not reached', f'{name}: burst {d["burst"]}')
+    c.expect(d['rotation'] in ('too little of the disc', 'too few zones') and d['outer_to_inner'] is None,
+             f'{name}: rotation {d["rotation"]}')
+    report = c.read(f'{name}.txt')
+    if d['mode'] == 'scan':
+        c.expect(f'  scan             {passed} of {capacity} sectors in ' in report, f'{name}: the scan line')
+    c.expect(f'  unreadable       none in the {read * 2048 / 1048576:.1f} MiB read\n' in report, f'{name}: the MiB read')
+    c.expect('  access times     not reached\n' in report and '0.00 ms' not in report, f'{name}: access not reached')
+
+
+CHANGED = 65536  # the changes and endings boots' disc, sectors
+
+
+def check_changes(c):
+    """The disc changed during the scan and the zones, to a smaller one and to itself: each
+    ends as an eject does, with what was read before the change (changes.sh)."""
+    for name in ('scansmaller', 'scansame', 'zonessmaller', 'zonessame'):
+        c.screen(name, loose=True)
+        c.expect(c.exit_code(name) == 3, f'{name}: exit {c.exit_code(name)}')
+        doc = c.document(name)
+        if not doc:
+            continue
+        check_common(c, doc, name, 3)
+        d = doc['drives'][0]
+        c.expect(d['result'] == 'test ended' and d['note'] == 'the disc was changed during the test',
+                 f'{name}: {d["result"]}: {d["note"]}')
+        check_cut_short(c, d, name, CHANGED)
+
+
+def check_endings(c):
+    """The time limit on a scan and on zones, a hang-up at the scan's first tenth, a
+    termination during the burst (endings.sh)."""
+    for name, code in (('limitscan', 1), ('limitzones', 1), ('hupscan', 129), ('termburst', 143)):
+        c.screen(name, loose=True)
+        c.expect(c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}')
+        doc = c.document(name)
+        if not doc:
+            continue
+        check_common(c, doc, name, code)
+        d = doc['drives'][0]
+        if name != 'termburst':
+            note = 'SIGHUP' if name == 'hupscan' else 'time limit of 1 s reached'
+            c.expect(d['note'] == note, f'{name}: note {d["note"]}')
+            check_cut_short(c, d, name, CHANGED)
+            continue
+        b = d['burst']
+        c.expect(d['result'] == 'interrupted' and d['sectors_read'] == CHANGED, f'{name}: {d["result"]}')
+        c.expect(b['state'] == 'cut short' and b['reads'] < 8 and b['kBps'] is None, f'{name}: burst {b}')
+        c.expect(f'  burst rate       not measured: cut short after {b["reads"]} of at least 8 reads\n' in
+                 c.read(f'{name}.txt'), f'{name}: the burst line')
+        a = d['access']
+        c.expect(a['state'] == 'measured' and [a[k]['reads'] for k in ('random', 'third_stroke', 'full_stroke')] ==
+                 [100, 20, 20], f'{name}: access {a}')
+        # The first access, the zones, the access times and their three first reads, the
+        # burst's request filled and read again.
+        want = 1 + CHANGED + 140 + 3 + (1 + b['reads']) * 32
+        truly = c.truly_read(name)
+        c.expect(truly == want, f'{name}: the drive read {truly} sectors, the document gives {want}')
+
+
+SCATTERED = set(range(2500, 98304, 2500))  # the scattered boot's sr0 (run.sh)
+
+
+def check_scattered(c):
+    """A 192 MiB disc with 39 unreadable sectors apart, scanned: every one listed and drawn,
+    the curve kept; read again, compared with the disc clean and with another (scattered.sh)."""
+    for name in ('scattered', 'clean', 'other'):
+        c.screen(name)
+    docs = {name: c.document(name) for name in ('scattered', 'clean', 'other')}
+    d = docs['scattered'] and docs['scattered']['drives'][0]
+    clean = docs['clean'] and docs['clean']['drives'][0]
+    if not d or not clean:
+        return
+    check_common(c, docs['scattered'], 'scattered', 1)
+    listed = set()
+    for r in d['unreadable_ranges']:
+        listed |= set(range(r['first'], r['last'] + 1))
+    c.expect(listed == SCATTERED and d['unreadable_count'] == 39 and d['unreadable_ranges_total'] == 39,
+             f'scattered: {len(listed)} listed, {sorted(listed ^ SCATTERED)[:5]} not as the rules fail them')
+    c.expect(d['not_read_count'] == 0 and d['sectors_read'] == 98304 - 39, f'scattered: read {d["sectors_read"]}')
+    beyond = [s for s in d['samples'] if s['timing'] != 'lead']
+    speeds = sorted(s['kBps'] for s in beyond if s['timing'] == 'timed')
+    clean_speeds = sorted(s['kBps'] for s in clean['samples'] if s['timing'] == 'timed')
+    median, clean_median = speeds[len(speeds) // 2], clean_speeds[len(clean_speeds) // 2]
+    print(f'scattered: {len(speeds)} of {len(beyond)} samples beyond the lead have a speed, median {median} kB/s '
+          f'({min(speeds)} to {max(speeds)}), clean {clean_median} ({min(clean_speeds)} to {max(clean_speeds)})')
+    c.expect(len(speeds) >= 0.9 * len(beyond), f'scattered: {len(speeds)} of {len(beyond)} samples with a speed')
+    c.expect(abs(median / clean_median - 1) <= 0.05, f'scattered: median {median} against the clean {clean_median}')
+    # The curve keeps its shape: the emulated drive's cap lets its speed wander by a fifth from
+    # request to request (the clean disc's samples too), so nine in ten within a quarter.
+    near = [v for v in speeds if abs(v / clean_median - 1) <= 0.25]
+    c.expect(len(near) >= 0.9 * len(speeds),
+             f'scattered: {len(near)} of {len(speeds)} speeds within a quarter of the clean {clean_median} kB/s')
+    marks = c.read('scattered.svg').count('fill="#c62828"')
+    c.expect(marks == 39 + 1, f'scattered: {marks - 1} unreadable ranges drawn')
+    c.expect(c.exit_code('again') == 0 and c.read('again.txt') == report_part(c.read('scattered.txt')) + 'exit 0\n',
+             'again: the run\'s report again')
+    against = c.read('against.txt')
+    only = re.search(r'  only in B        39 sectors:(.*?)\n\n', against, re.S)
+    c.expect(c.exit_code('against') == 0 and '  only in A        none\n' in against and only is not None and
+             set(int(n) for n in re.findall(r'\d+', only.group(1))) == SCATTERED, 'against: only in B all 39')
+    c.expect('disc             not the same' not in against and 'stroke-dasharray' in c.read('against.svg'),
+             'against: the same disc, both curves drawn')
+    different = c.read('different.txt')
+    firsts = [int(m) for m in re.findall(r'^ +\d+ +(\d+) +(?:\d+|-) +(?:\d+|-) +\S+$', different, re.M)]
+    c.expect(c.exit_code('different') == 0 and
+             '  disc             not the same: compared over sectors 0 to 65535, which both hold\n' in different and
+             firsts and max(firsts) < 65536, f'different: {max(firsts or [0])} the last span compared')
+
+
 BOOTS = {'main': check_main, 'unplugged': check_unplugged, 'faults': check_faults, 'failing': check_failing,
-         'interrupts': check_interrupts, 'scan': check_scan}
+         'interrupts': check_interrupts, 'scan': check_scan, 'changes': check_changes, 'endings': check_endings,
+         'scattered': check_scattered}
 
 
 def main():

@@ -30,3 +30,11 @@ wait_media() {
     _i=$((_i + 1))
   done
 }
+
+# stats NAME: QEMU's own count of what its drives have read, asked of the monitor and left in
+# its log (monitor.log); NAME, in /out/stats.order, says whose count it is, so that check.py
+# holds each run to what it truly read (a count before it, one after).
+stats() {
+  echo "$1" >>/out/stats.order
+  monitor "info blockstats"
+}

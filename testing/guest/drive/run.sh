@@ -13,6 +13,12 @@
 #               written; the command line's smaller points (interrupts.sh)
 #   scan        the whole disc scanned and read by dd, at 7.2 MB/s (scan.sh); the disc holds
 #               KORVO_SCAN_MIB MiB (128 by default)
+#   changes     a 128 MiB disc changed while it is read, to a smaller one and to itself, during
+#               the scan and the zones (changes.sh)
+#   endings     a 128 MiB disc: the time limit on a scan and on zones, a hang-up at a tenth, a
+#               termination during the burst (endings.sh)
+#   scattered   a 192 MiB disc with 39 unreadable sectors 2,500 apart, the same clean, and a
+#               128 MiB one, scanned, read again and compared (scattered.sh)
 # Exit 0 when every check passes, 77 when the guest cannot run here, else 1. With
 # KORVO_DRIVE_NO_CHECK=1 the guest's output is left in OUT_DIR unchecked; KORVO_DRIVE_LIMIT
 # bounds each korvo-drive run in the guest (seconds, 600 by default).
@@ -98,6 +104,23 @@ case $boot in
   scan)
     truncate -s $((${KORVO_SCAN_MIB:-128} * mib)) "$out/disc.img"
     guest $((120 + ${KORVO_SCAN_MIB:-128})) 7200000 scan.sh --disc "$out/disc.img" || status=$?
+    ;;
+  changes)
+    truncate -s 128M "$out/disc.img"
+    truncate -s 48M "$out/smaller.img"
+    guest 180 $((16 * mib)) changes.sh --disc "$out/disc.img" --image "$out/smaller.img" || status=$?
+    ;;
+  endings)
+    truncate -s 128M "$out/disc.img"
+    guest 180 $((16 * mib)) endings.sh --disc "$out/disc.img" || status=$?
+    ;;
+  scattered)
+    # 192 MiB: 98304 sectors; a bad one every 2,500 from 2,500 on.
+    truncate -s 192M "$out/disc.img"
+    truncate -s 128M "$out/other.img"
+    rules "$out/scattered.conf" $(seq 2500 2500 98303)
+    guest 240 $((16 * mib)) scattered.sh --disc "$out/disc.img" --faults "$out/scattered.conf" \
+      --disc "$out/disc.img" --disc "$out/other.img" || status=$?
     ;;
   *) echo "run.sh: no such boot: $boot" >&2; exit 2 ;;
 esac

@@ -1,4 +1,5 @@
-// UTF-8 as the programs write it: what counts as one well-formed character.
+// UTF-8 as the programs write it: what counts as one well-formed character, and texts from
+// outside made fit to show.
 #pragma once
 
 #include <stdint.h>
@@ -6,7 +7,7 @@
 #include "base/sink.h"
 #include "base/text.h"
 
-namespace korvo::drive {
+namespace korvo {
 
 // The length of the well-formed UTF-8 sequence at s (1 for an ASCII byte), or 0: overlong
 // forms, surrogates, code points past U+10FFFF and a sequence cut short are not well-formed.
@@ -37,9 +38,13 @@ void PutUtf8(Sink& out, const char* s, uint32_t count, const char* replacement, 
   }
 }
 
+// Puts count bytes of s with every byte of a malformed sequence as U+FFFD, as a system whose
+// screen takes UTF-8 shows them.
+void PutWellFormed(Sink& out, const char* s, uint32_t count);
+
 // A name from the command line, the kernel, a drive or a saved file as a line may show it: a
 // control byte would drive the terminal (a newline would start a line of its own). C0 and DEL,
 // and the C1 controls as raw bytes or encoded in UTF-8, show as '?'; every other byte stays.
 Text Printable(const Text& t);
 
-}  // namespace korvo::drive
+}  // namespace korvo

@@ -1,6 +1,6 @@
-#include "drive/utf8.h"
+#include "base/utf8.h"
 
-namespace korvo::drive {
+namespace korvo {
 
 namespace {
 
@@ -43,6 +43,10 @@ uint32_t Utf8SequenceLength(const uint8_t* s, uint32_t left) {
   return n;
 }
 
+void PutWellFormed(Sink& out, const char* s, uint32_t count) {
+  PutUtf8(out, s, count, "\xEF\xBF\xBD", 3, [](Sink& o, uint8_t c) { o.Put(reinterpret_cast<const char*>(&c), 1); });
+}
+
 Text Printable(const Text& t) {
   Text shown;
   for (uint16_t i = 0; i < t.Length(); ++i) {
@@ -64,4 +68,4 @@ Text Printable(const Text& t) {
   return shown;
 }
 
-}  // namespace korvo::drive
+}  // namespace korvo
