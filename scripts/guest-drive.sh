@@ -277,7 +277,7 @@ while [ -z "$status" ]; do
   case $line in
     "@@mon "*) run_monitor "${line#@@mon }"; echo ok >&4 ;;
     "@@file "*) file_name=${line#@@file }; file_body= ;;
-    "@@done "*) status=${line#@@done } ;;
+    "@@done "*) status=${line#@@done }; echo ok >&4 ;;
   esac
 done
 kill "$qemu_pid" 2>/dev/null || true
