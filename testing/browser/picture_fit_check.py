@@ -87,7 +87,7 @@ def main():
     tests, out = sys.argv[1], sys.argv[2]
     exe = picture_check.browser()
     if exe is None:
-        print('skipped: no chromium (apt-get install chromium)')
+        print('skipped: no chromium (scripts/install-deps.sh browser)')
         return 77
     pictures = os.path.join(out, 'pictures')
     os.makedirs(pictures, exist_ok=True)
