@@ -3,6 +3,7 @@
 #include "drive/format.h"
 #include "drive/identity.h"
 #include "drive/media.h"
+#include "drive/report.h"
 #include "drive/rounding.h"
 
 namespace korvo::drive {

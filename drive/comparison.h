@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "base/sink.h"
-#include "drive/report.h"
+#include "drive/entry.h"
 
 namespace korvo::drive {
 

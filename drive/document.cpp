@@ -1,5 +1,7 @@
 #include "drive/document.h"
 
+#include "drive/identity.h"
+#include "drive/report.h"
 #include "drive/rounding.h"
 
 namespace korvo::drive {

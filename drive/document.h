@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "drive/json_writer.h"
-#include "drive/report.h"
+#include "drive/entry.h"
 
 namespace korvo::drive {
 

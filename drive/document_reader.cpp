@@ -1,8 +1,10 @@
 #include "drive/document_reader.h"
 
 #include "base/utf8.h"
+#include "drive/identity.h"
 #include "drive/json_reader.h"
 #include "drive/media.h"
+#include "drive/report.h"
 #include "drive/rounding.h"
 #include "drive/seek_plan.h"
 #include "drive/zones.h"

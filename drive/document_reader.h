@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "drive/document.h"
-#include "drive/report.h"
+#include "drive/entry.h"
 
 namespace korvo::drive {
 

@@ -76,34 +76,4 @@ const AbilityName kAbilityNames[ability::kCount] = {
 
 const char* TrackKind(uint8_t control) { return (control & 0x04) != 0 ? "data" : "audio"; }
 
-const char* OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kTested: return "tested";
-    case Outcome::kTooSmall: return "too small to time";
-    case Outcome::kCutShort: return "test ended";
-    case Outcome::kInterrupted: return "interrupted";
-    case Outcome::kNotTested: return "not tested";
-    case Outcome::kNoAccess: return "no access";
-    case Outcome::kNotADrive: return "not a drive";
-  }
-  return "";
-}
-
-}  // namespace korvo::drive
-
-namespace korvo::drive {
-
-uint8_t ExitCodeOf(Outcome outcome, uint32_t missing) {
-  switch (outcome) {
-    case Outcome::kTested:
-    case Outcome::kTooSmall: return missing == 0 ? exit_code::kTested : exit_code::kUnreadable;
-    case Outcome::kInterrupted:
-    case Outcome::kCutShort:
-    case Outcome::kNotTested: return exit_code::kNotTested;
-    case Outcome::kNoAccess: return exit_code::kNoAccess;
-    case Outcome::kNotADrive: return exit_code::kNoDrive;
-  }
-  return exit_code::kNoDrive;
-}
-
 }  // namespace korvo::drive

@@ -1,4 +1,4 @@
-// What a drive's identity says in words, and how far its test got.
+// What a drive's identity says in words.
 #pragma once
 
 #include <stdint.h>
@@ -38,39 +38,5 @@ extern const AbilityName kAbilityNames[ability::kCount];
 
 // "data" or "audio", from a track's control nibble.
 const char* TrackKind(uint8_t control);
-
-enum class Outcome : uint8_t {
-  kNotTested,    // nothing to test: no disc, tray open, not ready; what an entry holds at first
-  kTested,       // every phase ran, or the test's time ran out
-  kTooSmall,     // every phase ran, but the disc is too small for any span to be timed
-  kCutShort,     // the disc or the drive went away during the test
-  kInterrupted,  // the run was asked to end during the test
-  kNoAccess,     // the device could not be opened
-  kNotADrive,    // the name given is no optical drive
-};
-
-// "tested", "too small to time", "test ended", "interrupted", "not tested", "no access",
-// "not a drive".
-const char* OutcomeName(Outcome outcome);
-
-}  // namespace korvo::drive
-
-namespace korvo::drive {
-
-// The exit codes of korvo-drive. When several drives end differently, the highest one wins.
-namespace exit_code {
-constexpr uint8_t kTested = 0;      // every drive tested, every sector read
-constexpr uint8_t kUnreadable = 1;  // every drive tested, some sectors unreadable or not read
-constexpr uint8_t kUsage = 2;       // the command line was wrong
-constexpr uint8_t kNotTested = 3;   // a drive had no disc, its tray open, was not ready, or lost or changed it
-constexpr uint8_t kNoAccess = 4;    // a drive could not be opened (permissions)
-constexpr uint8_t kNoDrive = 5;     // no optical drive found, or a name given is none
-constexpr uint8_t kOutput = 6;      // the report, the JSON document or the picture could not be written whole
-constexpr uint8_t kSavedRun = 7;    // a saved run (--report, --compare) is no document of this version's
-}  // namespace exit_code
-
-// The exit code one drive's test calls for; missing: its sectors unreadable or not read.
-// An interrupted run ends with the interrupt's own code, which the flow knows.
-uint8_t ExitCodeOf(Outcome outcome, uint32_t missing);
 
 }  // namespace korvo::drive

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "drive/document.h"
 #include "drive/format.h"
+#include "drive/identity.h"
 #include "drive/measure.h"
 #include "drive/run_picture.h"
 

@@ -29,10 +29,6 @@ extern const Conventions kUnixConventions;
 // /OPTIONS and drive letters, code page 437.
 extern const Conventions kDosConventions;
 
-// A run tests at most this many drives, and a saved run is read with as many, alone or beside
-// another.
-constexpr uint8_t kMostDrives = 32;
-
 // words: the command line after the program's name. entries: room for the findings of
 // capacity drives; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are
 // read into halves of it, each of kMostDrives where capacity holds twice that. An interrupt ends the test under way:

@@ -6,20 +6,10 @@
 
 #include "base/sink.h"
 #include "base/text.h"
+#include "drive/entry.h"
 #include "drive/figures.h"
-#include "drive/identity.h"
 
 namespace korvo::drive {
-
-struct DriveEntry {
-  Identity Id;
-  DriveFigures Figures;
-  Outcome Result = Outcome::kNotTested;
-  Text Note;  // one line on what stopped the test, empty when nothing did
-};
-
-// The entry's result and note from how its test ended; what an interrupt's note says.
-void NoteEnding(DriveEntry& e, const Text& interruption);
 
 // Eight glyphs from the lowest bar to the highest, and one for a span without a figure.
 struct SparkGlyphs {
@@ -48,11 +38,5 @@ Text ReportLabel(const char* label);
 // "CLV, outer/inner 1.00", or why there is no verdict ("too few samples").
 void AppendRotation(Text& t, const DriveFigures& figures);
 void PutReportLine(Sink& out, const Text& line);
-
-// The exit code of a run's drives' endings, or the interrupt's when one came (not 0).
-uint8_t RunExitCode(const DriveEntry* entries, uint8_t count, uint8_t interrupt);
-
-// Whether the entry's drive was read, so that it has figures to show.
-bool Ran(const DriveEntry& e);
 
 }  // namespace korvo::drive

@@ -7,7 +7,7 @@
 #include "base/sink.h"
 #include "drive/document.h"
 #include "drive/picture.h"
-#include "drive/report.h"
+#include "drive/entry.h"
 
 namespace korvo::drive {
 
