@@ -30,36 +30,36 @@ const char* OutcomeName(Outcome outcome) {
 
 void NoteEnding(DriveEntry& e, const Text& interruption) {
   const DriveFigures& f = e.Figures;
-  switch (f.End) {
-    case Ending::kComplete:
+  switch (f.Halted) {
+    case Halt::kNone:
       e.Result = TooSmallToTime(f) ? Outcome::kTooSmall : Outcome::kTested;
       if (e.Result == Outcome::kTooSmall) {
         e.Note = "the disc holds ";
         e.Note.AppendNumber(f.Capacity).Append(f.Capacity == 1 ? " sector" : " sectors");
       }
       break;
-    case Ending::kTimeLimit:
+    case Halt::kTimeLimit:
       e.Result = Outcome::kTested;
       e.Note = "time limit of ";
       e.Note.AppendNumber(f.TimeLimitSeconds).Append(" s reached");
       break;
-    case Ending::kMapFull:
+    case Halt::kMapFull:
       e.Result = Outcome::kTested;
       e.Note = "damaged in too many places to follow";
       break;
-    case Ending::kInterrupted:
+    case Halt::kInterrupted:
       e.Result = Outcome::kInterrupted;
       e.Note = interruption;
       break;
-    case Ending::kMediumGone:
+    case Halt::kMediumGone:
       e.Result = Outcome::kCutShort;
       e.Note = "disc ejected or drive not ready during the test";
       break;
-    case Ending::kDriveGone:
+    case Halt::kDriveGone:
       e.Result = Outcome::kCutShort;
       e.Note = "the drive went away during the test";
       break;
-    case Ending::kMediumChanged:
+    case Halt::kMediumChanged:
       e.Result = Outcome::kCutShort;
       e.Note = "the disc was changed during the test";
       break;

@@ -91,14 +91,16 @@ const char* AccessStateName(AccessState state);
 // "not reached", "measured", "failed reads", "cut short".
 const char* BurstStateName(BurstState state);
 
-enum class Ending : uint8_t {
-  kComplete,     // every phase ran to its end
-  kMediumGone,   // the disc went away or the drive stopped being ready during the test
-  kDriveGone,    // the device went away during the test
-  kMediumChanged,  // another disc (or the same one again) was put in during the test
-  kTimeLimit,    // the test's time ran out
-  kInterrupted,  // the run was asked to end (Ctrl-C, a signal)
-  kMapFull,      // damaged in more places than the test can follow
+// Why a drive's test stopped before its end: kNone while it goes on, and at its end when every
+// phase ran.
+enum class Halt : uint8_t {
+  kNone,
+  kMediumGone,     // the disc went away or the drive stopped being ready
+  kDriveGone,      // the device went away
+  kMediumChanged,  // another disc (or the same one again) was put in
+  kTimeLimit,      // the test's time ran out
+  kInterrupted,    // the run was asked to end (Ctrl-C, a signal)
+  kMapFull,        // damaged in more places than the map can follow
 };
 
 // The two lists of ranges a test ends with: the unreadable sectors, and those set out to read
@@ -145,7 +147,7 @@ struct DriveFigures {
   // met it, and of what was set out to read what is still untried or only in failed requests.
   DiscMap Map;
 
-  Ending End = Ending::kComplete;
+  Halt Halted = Halt::kNone;
 
   // The sectors of the kind, and its ranges.
   uint32_t Sectors(RangeKind kind) const;

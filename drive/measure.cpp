@@ -570,33 +570,20 @@ void Tally(Test& t) {
   f.TimeLimitSeconds = static_cast<uint32_t>((limit + 999999) / 1000000);
 }
 
-Ending EndingOf(Halt h) {
-  switch (h) {
-    case Halt::kMediumGone: return Ending::kMediumGone;
-    case Halt::kDriveGone: return Ending::kDriveGone;
-    case Halt::kMediumChanged: return Ending::kMediumChanged;
-    case Halt::kTimeLimit: return Ending::kTimeLimit;
-    case Halt::kInterrupted: return Ending::kInterrupted;
-    case Halt::kMapFull: return Ending::kMapFull;
-    case Halt::kNone: break;
-  }
-  return Ending::kComplete;
-}
-
 void ShowEnding(Test& t) {
   const DriveFigures& f = t.Figures;
   Text line;
-  switch (f.End) {
-    case Ending::kComplete:
-    case Ending::kInterrupted:  // the flow says by what
+  switch (f.Halted) {
+    case Halt::kNone:
+    case Halt::kInterrupted:  // the flow says by what
       return;
-    case Ending::kDriveGone: return ShowLine(t, "the drive went away: test ended", colour::kRed);
-    case Ending::kMediumGone: return ShowLine(t, "disc ejected or drive not ready: test ended", colour::kRed);
-    case Ending::kMediumChanged: return ShowLine(t, "disc changed: test ended", colour::kRed);
-    case Ending::kTimeLimit:
+    case Halt::kDriveGone: return ShowLine(t, "the drive went away: test ended", colour::kRed);
+    case Halt::kMediumGone: return ShowLine(t, "disc ejected or drive not ready: test ended", colour::kRed);
+    case Halt::kMediumChanged: return ShowLine(t, "disc changed: test ended", colour::kRed);
+    case Halt::kTimeLimit:
       line.Append("time limit of ").AppendNumber(f.TimeLimitSeconds).Append(" s reached");
       break;
-    case Ending::kMapFull: line.Append("damaged in too many places to follow"); break;
+    case Halt::kMapFull: line.Append("damaged in too many places to follow"); break;
   }
   line.Append(": ").AppendNumber(f.Sectors(RangeKind::kNotRead)).Append(" sectors not read");
   ShowLine(t, line, colour::kYellow);
@@ -611,7 +598,7 @@ void ShowFindings(Test& t) {
     line.AppendNumber(unreadable).Append(unreadable == 1 ? " unreadable sector" : " unreadable sectors");
     ShowLine(t, line, colour::kYellow);
   }
-  if (not_read != 0 && f.End == Ending::kComplete) {
+  if (not_read != 0 && f.Halted == Halt::kNone) {
     Text line;
     line.AppendNumber(not_read).Append(" sectors not read, in failed reads");
     ShowLine(t, line, colour::kYellow);
@@ -637,7 +624,7 @@ void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, Sto
   if (h == Halt::kNone) h = ReadAgain(t);
   if (h == Halt::kNone) h = AccessTimes(t);
   if (h == Halt::kNone) h = BurstRate(t);
-  figures.End = EndingOf(h);
+  figures.Halted = h;
   Tally(t);
   ShowFindings(t);
   ShowEnding(t);

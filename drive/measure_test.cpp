@@ -105,7 +105,7 @@ class MeasureTest : public ::testing::Test {
 
 TEST_F(MeasureTest, TimesEachZoneAfterAnUntimedLeadAndInfersTheRotation) {
   Run();
-  ASSERT_EQ(figures.End, Ending::kComplete);
+  ASSERT_EQ(figures.Halted, Halt::kNone);
   ASSERT_EQ(figures.ZoneCount, kZoneCount);
   ZonePlan zones = PlaceZones(plan.Capacity, plan.ZoneSectors, plan.BufferKib);
   const uint32_t lead = 1024;  // 2 MiB: the drive names no larger buffer
@@ -219,7 +219,7 @@ TEST_F(MeasureTest, EachUnreadableSectorCountsOnceAndOnlyItsOwnSpanLosesItsSpeed
     StopAfter never(d);
     DriveFigures f;
     TestDrive(fresh, d, plan, never, f);
-    EXPECT_EQ(f.End, Ending::kComplete);
+    EXPECT_EQ(f.Halted, Halt::kNone);
     EXPECT_EQ(f.Sectors(RangeKind::kUnreadable), c.bad.size());
     std::vector<SectorRange> unreadable = RangesOf(f, RangeKind::kUnreadable);
     ASSERT_EQ(unreadable.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
     drive.bad = run_of_1000;
     figures = DriveFigures();
     Run();
-    EXPECT_EQ(figures.End, Ending::kComplete);
+    EXPECT_EQ(figures.Halted, Halt::kNone);
     EXPECT_LE(drive.failed_reads, 60);
     EXPECT_LE(drive.now - clean.now, 10000000u) << "at most 10 s over the clean disc";
     std::vector<SectorRange> unreadable = RangesOf(figures, RangeKind::kUnreadable);
@@ -300,7 +300,7 @@ TEST_F(MeasureTest, ASampleWithFailedReadsIsTimedFromItsReadableRequests) {
     drive.read_ahead = c.read_ahead;
     figures = DriveFigures();
     Run();
-    ASSERT_EQ(figures.End, Ending::kComplete);
+    ASSERT_EQ(figures.Halted, Halt::kNone);
     EXPECT_EQ(figures.Sectors(RangeKind::kUnreadable), c.bad.size());
     EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 0u);
     uint16_t lead = 0;
@@ -357,7 +357,7 @@ TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
     drive.all_fail = true;
     figures = DriveFigures();
     Run();
-    EXPECT_EQ(figures.End, Ending::kComplete);
+    EXPECT_EQ(figures.Halted, Halt::kNone);
     EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
     EXPECT_LT(drive.now, 60000000u) << "within the least time limit, though it never came to that";
     EXPECT_EQ(figures.SectorsRead, 0u);
@@ -373,7 +373,7 @@ TEST_F(MeasureTest, ATimeLimitLeavesTheRestNotRead) {
   plan.Scan = true;
   plan.TimeLimitSeconds = 2;
   Run();
-  EXPECT_EQ(figures.End, Ending::kTimeLimit);
+  EXPECT_EQ(figures.Halted, Halt::kTimeLimit);
   EXPECT_EQ(figures.TimeLimitSeconds, 2u);
   EXPECT_LE(drive.now, 2100000u);
   std::vector<SectorRange> not_read = RangesOf(figures, RangeKind::kNotRead);
@@ -393,7 +393,7 @@ TEST_F(MeasureTest, ATimeLimitLeavesTheRestNotRead) {
 TEST_F(MeasureTest, TheScanReadsEverySectorOnceAndKeepsTheCurve) {
   plan.Scan = true;
   Run();
-  EXPECT_EQ(figures.End, Ending::kComplete);
+  EXPECT_EQ(figures.Halted, Halt::kNone);
   uint32_t next = 0;
   for (const auto& r : drive.reads) {
     if (r.second == 1) continue;  // the first access and the access times
@@ -466,7 +466,7 @@ TEST_F(MeasureTest, AnInterruptEndsTheTestAtTheNextRead) {
   stop.after = 3000;
   plan.Rewrites = true;
   Run();
-  EXPECT_EQ(figures.End, Ending::kInterrupted);
+  EXPECT_EQ(figures.Halted, Halt::kInterrupted);
   EXPECT_EQ(drive.reads.size(), 3000u);
   EXPECT_EQ(figures.Zones[0].State, Timing::kTimed);
   EXPECT_EQ(figures.Zones[15].State, Timing::kNotRead);
@@ -504,7 +504,7 @@ TEST_F(MeasureTest, APhaseCutShortInPlainOutputShowsEachLineOnce) {
     stop.after = after;
     figures = DriveFigures();
     Run();
-    ASSERT_EQ(figures.End, Ending::kInterrupted);
+    ASSERT_EQ(figures.Halted, Halt::kInterrupted);
     std::vector<std::string> rows = Rows();
     for (size_t i = 1; i < rows.size(); ++i) {
       if (rows[i].empty()) continue;
@@ -517,13 +517,13 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
   struct Case {
     ReadResult gone;
     int after;
-    Ending end;
+    Halt end;
     const char* line;
   } cases[] = {
-      {ReadResult::kMediumGone, 200, Ending::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
-      {ReadResult::kDriveGone, 200, Ending::kDriveGone, "/dev/sr0: the drive went away: test ended"},
-      {ReadResult::kMediumGone, 0, Ending::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
-      {ReadResult::kMediumGone, 2100, Ending::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
+      {ReadResult::kMediumGone, 200, Halt::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
+      {ReadResult::kDriveGone, 200, Halt::kDriveGone, "/dev/sr0: the drive went away: test ended"},
+      {ReadResult::kMediumGone, 0, Halt::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
+      {ReadResult::kMediumGone, 2100, Halt::kMediumGone, "/dev/sr0: disc ejected or drive not ready: test ended"},
   };
   for (const Case& c : cases) {
     sim::SimPc fresh_pc;
@@ -534,7 +534,7 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
     StopAfter never(d);
     DriveFigures f;
     TestDrive(fresh_run, d, plan, never, f);
-    EXPECT_EQ(f.End, c.end) << c.after;
+    EXPECT_EQ(f.Halted, c.end) << c.after;
     EXPECT_EQ(d.reads.size(), static_cast<size_t>(c.after) + 1) << "no read after the first that failed";
     EXPECT_EQ(f.Sectors(RangeKind::kUnreadable), 0u);
     bool shown = false;

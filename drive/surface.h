@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "drive/disc_map.h"
+#include "drive/figures.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
@@ -20,17 +21,6 @@ constexpr uint32_t kScrapeMost = 2 * kRequestSectors;
 // so far, and a minute at least.
 constexpr uint32_t kLeastLimitSeconds = 60;
 constexpr uint32_t kLimitTimesReading = 3;
-
-// Why a drive's test stops before its end.
-enum class Halt : uint8_t {
-  kNone,
-  kMediumGone,   // the disc was taken out or the drive stopped being ready
-  kDriveGone,    // the device went away
-  kMediumChanged,  // another disc was put in
-  kTimeLimit,
-  kInterrupted,  // the run was asked to end
-  kMapFull,      // damaged in more places than the map can follow
-};
 
 // Whether a read's result ends the drive's test: its disc or the drive gone, or the disc
 // changed; and which halt it is.
