@@ -195,10 +195,7 @@ void PutUnreadable(Sink& out, const DriveFigures& a, const DriveFigures& b, uint
 
 Text Named(const char* which, const Identity& id) {
   Text t(which);
-  t.Append(id.Device);
-  Text name = DriveName(id);
-  if (!name.Empty()) t.Append("  ").Append(name);
-  return t;
+  return t.Append(DeviceAndName(id));
 }
 
 // Whether the two runs read the same disc, as far as their drives could tell: its kind, its
@@ -210,12 +207,8 @@ bool SameDisc(const Identity& a, const Identity& b) {
 }
 
 Text MediumOf(const Identity& id) {
-  Text t(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown medium");
-  if (id.HasCapacity) {
-    t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
-    AppendMebibytes(t, id.Capacity);
-    t.AppendChar(')');
-  }
+  Text t;
+  AppendMedium(t, id, "unknown medium");
   return t;
 }
 

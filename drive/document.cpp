@@ -40,9 +40,9 @@ void JsonMedium(JsonWriter& json, const Identity& id) {
   json.Key("medium");
   if (!id.HasProfile && !id.HasCapacity) return json.Null();
   json.BeginObject();
-  MediumKind kind = KindOfProfile(id.Profile);
+  MediumKind kind = KindOfMedium(id);
   json.NumberMember("profile", id.HasProfile, id.Profile);
-  json.StringMember("name", id.HasProfile ? kind.Name : "unknown");
+  json.StringMember("name", kind.Name);
   json.StringMember("family", FamilyName(kind.Family));
   json.NumberMember("one_x_bytes_per_second", OneXBytesPerSecond(kind.Family));
   json.NumberMember("sectors", id.HasCapacity, id.Capacity);
@@ -149,7 +149,7 @@ void JsonIdentity(JsonWriter& json, const Identity& id) {
   json.StringMember("state", StateName(id.State));
   JsonText(json, "volume_label", id.Label);
   JsonMedium(json, id);
-  MediumFamily family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  MediumFamily family = KindOfMedium(id).Family;
   json.NumberMember("max_read_speed_kBps", id.HasCapabilities, id.MaxReadKilobytes);
   // On the capabilities page's own 1x: 176.4 kB/s for a CD.
   json.Key("max_read_speed_times_1x");

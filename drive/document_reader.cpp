@@ -281,8 +281,8 @@ bool Medium(Parser& p, Token v, Identity& id) {
     return 0;
   });
   if (!ok) return false;
-  MediumKind kind = KindOfProfile(id.Profile);
-  if (!(name == (id.HasProfile ? kind.Name : "unknown")) || !(family == FamilyName(kind.Family)) ||
+  MediumKind kind = KindOfMedium(id);
+  if (!(name == kind.Name) || !(family == FamilyName(kind.Family)) ||
       one_x != OneXBytesPerSecond(kind.Family)) {
     return p.Contradiction("the medium's name, family or 1x is not its profile's");
   }
@@ -836,7 +836,7 @@ bool IdentityAgrees(Parser& p, const Identity& id, const Derived& d) {
   if (d.Capabilities[0] != d.Capabilities[1] || d.Capabilities[0] != d.Capabilities[2]) {
     return p.Contradiction("the capabilities page's figures are neither all there nor all null");
   }
-  MediumFamily family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  MediumFamily family = KindOfMedium(id).Family;
   bool has = id.HasCapabilities && family != MediumFamily::kUnknown;
   if (!SameGiven(d.MaxTimes, has, StatedTimesOneXHundredths(id.MaxReadKilobytes, family))) {
     return p.Contradiction("max_read_speed_times_1x is not the stated speed's");
@@ -877,7 +877,7 @@ bool Drive(Parser& p, Token v, DriveEntry& e, const Settings& s) {
   }
   // What the test itself takes from the drive's identity.
   DriveFigures& f = e.Figures;
-  f.Family = e.Id.HasProfile ? KindOfProfile(e.Id.Profile).Family : MediumFamily::kUnknown;
+  f.Family = KindOfMedium(e.Id).Family;
   f.Capacity = e.Id.HasCapacity ? e.Id.Capacity : 0;
   f.Samples = f.Scan ? PlaceSamples(f.Capacity, e.Id.HasCapabilities ? e.Id.BufferKib : 0) : SamplePlan();
   return FiguresAgree(p, e, s, d);

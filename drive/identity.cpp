@@ -1,5 +1,7 @@
 #include "drive/identity.h"
 
+#include "drive/format.h"
+
 namespace korvo::drive {
 
 const char* StateName(DriveState state) {
@@ -25,6 +27,23 @@ Text DriveName(const Identity& id) {
     t.Append(*part);
   }
   return t;
+}
+
+Text DeviceAndName(const Identity& id) {
+  Text t = id.Device;
+  Text name = DriveName(id);
+  if (!name.Empty()) t.Append("  ").Append(name);
+  return t;
+}
+
+MediumKind KindOfMedium(const Identity& id) { return id.HasProfile ? KindOfProfile(id.Profile) : MediumKind(); }
+
+void AppendMedium(Text& t, const Identity& id, const char* unknown) {
+  t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : unknown);
+  if (!id.HasCapacity) return;
+  t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
+  AppendMebibytes(t, id.Capacity);
+  t.AppendChar(')');
 }
 
 const char* LoadingName(Loading loading) {

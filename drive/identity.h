@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "base/text.h"
+#include "drive/media.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
@@ -14,6 +15,18 @@ const char* StateName(DriveState state);
 // Vendor, model and revision in one line, the vendor left out where the model already begins
 // with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
 Text DriveName(const Identity& id);
+
+// "/dev/sr0  QEMU DVD-ROM 2.5+": the device, and two blanks on the drive's own name where it
+// gives one.
+Text DeviceAndName(const Identity& id);
+
+// The medium the drive holds, from its profile: the family kUnknown and the name "unknown"
+// where it gives none.
+MediumKind KindOfMedium(const Identity& id);
+
+// "CD-ROM, 333000 sectors (650.4 MiB)": the medium's name (unknown where the drive gives no
+// profile), and its size where it gives one.
+void AppendMedium(Text& t, const Identity& id, const char* unknown);
 
 // "caddy", "tray", "pop-up", "changer", "magazine changer"; null for kUnknown.
 const char* LoadingName(Loading loading);

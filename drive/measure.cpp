@@ -27,11 +27,9 @@ struct Test {
   ZonePlan Zones;
 };
 
-void ShowLine(Test& t, const Text& rest, uint8_t colour) {
-  Text line = t.Plan.Device;
-  line.Append(": ").Append(rest);
-  if (line.Length() > kStatusColumns) line.Cut(kStatusColumns);
-  ShowDone(t.Screen, line, colour);
+// A phase's result, on a row of its own.
+void ShowResult(Test& t, const Text& words, uint8_t colour) {
+  ShowDriveLine(t.Screen, t.Plan.Device, words, colour, kStatusColumns);
 }
 
 // A phase's line fed from a reader's progress, with what came before in the phase and the
@@ -190,6 +188,13 @@ class SampleWatch final : public LineWatch {
   bool failed_[kScanSamples] = {};
 };
 
+// A sector read alone (ReadSector), noted unreadable when both its reads failed.
+SectorRead ReadNoted(Test& t, uint32_t lba) {
+  SectorRead r = ReadSector(t.Port, lba);
+  if (r.Result == ReadResult::kUnreadable) t.Map.Set(lba, 1, SectorState::kUnreadable);
+  return r;
+}
+
 Halt FirstAccess(Test& t) {
   Text line = t.Plan.Device;
   line.Append(": first access");
@@ -199,18 +204,13 @@ Halt FirstAccess(Test& t) {
     EndStep(t.Screen);
     return h;
   }
-  uint64_t before = t.Port.Microseconds();
-  ReadResult r = t.Port.Read(0, 1);
-  uint64_t after = t.Port.Microseconds();
-  if (r == ReadResult::kUnreadable) r = t.Port.Read(0, 1);
+  SectorRead r = ReadNoted(t, 0);
   EndStep(t.Screen);
-  if (EndsTest(r)) return HaltOf(r);
-  if (r == ReadResult::kUnreadable) {
-    t.Map.Set(0, 1, SectorState::kUnreadable);
-    return Halt::kNone;
-  }
+  if (EndsTest(r.Result)) return HaltOf(r.Result);
+  if (r.Result == ReadResult::kUnreadable) return Halt::kNone;
+  // The first read holds the spin-up, whether it failed or not.
   t.Figures.FirstAccessDone = true;
-  t.Figures.FirstAccessMicroseconds = after - before;
+  t.Figures.FirstAccessMicroseconds = r.FirstMicroseconds;
   return Halt::kNone;
 }
 
@@ -257,7 +257,7 @@ void ShowSpeedResult(Test& t) {
     } else {
       line.Append(f.Scan ? "no speed: no sample read in one go" : "no speed: no zone read in one go");
     }
-    return ShowLine(t, line, colour::kYellow);
+    return ShowResult(t, line, colour::kYellow);
   }
   const char* unit = f.Scan ? (timed == 1 ? " sample" : " samples") : (timed == 1 ? " zone" : " zones");
   const char* verdict = f.RotationWord();
@@ -269,7 +269,7 @@ void ShowSpeedResult(Test& t) {
     line.Append(", ").Append(verdict);
     if (t.Plan.Device.Length() + 2 + line.Length() <= kStatusColumns) break;
   }
-  ShowLine(t, line, colour::kWhite);
+  ShowResult(t, line, colour::kWhite);
 }
 
 // The processor time the reading pass took, from its reading before the pass.
@@ -399,18 +399,10 @@ Halt ReadAgain(Test& t) {
 // Whether lba is known to be unreadable: such a read would time a failure, not a move.
 bool KnownBad(Test& t, uint32_t lba) { return t.Map.StateOf(lba) == SectorState::kUnreadable; }
 
-// A read that fails twice is noted unreadable.
-ReadResult ReadTwice(Test& t, uint32_t lba) {
-  ReadResult r = t.Port.Read(lba, 1);
-  if (r == ReadResult::kUnreadable) r = t.Port.Read(lba, 1);
-  if (r == ReadResult::kUnreadable) t.Map.Set(lba, 1, SectorState::kUnreadable);
-  return r;
-}
-
 Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& line, uint64_t& done) {
   uint32_t lead = seeks.Lead;
   while (KnownBad(t, lead) && lead + 1 < t.Plan.Capacity) ++lead;
-  ReadResult r = ReadTwice(t, lead);
+  ReadResult r = ReadNoted(t, lead).Result;
   if (EndsTest(r)) return HaltOf(r);
   for (uint8_t i = 0; i < seeks.Count; ++i) {
     Halt h = t.Clock.Check();
@@ -418,13 +410,9 @@ Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& lin
     uint32_t target = seeks.Targets[i];
     line.Advance(++done);
     if (KnownBad(t, target)) continue;
-    uint64_t before = t.Port.Microseconds();
-    r = t.Port.Read(target, 1);
-    uint64_t after = t.Port.Microseconds();
-    if (r == ReadResult::kOk) out.Add(after - before);
-    if (r == ReadResult::kUnreadable) r = t.Port.Read(target, 1);
-    if (EndsTest(r)) return HaltOf(r);
-    if (r == ReadResult::kUnreadable) t.Map.Set(target, 1, SectorState::kUnreadable);
+    SectorRead x = ReadNoted(t, target);
+    if (x.FirstRead) out.Add(x.FirstMicroseconds);
+    if (EndsTest(x.Result)) return HaltOf(x.Result);
   }
   return Halt::kNone;
 }
@@ -444,7 +432,7 @@ void ShowAccessResult(Test& t) {
       AppendFixed(line, DivideRounded(kinds[i]->AverageMicroseconds(), 10), 2);
     }
   }
-  ShowLine(t, line.Append(" ms"), colour::kWhite);
+  ShowResult(t, line.Append(" ms"), colour::kWhite);
 }
 
 Halt AccessTimes(Test& t) {
@@ -452,7 +440,7 @@ Halt AccessTimes(Test& t) {
   f.SeekDistance = CacheSafeDistance(t.Plan.Capacity, t.Plan.BufferKib);
   if (f.SeekDistance == 0) {
     f.Access = AccessState::kTooSmall;
-    ShowLine(t, "no access times: the disc is too small", colour::kYellow);
+    ShowResult(t, "no access times: the disc is too small", colour::kYellow);
     return Halt::kNone;
   }
   f.Access = AccessState::kCutShort;
@@ -479,7 +467,7 @@ void ShowBurstResult(Test& t) {
   Text line("burst rate ");
   if (b.State != BurstState::kMeasured) {
     line.Append("not measured: no request of the disc's start read whole");
-    return ShowLine(t, line, colour::kYellow);
+    return ShowResult(t, line, colour::kYellow);
   }
   line.AppendNumber(b.KilobytesPerSecond()).Append(" kB/s");
   const DriveFigures& f = t.Figures;
@@ -488,7 +476,7 @@ void ShowBurstResult(Test& t) {
     AppendFixed(line, f.ProcessorPermille(), 1);
     line.Append(" %");
   }
-  ShowLine(t, line, colour::kWhite);
+  ShowResult(t, line, colour::kWhite);
 }
 
 // The first request of the disc that the test read whole, among its first few; false when
@@ -577,16 +565,16 @@ void ShowEnding(Test& t) {
     case Halt::kNone:
     case Halt::kInterrupted:  // the flow says by what
       return;
-    case Halt::kDriveGone: return ShowLine(t, "the drive went away: test ended", colour::kRed);
-    case Halt::kMediumGone: return ShowLine(t, "disc ejected or drive not ready: test ended", colour::kRed);
-    case Halt::kMediumChanged: return ShowLine(t, "disc changed: test ended", colour::kRed);
+    case Halt::kDriveGone: return ShowResult(t, "the drive went away: test ended", colour::kRed);
+    case Halt::kMediumGone: return ShowResult(t, "disc ejected or drive not ready: test ended", colour::kRed);
+    case Halt::kMediumChanged: return ShowResult(t, "disc changed: test ended", colour::kRed);
     case Halt::kTimeLimit:
       line.Append("time limit of ").AppendNumber(f.TimeLimitSeconds).Append(" s reached");
       break;
     case Halt::kMapFull: line.Append("damaged in too many places to follow"); break;
   }
   line.Append(": ").AppendNumber(f.Sectors(RangeKind::kNotRead)).Append(" sectors not read");
-  ShowLine(t, line, colour::kYellow);
+  ShowResult(t, line, colour::kYellow);
 }
 
 void ShowFindings(Test& t) {
@@ -596,12 +584,12 @@ void ShowFindings(Test& t) {
   if (unreadable != 0) {
     Text line;
     line.AppendNumber(unreadable).Append(unreadable == 1 ? " unreadable sector" : " unreadable sectors");
-    ShowLine(t, line, colour::kYellow);
+    ShowResult(t, line, colour::kYellow);
   }
   if (not_read != 0 && f.Halted == Halt::kNone) {
     Text line;
     line.AppendNumber(not_read).Append(" sectors not read, in failed reads");
-    ShowLine(t, line, colour::kYellow);
+    ShowResult(t, line, colour::kYellow);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "drive/format.h"
 #include "drive/identity.h"
 #include "drive/measure.h"
+#include "drive/progress.h"
 #include "drive/run_picture.h"
 
 namespace korvo::drive {
@@ -50,20 +51,10 @@ Text StartedAt(Console& console) {
   return s;
 }
 
-Text ProgramVersion() {
-  return Text().AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
-}
-
-void ShowLine(DriveRun& run, const Identity& id, const Text& rest, uint8_t colour) {
-  Text t = id.Shown;
-  t.Append(": ").Append(rest);
-  ShowDone(run.Screen, t, colour);
-}
-
 void Refuse(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
   e.Result = outcome;
   e.Note = note;
-  ShowLine(run, e.Id, note, colour);
+  ShowDriveLine(run.Screen, e.Id.Shown, note, colour);
 }
 
 // The drive as it names itself, or as its driver knows it.
@@ -76,12 +67,7 @@ Text Describe(const Identity& id) {
 
 Text DescribeMedium(const Identity& id) {
   Text t;
-  t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown medium");
-  if (id.HasCapacity) {
-    t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
-    AppendMebibytes(t, id.Capacity);
-    t.AppendChar(')');
-  }
+  AppendMedium(t, id, "unknown medium");
   return t;
 }
 
@@ -93,7 +79,7 @@ TestPlan PlanFor(DriveRun& run, const Identity& id) {
   plan.ZoneSectors = options.ZoneMib * (1024 * 1024 / kSectorBytes);
   plan.BufferKib = id.HasCapabilities ? id.BufferKib : 0;
   plan.SeekStart = options.SeekStart;
-  plan.Family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  plan.Family = KindOfMedium(id).Family;
   plan.Scan = options.Scan;
   plan.TimeLimitSeconds = options.TimeLimitSeconds;
   plan.Rewrites = run.Host.ScreenRewrites();
@@ -130,7 +116,7 @@ const DriveEntry* TestedBefore(const DriveEntry* entries, uint8_t count, const I
 void ShowInterruption(DriveRun& run, const DriveEntry& e, const Text& what) {
   Text t("interrupted by ");
   t.Append(what).Append(": test ended");
-  ShowLine(run, e.Id, t, colour::kRed);
+  ShowDriveLine(run.Screen, e.Id.Shown, t, colour::kRed);
 }
 
 // Opens and tests one drive into entries[index]; false when it is a drive tested before under
@@ -143,7 +129,8 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
   Opening opening = run.Host.OpenDrive(name, e.Id, port, note, hint);
   const DriveEntry* before = opening == Opening::kOpen ? TestedBefore(entries, index, e.Id) : nullptr;
   if (before != nullptr) {
-    ShowLine(run, e.Id, Text("the same drive as ").Append(before->Id.Device).Append(": tested once"), colour::kWhite);
+    Text same("the same drive as ");
+    ShowDriveLine(run.Screen, e.Id.Shown, same.Append(before->Id.Device).Append(": tested once"), colour::kWhite);
     e.Id = Identity();  // the entry is free again; its open filled only this
     return false;
   }
@@ -152,16 +139,16 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
     case Opening::kNoDisc: Refuse(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
     case Opening::kFailed: Refuse(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
     case Opening::kNoAccess:
-      ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
-      ShowLine(run, e.Id, note, colour::kRed);
+      ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
+      ShowDriveLine(run.Screen, e.Id.Shown, note, colour::kRed);
       e.Result = Outcome::kNoAccess;
       e.Note = hint;
       return true;
     case Opening::kOpen: break;
   }
-  ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
+  ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
   if (!Testable(run, e)) return true;
-  ShowLine(run, e.Id, DescribeMedium(e.Id), colour::kWhite);
+  ShowDriveLine(run.Screen, e.Id.Shown, DescribeMedium(e.Id), colour::kWhite);
   TestDrive(run.Screen, *port, PlanFor(run, e.Id), run.Stop, e.Figures);
   Text what;
   run.Host.Interruption(what);
@@ -202,7 +189,7 @@ uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
 
 RunFacts FactsOf(DriveRun& run) {
   RunFacts facts;
-  facts.Version = ProgramVersion();
+  facts.Version = VersionNumber();
   facts.Date = run.Started;
   facts.Kernel = run.Host.SystemName();
   facts.ZoneBytes = run.Options.ZoneMib * 1024 * 1024;

@@ -15,6 +15,13 @@ uint8_t Percent(uint64_t done, uint64_t total) {
 
 }  // namespace
 
+void ShowDriveLine(StatusConsole& screen, const Text& device, const Text& words, uint8_t colour, uint16_t most) {
+  Text line = device;
+  line.Append(": ").Append(words);
+  if (line.Length() > most) line.Cut(most);
+  ShowDone(screen, line, colour);
+}
+
 PhaseLine::PhaseLine(StatusConsole& screen, DrivePort& clock, const Text& device, const char* phase, uint64_t total,
                      bool rewrites, bool long_phase)
     : screen_(screen), clock_(clock), total_(total), rewrites_(rewrites), long_(long_phase) {

@@ -16,6 +16,11 @@ namespace korvo::drive {
 // status line would wrap, and in plain output every redraw of it would leave a row of its own.
 constexpr uint16_t kStatusColumns = 66;
 
+// A drive's line that says one thing: "/dev/sr0: " and the words, shown done; at most `most`
+// bytes of it.
+void ShowDriveLine(StatusConsole& screen, const Text& device, const Text& words, uint8_t colour,
+                   uint16_t most = Text::kMax);
+
 class PhaseLine {
  public:
   // total: the units of work (sectors, reads); long_phase: a phase that reads the disc.

@@ -36,10 +36,6 @@ void PadLeft(Text& t, const Text& value, uint8_t width) {
   t.Append(value);
 }
 
-MediumFamily FamilyOf(const Identity& id) {
-  return id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
-}
-
 // Items joined by ", ", a line carried on under the label where it would pass 78 columns.
 class ListLine {
  public:
@@ -75,7 +71,7 @@ void PutShort(Sink& out, const char* label, const char* value) {
 // A speed the drive states, in kB/s and as a multiple of the medium's 1x where it is known.
 void AppendStatedSpeed(Text& t, const Identity& id, uint32_t kilobytes) {
   t.AppendNumber(kilobytes).Append(" kB/s");
-  MediumFamily f = FamilyOf(id);
+  MediumFamily f = KindOfMedium(id).Family;
   if (f == MediumFamily::kUnknown) return;
   t.Append(" (");
   AppendTimes(t, StatedTimesOneXHundredths(kilobytes, f));
@@ -169,10 +165,7 @@ void PutContents(Sink& out, const TableOfContents& toc) {
 
 void PutIdentity(Sink& out, const DriveEntry& e) {
   const Identity& id = e.Id;
-  Text t = id.Device;
-  Text name = DriveName(id);
-  if (!name.Empty()) t.Append("  ").Append(name);
-  PutLine(out, t);
+  PutLine(out, DeviceAndName(id));
   if (!id.Driver.Empty()) PutShort(out, "driver", id.Driver.CStr());
   PutShort(out, "state", StateName(id.State));
   if (!id.Label.Empty()) PutShort(out, "volume label", id.Label.CStr());
@@ -183,18 +176,13 @@ void PutIdentity(Sink& out, const DriveEntry& e) {
   PutAbilities(out, id, AbilityGroup::kAudio, "audio");
   PutAbilities(out, id, AbilityGroup::kMechanism, "mechanism");
   if (id.HasProfile || id.HasCapacity) {
-    t = Labelled("medium");
-    t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown");
-    if (id.HasCapacity) {
-      t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
-      AppendMebibytes(t, id.Capacity);
-      t.AppendChar(')');
-    }
+    Text t = Labelled("medium");
+    AppendMedium(t, id, "unknown");
     PutLine(out, t);
   }
   PutContents(out, id.Toc);
   if (id.HasCapabilities) {
-    t = Labelled("drive's maximum");
+    Text t = Labelled("drive's maximum");
     AppendStatedSpeed(t, id, id.MaxReadKilobytes);
     t.Append(", buffer ").AppendNumber(id.BufferKib).Append(" KiB");
     PutLine(out, t);

@@ -18,9 +18,7 @@ struct CurveStore {
 
 // "/dev/sr0  QEMU DVD-ROM 2.5+, serial QM00003".
 Text TitleOf(const Identity& id) {
-  Text t = id.Device;
-  Text name = DriveName(id);
-  if (!name.Empty()) t.Append("  ").Append(name);
+  Text t = DeviceAndName(id);
   if (!id.Serial.Empty()) t.Append(", serial ").Append(id.Serial.Bytes);
   return t;
 }
@@ -29,12 +27,7 @@ Text TitleOf(const Identity& id) {
 Text MediumOf(const Identity& id) {
   Text t;
   if (!id.HasProfile && !id.HasCapacity) return t;
-  t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown medium");
-  if (id.HasCapacity) {
-    t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
-    AppendMebibytes(t, id.Capacity);
-    t.AppendChar(')');
-  }
+  AppendMedium(t, id, "unknown medium");
   if (id.Toc.Known) t.Append(", ").AppendNumber(id.Toc.Count()).Append(id.Toc.Count() == 1 ? " track" : " tracks");
   if (id.HasCapabilities) t.Append(", drive's maximum ").AppendNumber(id.MaxReadKilobytes).Append(" kB/s");
   return t;

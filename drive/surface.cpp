@@ -24,6 +24,16 @@ uint32_t NextJump(uint32_t jump, uint32_t most) {
 
 }  // namespace
 
+SectorRead ReadSector(DrivePort& port, uint32_t lba) {
+  SectorRead r;
+  uint64_t before = port.Microseconds();
+  r.Result = port.Read(lba, 1);
+  r.FirstMicroseconds = port.Microseconds() - before;
+  r.FirstRead = r.Result == ReadResult::kOk;
+  if (r.Result == ReadResult::kUnreadable) r.Result = port.Read(lba, 1);
+  return r;
+}
+
 bool EndsTest(ReadResult r) {
   return r == ReadResult::kMediumGone || r == ReadResult::kDriveGone || r == ReadResult::kMediumChanged;
 }
@@ -82,8 +92,7 @@ bool SurfaceReader::Note(uint32_t first, uint32_t count, SectorState state) {
 }
 
 ReadResult SurfaceReader::ReadAlone(uint32_t lba) {
-  ReadResult r = port_.Read(lba, 1);
-  if (r == ReadResult::kUnreadable) r = port_.Read(lba, 1);
+  ReadResult r = ReadSector(port_, lba).Result;
   if (r == ReadResult::kOk) Note(lba, 1, SectorState::kRead);
   if (r == ReadResult::kUnreadable) Note(lba, 1, SectorState::kUnreadable);
   return r;

@@ -22,6 +22,15 @@ constexpr uint32_t kScrapeMost = 2 * kRequestSectors;
 constexpr uint32_t kLeastLimitSeconds = 60;
 constexpr uint32_t kLimitTimesReading = 3;
 
+// One sector read alone, as every phase reads one: once more when the first read fails, since a
+// drive often reads on its second try what it missed on its first.
+struct SectorRead {
+  ReadResult Result = ReadResult::kOk;  // kUnreadable only when both reads failed
+  bool FirstRead = false;               // the first read succeeded: its time is a move's and a read's
+  uint64_t FirstMicroseconds = 0;       // how long the first read took
+};
+SectorRead ReadSector(DrivePort& port, uint32_t lba);
+
 // Whether a read's result ends the drive's test: its disc or the drive gone, or the disc
 // changed; and which halt it is.
 bool EndsTest(ReadResult r);
@@ -97,7 +106,7 @@ class SurfaceReader {
   Halt UntriedRounds(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
   Halt Trim(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
   Halt Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
-  // One sector read alone, tried twice: kOk, kUnreadable (noted in the map), or a stop.
+  // A sector read alone (ReadSector), noted in the map: kOk, kUnreadable, or a stop.
   ReadResult ReadAlone(uint32_t lba);
   bool Note(uint32_t first, uint32_t count, SectorState state);
 
