@@ -195,7 +195,7 @@ void PutUnreadable(Sink& out, const DriveFigures& a, const DriveFigures& b, uint
 
 Text Named(const char* which, const Identity& id) {
   Text t(which);
-  return t.Append(DeviceAndName(id));
+  return t.Append(DeviceAndProduct(id));
 }
 
 // Whether the two runs read the same disc, as far as their drives could tell: its kind, its

@@ -68,7 +68,7 @@ bool DiscMap::Set(uint32_t first, uint32_t count, SectorState state) {
     at = e;
   }
   if (at < end && state != SectorState::kRead) ++needed;
-  if (count_ + needed > kCapacity) return false;
+  if (count_ + needed > kMostRanges) return false;
 
   // Split the ranges that straddle either end, so that each range lies inside or outside.
   for (uint16_t i = 0; i < count_; ++i) {

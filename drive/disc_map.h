@@ -24,14 +24,14 @@ struct SectorRange {
 class DiscMap {
  public:
   // Ranges of a map: a disc damaged in more places than this is not followed further.
-  static constexpr uint16_t kCapacity = 192;
+  static constexpr uint16_t kMostRanges = 192;
 
   // Sets sectors [first, first + count) to state. kRead clears them; any other state keeps a
   // sector that already stands higher (unreadable over failed over untried). False when the
   // table has no room for the ranges this needs; the map is then as it was.
   bool Set(uint32_t first, uint32_t count, SectorState state);
   // Whether Set can surely take `ranges` more ranges.
-  bool Room(uint16_t ranges) const { return count_ + ranges * 2 <= kCapacity; }
+  bool Room(uint16_t ranges) const { return count_ + ranges * 2 <= kMostRanges; }
   // Makes room on a disc damaged all over: ranges still to read that touch become one failed
   // range, which is read from its ends sector by sector, no longer in whole requests. What is
   // read or unreadable stays as it is.
@@ -60,9 +60,9 @@ class DiscMap {
 
   uint16_t count_ = 0;
   bool coarsened_ = false;
-  uint32_t first_[kCapacity] = {};
-  uint32_t sectors_[kCapacity] = {};
-  SectorState state_[kCapacity] = {};
+  uint32_t first_[kMostRanges] = {};
+  uint32_t sectors_[kMostRanges] = {};
+  SectorState state_[kMostRanges] = {};
 };
 
 }  // namespace korvo::drive

@@ -75,11 +75,11 @@ TEST(DiscMapTest, CountsAndFindsWithinASpan) {
 // leaving what is unreadable alone.
 TEST(DiscMapTest, AFullMapRefusesAndCoarsensWhatIsStillToRead) {
   DiscMap map;
-  for (uint32_t i = 0; i < DiscMap::kCapacity / 2; ++i) {
+  for (uint32_t i = 0; i < DiscMap::kMostRanges / 2; ++i) {
     ASSERT_TRUE(map.Set(i * 64, 32, SectorState::kFailed));
     ASSERT_TRUE(map.Set(i * 64 + 32, 32, i % 10 == 9 ? SectorState::kUnreadable : SectorState::kUntried));
   }
-  ASSERT_EQ(map.Ranges(), DiscMap::kCapacity);
+  ASSERT_EQ(map.Ranges(), DiscMap::kMostRanges);
   std::string before = Ranges(map);
   EXPECT_FALSE(map.Set(1000000, 1, SectorState::kFailed));
   EXPECT_EQ(Ranges(map), before);

@@ -932,7 +932,7 @@ constexpr const char* kTopMembers[] = {"program", "format", "version", "date", "
 
 }  // namespace
 
-Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t capacity,
+Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t room,
                      uint8_t& count, Text& detail) {
   count = 0;
   Head head;
@@ -964,7 +964,7 @@ Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEnt
     if (key == "exit_code") return Took(p.Number(t, run.ExitCode));
     if (key != "drives") return 0;
     bool whole = p.Array(t, [&](uint16_t i, Token u) {
-      if (i >= capacity) {
+      if (i >= room) {
         too_many = true;
         return false;
       }
@@ -977,7 +977,7 @@ Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEnt
   });
   if (too_many) {
     detail = "more drives than korvo-drive reads (";
-    detail.AppendNumber(capacity).AppendChar(')');
+    detail.AppendNumber(room).AppendChar(')');
     return Reading::kTooMany;
   }
   if (ok) {

@@ -27,10 +27,10 @@ struct SavedRun {
   uint8_t ExitCode = 0;
 };
 
-// Reads the document in bytes into run and entries (room for capacity), and how many drives it
+// Reads the document in bytes into run and entries (room of them), and how many drives it
 // holds into count. On anything but kRead, detail says what was wrong in a few words ("member
 // "zones" of drive 2 is not what korvo-drive writes"), and the entries are not to be used.
-Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t capacity,
+Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t room,
                      uint8_t& count, Text& detail);
 
 }  // namespace korvo::drive

@@ -141,11 +141,11 @@ bool ParseDosOptions(const char* const* words, int count, DriveHost&, DriveOptio
   return true;
 }
 
-int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char** words, int capacity) {
+int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char** words, int room) {
   int n = 0;
   uint16_t at = 0;
   uint16_t used = 0;
-  while (n < capacity) {
+  while (n < room) {
     while (at < count && (tail[at] == ' ' || tail[at] == '\t')) ++at;
     if (at >= count || tail[at] == '\r') break;
     words[n++] = buffer + used;

@@ -15,7 +15,7 @@ const char* StateName(DriveState state) {
   return "unknown";
 }
 
-Text DriveName(const Identity& id) {
+Text ProductName(const Identity& id) {
   Text t;
   bool repeated = !id.Vendor.Empty() && id.Model.Length() >= id.Vendor.Length();
   for (uint16_t i = 0; repeated && i < id.Vendor.Length(); ++i) repeated = id.Model[i] == id.Vendor[i];
@@ -29,9 +29,9 @@ Text DriveName(const Identity& id) {
   return t;
 }
 
-Text DeviceAndName(const Identity& id) {
+Text DeviceAndProduct(const Identity& id) {
   Text t = id.Device;
-  Text name = DriveName(id);
+  Text name = ProductName(id);
   if (!name.Empty()) t.Append("  ").Append(name);
   return t;
 }

@@ -14,11 +14,11 @@ const char* StateName(DriveState state);
 
 // Vendor, model and revision in one line, the vendor left out where the model already begins
 // with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
-Text DriveName(const Identity& id);
+Text ProductName(const Identity& id);
 
 // "/dev/sr0  QEMU DVD-ROM 2.5+": the device, and two blanks on the drive's own name where it
 // gives one.
-Text DeviceAndName(const Identity& id);
+Text DeviceAndProduct(const Identity& id);
 
 // The medium the drive holds, from its profile: the family kUnknown and the name "unknown"
 // where it gives none.

@@ -12,7 +12,7 @@
 namespace korvo::drive {
 namespace {
 
-TEST(DriveNameTest, LeavesOutAVendorTheModelRepeats) {
+TEST(ProductNameTest, LeavesOutAVendorTheModelRepeats) {
   struct Case {
     const char* vendor;
     const char* model;
@@ -30,7 +30,7 @@ TEST(DriveNameTest, LeavesOutAVendorTheModelRepeats) {
     id.Vendor = c.vendor;
     id.Model = c.model;
     id.Revision = c.revision;
-    EXPECT_EQ(std::string(DriveName(id).CStr()), c.name);
+    EXPECT_EQ(std::string(ProductName(id).CStr()), c.name);
   }
 }
 

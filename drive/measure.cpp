@@ -14,14 +14,14 @@ namespace {
 // What the phases of one drive's test share.
 struct Test {
   Test(StatusConsole& screen, DrivePort& port, const TestPlan& plan, StopRequest& stop, DriveFigures& figures)
-      : Screen(screen), Port(port), Plan(plan), Map(figures.Map), Clock(port, stop, plan.TimeLimitSeconds),
-        Reader(port, Map, Clock), Figures(figures) {}
+      : Screen(screen), Port(port), Plan(plan), Map(figures.Map), Budget(port, stop, plan.TimeLimitSeconds),
+        Reader(port, Map, Budget), Figures(figures) {}
 
   StatusConsole& Screen;
   DrivePort& Port;
   const TestPlan& Plan;
   DiscMap& Map;  // the figures' own
-  Budget Clock;
+  TimeBudget Budget;
   SurfaceReader Reader;
   DriveFigures& Figures;
   ZonePlan Zones;
@@ -199,7 +199,7 @@ Halt FirstAccess(Test& t) {
   Text line = t.Plan.Device;
   line.Append(": first access");
   ShowStep(t.Screen, line, colour::kLightGrey);
-  Halt h = t.Clock.Check();
+  Halt h = t.Budget.Check();
   if (h != Halt::kNone) {
     EndStep(t.Screen);
     return h;
@@ -325,7 +325,7 @@ void PlanSpans(Test& t) {
       f.PlannedSectors += z.Sectors;
     }
   }
-  t.Clock.Plan(f.PlannedSectors);
+  t.Budget.Plan(f.PlannedSectors);
 }
 
 Halt SpeedAcrossDisc(Test& t) {
@@ -405,7 +405,7 @@ Halt TimeSeeks(Test& t, const SeekPlan& seeks, AccessFigure& out, PhaseLine& lin
   ReadResult r = ReadNoted(t, lead).Result;
   if (EndsTest(r)) return HaltOf(r);
   for (uint8_t i = 0; i < seeks.Count; ++i) {
-    Halt h = t.Clock.Check();
+    Halt h = t.Budget.Check();
     if (h != Halt::kNone) return h;
     uint32_t target = seeks.Targets[i];
     line.Advance(++done);
@@ -508,7 +508,7 @@ Halt BurstRate(Test& t) {
   Text line = t.Plan.Device;
   line.Append(": burst rate");
   ShowStep(t.Screen, line, colour::kLightGrey);
-  Halt h = t.Clock.Check();
+  Halt h = t.Budget.Check();
   ReadResult r = h == Halt::kNone ? t.Port.Read(b.Start, b.Sectors) : ReadResult::kOk;
   bool begun = h == Halt::kNone;
   uint64_t spent = 0;
@@ -520,7 +520,7 @@ Halt BurstRate(Test& t) {
     if (r != ReadResult::kOk) break;
     ++b.Reads;
     spent += took;
-    h = t.Clock.Check();
+    h = t.Budget.Check();
   }
   EndStep(t.Screen);
   b.Microseconds = spent;
@@ -554,7 +554,7 @@ void Tally(Test& t) {
     missing += t.Reader.Pending(from[i], to[i]) + t.Map.CountIn(SectorState::kUnreadable, from[i], to[i]);
   }
   f.SectorsRead = f.PlannedSectors - missing;
-  uint64_t limit = t.Clock.LimitMicroseconds();
+  uint64_t limit = t.Budget.LimitMicroseconds();
   f.TimeLimitSeconds = static_cast<uint32_t>((limit + 999999) / 1000000);
 }
 

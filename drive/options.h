@@ -45,9 +45,9 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
 bool ParseDosOptions(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
 
 // Splits the command tail DOS keeps for a program (count bytes, which may end early at a CR)
-// into words at blanks and tabs, copied into buffer (at least count + 1 bytes); at most
-// capacity words, how many.
-int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char** words, int capacity);
+// into words at blanks and tabs, copied into buffer (at least count + 1 bytes); as many words
+// as room at most, how many.
+int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char** words, int room);
 
 // The help of each, printed for --help or /?.
 extern const char kUnixUsage[];

@@ -51,7 +51,7 @@ Text StartedAt(Console& console) {
   return s;
 }
 
-void Refuse(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
+void LeaveUntested(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
   e.Result = outcome;
   e.Note = note;
   ShowDriveLine(run.Screen, e.Id.Shown, note, colour);
@@ -59,7 +59,7 @@ void Refuse(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uin
 
 // The drive as it names itself, or as its driver knows it.
 Text Describe(const Identity& id) {
-  Text name = DriveName(id);
+  Text name = ProductName(id);
   if (!name.Empty()) return name;
   if (!id.Driver.Empty()) return Text("CD unit, ").Append(id.Driver);
   return "optical drive";
@@ -90,15 +90,15 @@ TestPlan PlanFor(DriveRun& run, const Identity& id) {
 bool Testable(DriveRun& run, DriveEntry& e) {
   const Identity& id = e.Id;
   if (id.State != DriveState::kDiscIn && id.State != DriveState::kUnknown) {
-    Refuse(run, e, Outcome::kNotTested, Text(StateName(id.State)).Append(": nothing to test"), colour::kYellow);
+    LeaveUntested(run, e, Outcome::kNotTested, Text(StateName(id.State)).Append(": nothing to test"), colour::kYellow);
     return false;
   }
   if (!id.HasCapacity) {
-    Refuse(run, e, Outcome::kNotTested, "the drive gives no size of its disc: nothing to test", colour::kYellow);
+    LeaveUntested(run, e, Outcome::kNotTested, "the drive gives no size of its disc: nothing to test", colour::kYellow);
     return false;
   }
   if (id.SectorBytes != kSectorBytes) {
-    Refuse(run, e, Outcome::kNotTested, "the drive gives no capacity of 2048-byte sectors: nothing to test",
+    LeaveUntested(run, e, Outcome::kNotTested, "the drive gives no capacity of 2048-byte sectors: nothing to test",
            colour::kYellow);
     return false;
   }
@@ -135,9 +135,9 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
     return false;
   }
   switch (opening) {
-    case Opening::kNotADrive: Refuse(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
-    case Opening::kNoDisc: Refuse(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
-    case Opening::kFailed: Refuse(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
+    case Opening::kNotADrive: LeaveUntested(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
+    case Opening::kNoDisc: LeaveUntested(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
+    case Opening::kFailed: LeaveUntested(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
     case Opening::kNoAccess:
       ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
       ShowDriveLine(run.Screen, e.Id.Shown, note, colour::kRed);
@@ -168,20 +168,20 @@ void ShowCount(DriveRun& run, uint8_t count) {
 
 // Tests the drives named, or else every drive of the machine, until the run is interrupted;
 // how many entries it filled.
-uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
+uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t room) {
   const DriveOptions& o = run.Options;
-  if (capacity > kMostDrives) capacity = kMostDrives;
+  if (room > kMostDrives) room = kMostDrives;
   uint8_t count = 0;
   Text name;
   if (o.DeviceCount != 0) {
-    count = o.DeviceCount < capacity ? o.DeviceCount : capacity;
+    count = o.DeviceCount < room ? o.DeviceCount : room;
   } else {
-    while (count < capacity && run.Host.DriveName(count, name)) ++count;
+    while (count < room && run.Host.DeviceName(count, name)) ++count;
   }
   ShowCount(run, count);
   uint8_t filled = 0;
   for (uint8_t i = 0; i < count && !run.Stop.Requested(); ++i) {
-    if (o.DeviceCount == 0) run.Host.DriveName(i, name);
+    if (o.DeviceCount == 0) run.Host.DeviceName(i, name);
     if (TestOne(run, o.DeviceCount != 0 ? o.Devices[i] : name.CStr(), entries, filled)) ++filled;
   }
   return filled;
@@ -200,10 +200,10 @@ RunFacts FactsOf(DriveRun& run) {
 }
 
 // Whether an output reached its file whole; the reason when not.
-bool Closed(DriveHost& host, Output which, bool whole, Text& reason) {
-  Closing closing = host.CloseOutput(which, reason);
-  if (closing == Closing::kRemoved) reason.Append("; file removed");
-  return closing == Closing::kWhole && whole;
+bool Delivered(DriveHost& host, Output which, bool whole, Text& reason) {
+  Delivery delivery = host.CloseOutput(which, reason);
+  if (delivery == Delivery::kRemoved) reason.Append("; file removed");
+  return delivery == Delivery::kWhole && whole;
 }
 
 // False when the document did not reach its file whole, with the reason.
@@ -214,7 +214,7 @@ bool WriteDocument(DriveRun& run, Sink& out, const RunFacts& facts, const DriveE
   for (uint8_t i = 0; i < count; ++i) WriteJsonDrive(json, entries[i]);
   WriteJsonEnd(json, interruption, code);
   bool whole = json.Finish();
-  return Closed(run.Host, Output::kDocument, whole, reason);
+  return Delivered(run.Host, Output::kDocument, whole, reason);
 }
 
 uint8_t End(DriveHost& host, uint8_t code) {
@@ -243,12 +243,12 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
 }  // namespace
 
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t capacity) {
+                        DriveEntry* entries, uint8_t room) {
   DriveOptions options;
   Text error;
   if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
-  if (options.SavedCount != 0 && ways.Replay != nullptr) return End(host, ways.Replay(host, ways, options, entries, capacity));
+  if (options.SavedCount != 0 && ways.Replay != nullptr) return End(host, ways.Replay(host, ways, options, entries, room));
   Sink* document = nullptr;
   Sink* picture = nullptr;
   Text made[kOutputs];
@@ -270,7 +270,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   if (picture != nullptr && !(made[1] == options.PicturePath)) {
     ShowDone(run.Screen, Text(options.PicturePath).Append(" is there: picture to ").Append(made[1]), colour::kYellow);
   }
-  uint8_t tested = TestDrives(run, entries, capacity);
+  uint8_t tested = TestDrives(run, entries, room);
   Text interruption;
   uint8_t code = RunExitCode(entries, tested, host.Interruption(interruption));
   if (!interruption.Empty() && (tested == 0 || entries[tested - 1].Result != Outcome::kInterrupted)) {
@@ -287,7 +287,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   RunFacts facts = FactsOf(run);
   if (picture != nullptr) {
     DrawRun(*picture, HeadOf(facts), entries, tested);
-    if (!Closed(host, Output::kPicture, true, error)) {
+    if (!Delivered(host, Output::kPicture, true, error)) {
       ShowDone(run.Screen, Text("picture not written whole: ").Append(error), colour::kRed);
       code = Worst(code, exit_code::kOutput);
     }

@@ -21,7 +21,7 @@ struct Conventions {
   ReportStyle Style;
   // Saved runs read again (--report, --compare), where the system offers it: the exit code.
   uint8_t (*Replay)(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
-                    uint8_t capacity);
+                    uint8_t room);
 };
 
 // --options and device paths, UTF-8.
@@ -29,12 +29,12 @@ extern const Conventions kUnixConventions;
 // /OPTIONS and drive letters, code page 437.
 extern const Conventions kDosConventions;
 
-// words: the command line after the program's name. entries: room for the findings of
-// capacity drives; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are
-// read into halves of it, each of kMostDrives where capacity holds twice that. An interrupt ends the test under way:
-// the report and the document then hold what was measured. Ends the program through the host
+// words: the command line after the program's name. entries: the findings of as many drives as
+// room; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are read into
+// halves of it, each of kMostDrives where room holds twice that. An interrupt ends the test
+// under way: the report and the document then hold what was measured. Ends the program through the host
 // and returns the exit code it ended with.
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t capacity);
+                        DriveEntry* entries, uint8_t room);
 
 }  // namespace korvo::drive

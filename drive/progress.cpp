@@ -22,12 +22,12 @@ void ShowDriveLine(StatusConsole& screen, const Text& device, const Text& words,
   ShowDone(screen, line, colour);
 }
 
-PhaseLine::PhaseLine(StatusConsole& screen, DrivePort& clock, const Text& device, const char* phase, uint64_t total,
+PhaseLine::PhaseLine(StatusConsole& screen, DrivePort& port, const Text& device, const char* phase, uint64_t total,
                      bool rewrites, bool long_phase)
-    : screen_(screen), clock_(clock), total_(total), rewrites_(rewrites), long_(long_phase) {
+    : screen_(screen), port_(port), total_(total), rewrites_(rewrites), long_(long_phase) {
   label_ = device;
   label_.Append(": ").Append(phase).AppendChar(' ');
-  start_ = clock_.Microseconds();
+  start_ = port_.Microseconds();
   ShowStep(screen_, Message(0, 0), colour::kLightGrey);
 }
 
@@ -35,7 +35,7 @@ Text PhaseLine::Message(uint8_t percent, uint64_t done) const {
   Text t = label_;
   t.AppendNumber(percent).AppendChar('%');
   if (!long_ || percent == 100) return t;
-  uint64_t elapsed = clock_.Microseconds() - start_;
+  uint64_t elapsed = port_.Microseconds() - start_;
   // The time left at the pace so far, once there is a pace to go by.
   if (done != 0 && (elapsed >= kSecond || done * 100 >= total_)) {
     uint64_t left = elapsed / done * (total_ - done) + elapsed % done * (total_ - done) / done;
@@ -55,14 +55,14 @@ void PhaseLine::Draw(uint8_t percent, uint64_t done) {
     ShowStep(screen_, message, ProgressColour(percent));
     open_ = true;
     drawn_length_ = length;
-    drawn_at_ = clock_.Microseconds();
+    drawn_at_ = port_.Microseconds();
     return;
   }
   // A shorter line covers what the last one left beyond its end.
   while (message.Length() < drawn_length_) message.AppendChar(' ');
   ShowProgress(screen_, message, ProgressColour(percent));
   drawn_length_ = length;
-  drawn_at_ = clock_.Microseconds();
+  drawn_at_ = port_.Microseconds();
 }
 
 void PhaseLine::Advance(uint64_t done, uint32_t unreadable) {
@@ -78,7 +78,7 @@ void PhaseLine::Advance(uint64_t done, uint32_t unreadable) {
     open_ = false;
     return;
   }
-  bool stale = rewrites_ && long_ && clock_.Microseconds() - drawn_at_ >= kSecond;
+  bool stale = rewrites_ && long_ && port_.Microseconds() - drawn_at_ >= kSecond;
   if (percent == shown_ && !stale && !(counts && rewrites_)) return;
   shown_ = percent;
   Draw(percent, done);

@@ -24,7 +24,7 @@ void ShowDriveLine(StatusConsole& screen, const Text& device, const Text& words,
 class PhaseLine {
  public:
   // total: the units of work (sectors, reads); long_phase: a phase that reads the disc.
-  PhaseLine(StatusConsole& screen, DrivePort& clock, const Text& device, const char* phase, uint64_t total,
+  PhaseLine(StatusConsole& screen, DrivePort& port, const Text& device, const char* phase, uint64_t total,
             bool rewrites, bool long_phase);
   // done units of total so far, and the sectors found unreadable.
   void Advance(uint64_t done, uint32_t unreadable = 0);
@@ -36,7 +36,7 @@ class PhaseLine {
   void Draw(uint8_t percent, uint64_t done);
 
   StatusConsole& screen_;
-  DrivePort& clock_;
+  DrivePort& port_;
   Text label_;
   uint64_t total_;
   bool rewrites_;

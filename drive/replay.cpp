@@ -15,7 +15,7 @@ void Say(DriveHost& host, const Conventions& ways, const Text& what) {
 
 // Reads the saved file path into entries; false when it cannot, having said why.
 bool Load(DriveHost& host, const Conventions& ways, const char* path, SavedRun& run, DriveEntry* entries,
-          uint8_t capacity, uint8_t& count) {
+          uint8_t room, uint8_t& count) {
   const char* bytes = nullptr;
   uint32_t length = 0;
   Text reason;
@@ -23,7 +23,7 @@ bool Load(DriveHost& host, const Conventions& ways, const char* path, SavedRun& 
     Say(host, ways, reason);
     return false;
   }
-  if (ReadDocument(bytes, length, run, entries, capacity, count, reason) == Reading::kRead) return true;
+  if (ReadDocument(bytes, length, run, entries, room, count, reason) == Reading::kRead) return true;
   Say(host, ways, Text(path).Append(": ").Append(reason));
   return false;
 }
@@ -62,13 +62,13 @@ void Compare(DriveHost& host, const DriveOptions& o, const SavedRun* runs, const
 }  // namespace
 
 uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& o, DriveEntry* entries,
-                        uint8_t capacity) {
+                        uint8_t room) {
   // --report and --compare read as many drives of each run.
-  uint8_t room = capacity / 2 < kMostDrives ? capacity / 2 : kMostDrives;
+  uint8_t each = room / 2 < kMostDrives ? room / 2 : kMostDrives;
   SavedRun runs[2];
   uint8_t counts[2] = {};
   for (uint8_t i = 0; i < o.SavedCount; ++i) {
-    if (!Load(host, ways, o.Saved[i], runs[i], entries + i * room, room, counts[i])) return exit_code::kSavedRun;
+    if (!Load(host, ways, o.Saved[i], runs[i], entries + i * each, each, counts[i])) return exit_code::kSavedRun;
   }
   Sink* picture = nullptr;
   Text made;
@@ -82,7 +82,7 @@ uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOpt
     if (!(made == o.PicturePath)) Say(host, ways, Text(o.PicturePath).Append(" is there: picture to ").Append(made));
   }
   if (o.Compare) {
-    Compare(host, o, runs, entries, counts[0], entries + room, counts[1], picture);
+    Compare(host, o, runs, entries, counts[0], entries + each, counts[1], picture);
   } else {
     for (uint8_t i = 0; i < counts[0]; ++i) WriteReport(host.Report(), entries[i], ways.Style);
     if (picture != nullptr) DrawRun(*picture, HeadOf(runs[0].Facts), entries, counts[0]);
@@ -93,9 +93,9 @@ uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOpt
     code = exit_code::kOutput;
   }
   if (picture != nullptr) {
-    Closing closing = host.CloseOutput(Output::kPicture, reason);
-    if (closing != Closing::kWhole) {
-      if (closing == Closing::kRemoved) reason.Append("; file removed");
+    Delivery delivery = host.CloseOutput(Output::kPicture, reason);
+    if (delivery != Delivery::kWhole) {
+      if (delivery == Delivery::kRemoved) reason.Append("; file removed");
       Say(host, ways, Text("picture not written whole: ").Append(reason));
       code = exit_code::kOutput;
     }

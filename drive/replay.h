@@ -15,6 +15,6 @@ namespace korvo::drive {
 // or kSavedRun when a saved file cannot be read or is no document of this version's. Each run
 // has half the entries, kMostDrives at most.
 uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
-                        uint8_t capacity);
+                        uint8_t room);
 
 }  // namespace korvo::drive

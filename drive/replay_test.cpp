@@ -14,7 +14,7 @@ namespace {
 
 using fakes::FakeDriveHost;
 
-constexpr uint8_t kCapacity = 8;
+constexpr uint8_t kRoom = 8;
 
 // A drive that says all a Linux drive can of itself.
 void DescribeFully(Identity& id) {
@@ -53,9 +53,9 @@ struct Ran {
 };
 
 Ran Start(FakeDriveHost& host, std::vector<const char*> words) {
-  DriveEntry entries[kCapacity];
+  DriveEntry entries[kRoom];
   Ran r;
-  r.code = RunDriveProgram(host, kUnixConventions, words.data(), static_cast<int>(words.size()), entries, kCapacity);
+  r.code = RunDriveProgram(host, kUnixConventions, words.data(), static_cast<int>(words.size()), entries, kRoom);
   r.report = host.report.text;
   r.document = host.document.sink.text;
   r.said = host.said;
@@ -300,14 +300,14 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
 // --report and --compare read as many drives of a run: half the room each, so that two runs
 // fit side by side.
 TEST(ReplayTest, ReportAndCompareReadAsManyDrives) {
-  for (int drives : {kCapacity / 2, kCapacity / 2 + 1}) {
+  for (int drives : {kRoom / 2, kRoom / 2 + 1}) {
     SCOPED_TRACE(drives);
     FakeDriveHost h;
     for (int i = 0; i < drives; ++i) h.AddDrive("/dev/sr" + std::to_string(i), 200000);
     std::string doc = Start(h, {"--json"}).document;
     Ran report = Replay({{"r.json", doc}}, {"--report", "r.json"});
     Ran compare = Replay({{"r.json", doc}}, {"--compare", "r.json", "r.json"});
-    if (drives <= kCapacity / 2) {
+    if (drives <= kRoom / 2) {
       EXPECT_EQ(report.code, 0) << report.said;
       EXPECT_EQ(compare.code, 0) << compare.said;
     } else {

@@ -165,7 +165,7 @@ void PutContents(Sink& out, const TableOfContents& toc) {
 
 void PutIdentity(Sink& out, const DriveEntry& e) {
   const Identity& id = e.Id;
-  PutLine(out, DeviceAndName(id));
+  PutLine(out, DeviceAndProduct(id));
   if (!id.Driver.Empty()) PutShort(out, "driver", id.Driver.CStr());
   PutShort(out, "state", StateName(id.State));
   if (!id.Label.Empty()) PutShort(out, "volume label", id.Label.CStr());

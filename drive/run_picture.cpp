@@ -13,12 +13,12 @@ namespace {
 // Room for one curve's points and marks: the map's ranges, the unreadable ones first.
 struct CurveStore {
   CurvePoint Points[kScanSamples];
-  SectorSpan Spans[DiscMap::kCapacity];
+  SectorSpan Spans[DiscMap::kMostRanges];
 };
 
 // "/dev/sr0  QEMU DVD-ROM 2.5+, serial QM00003".
 Text TitleOf(const Identity& id) {
-  Text t = DeviceAndName(id);
+  Text t = DeviceAndProduct(id);
   if (!id.Serial.Empty()) t.Append(", serial ").Append(id.Serial.Bytes);
   return t;
 }

@@ -47,15 +47,15 @@ Halt HaltOf(ReadResult r) {
   }
 }
 
-Budget::Budget(DrivePort& port, StopRequest& stop, uint32_t limit_seconds)
+TimeBudget::TimeBudget(DrivePort& port, StopRequest& stop, uint32_t limit_seconds)
     : port_(port), stop_(stop), start_(port.Microseconds()), given_(uint64_t{limit_seconds} * kSecond) {}
 
-void Budget::Learn(uint32_t sectors, uint64_t microseconds) {
+void TimeBudget::Learn(uint32_t sectors, uint64_t microseconds) {
   learned_sectors_ += sectors;
   learned_microseconds_ += microseconds;
 }
 
-uint64_t Budget::LimitMicroseconds() const {
+uint64_t TimeBudget::LimitMicroseconds() const {
   if (given_ != 0) return given_;
   uint64_t least = uint64_t{kLeastLimitSeconds} * kSecond;
   if (learned_sectors_ == 0) return least;
@@ -65,13 +65,13 @@ uint64_t Budget::LimitMicroseconds() const {
   return limit > least ? limit : least;
 }
 
-uint64_t Budget::LeftMicroseconds() {
+uint64_t TimeBudget::LeftMicroseconds() {
   uint64_t elapsed = ElapsedMicroseconds();
   uint64_t limit = LimitMicroseconds();
   return elapsed < limit ? limit - elapsed : 0;
 }
 
-Halt Budget::Check() {
+Halt TimeBudget::Check() {
   if (stop_.Requested()) return Halt::kInterrupted;
   return LeftMicroseconds() == 0 ? Halt::kTimeLimit : Halt::kNone;
 }

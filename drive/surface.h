@@ -47,10 +47,10 @@ class StopRequest {
 
 // A drive's test's time: a limit given, or the default one, which grows with what the reading
 // sets out to read and shrinks as the drive proves fast.
-class Budget {
+class TimeBudget {
  public:
   // limit_seconds 0: the default limit.
-  Budget(DrivePort& port, StopRequest& stop, uint32_t limit_seconds);
+  TimeBudget(DrivePort& port, StopRequest& stop, uint32_t limit_seconds);
 
   // What the reading phase sets out to read.
   void Plan(uint64_t sectors) { planned_ = sectors; }
@@ -87,7 +87,7 @@ class ReadWatcher {
 
 class SurfaceReader {
  public:
-  SurfaceReader(DrivePort& port, DiscMap& map, Budget& budget) : port_(port), map_(map), budget_(budget) {}
+  SurfaceReader(DrivePort& port, DiscMap& map, TimeBudget& budget) : port_(port), map_(map), budget_(budget) {}
 
   // Reads [from, to) front to back, 64 KiB at a time. After a failed request it jumps on and
   // marks what it jumped over untried; whatever it could not reach when it stops is marked
@@ -112,7 +112,7 @@ class SurfaceReader {
 
   DrivePort& port_;
   DiscMap& map_;
-  Budget& budget_;
+  TimeBudget& budget_;
   bool full_ = false;
 };
 

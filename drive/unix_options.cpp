@@ -77,7 +77,7 @@ bool OneSavedRun(const DriveOptions& o, Text& error) {
   return false;
 }
 
-bool TakeReport(const char* option, const char* value, DriveOptions& o, Text& error) {
+bool TakeSavedRun(const char* option, const char* value, DriveOptions& o, Text& error) {
   if (!OneSavedRun(o, error)) return false;
   if (value == nullptr || value[0] == '\0') {
     error = option;
@@ -93,7 +93,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--random-start", TakeRandomStart},
     {"--time-limit", TakeTimeLimit},
     {"--svg", TakePicture},
-    {"--report", TakeReport},
+    {"--report", TakeSavedRun},
 };
 
 // --compare A B, or --compare=A B: the two files.
