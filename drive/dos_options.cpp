@@ -1,14 +1,10 @@
-// korvo-drive's command line as DOS programs take theirs.
+#include "drive/dos_options.h"
+
 #include "drive/option_words.h"
-#include "drive/program.h"
 
 namespace korvo::drive {
 
 namespace {
-
-// Code page 437 has no eighth blocks: dots and dashes, then the three shades. Not the full
-// block, which marks the status lines and which plain output therefore leaves out.
-const SparkGlyphs kCodePage437Glyphs = {{"_", ".", ":", "-", "=", "\xB0", "\xB1", "\xB2"}, " "};
 
 bool IsDriveLetter(const char* w) {
   uint8_t letter = static_cast<uint8_t>(w[0] & ~0x20);
@@ -154,8 +150,5 @@ int SplitCommandTail(const char* tail, uint16_t count, char* buffer, const char*
   }
   return n;
 }
-
-const Conventions kDosConventions = {ParseDosOptions, kDosUsage, "KDRIVE", "Try 'KDRIVE /?'.", "no CD unit found",
-                                     {&kCodePage437Glyphs, "/SCAN"}, nullptr};
 
 }  // namespace korvo::drive

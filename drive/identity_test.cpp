@@ -5,7 +5,6 @@
 #include <string>
 
 #include "drive/document.h"
-#include "drive/program.h"
 #include "drive/report.h"
 #include "testing/fakes/fake_drive_host.h"
 
@@ -47,7 +46,7 @@ std::string IdentityLines(const Identity& id) {
   e.Id = id;
   e.Result = Outcome::kNotTested;
   fakes::StringSink out;
-  WriteReport(out, e, kUnixConventions.Style);
+  WriteReport(out, e, {&kUtf8Glyphs, "--scan"});
   std::string text = out.text;
   // Less the result and the blank line after it.
   return text.substr(0, text.rfind("  result "));

@@ -1,10 +1,10 @@
-#include "drive/options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "drive/dos_options.h"
+#include "drive/unix_options.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {

@@ -248,7 +248,9 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   Text error;
   if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
-  if (options.SavedCount != 0 && ways.Replay != nullptr) return End(host, ways.Replay(host, ways, options, entries, room));
+  if (options.SavedCount != 0 && ways.Replay != nullptr) {
+    return End(host, ways.Replay(host, ways.Program, ways.Style, options, entries, room));
+  }
   Sink* document = nullptr;
   Sink* picture = nullptr;
   Text made[kOutputs];

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "drive/entry.h"
 #include "drive/options.h"
 #include "drive/report.h"
 #include "platform/drive_host.h"
@@ -11,7 +12,8 @@
 namespace korvo::drive {
 
 // How the system's programs are called and speak: the command line and its help, the
-// program's name in its own messages, the characters its screen takes.
+// program's name in its own messages, the characters its screen takes. Each program puts its
+// system's together (programs/korvo-drive/).
 struct Conventions {
   bool (*Parse)(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
   const char* Usage;
@@ -20,14 +22,9 @@ struct Conventions {
   const char* NoDrive;   // the status line of a machine without drives
   ReportStyle Style;
   // Saved runs read again (--report, --compare), where the system offers it: the exit code.
-  uint8_t (*Replay)(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
-                    uint8_t room);
+  uint8_t (*Replay)(DriveHost& host, const char* program, const ReportStyle& style, const DriveOptions& options,
+                    DriveEntry* entries, uint8_t room);
 };
-
-// --options and device paths, UTF-8.
-extern const Conventions kUnixConventions;
-// /OPTIONS and drive letters, code page 437.
-extern const Conventions kDosConventions;
 
 // words: the command line after the program's name. entries: the findings of as many drives as
 // room; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are read into

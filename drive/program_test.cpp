@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "drive/unix_options.h"
 #include "platform/sim/status_lines.h"
+#include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {

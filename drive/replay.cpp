@@ -9,22 +9,22 @@ namespace korvo::drive {
 
 namespace {
 
-void Say(DriveHost& host, const Conventions& ways, const Text& what) {
-  host.Say(Printable(Text(ways.Program).Append(": ").Append(what)));
+void Say(DriveHost& host, const char* program, const Text& what) {
+  host.Say(Printable(Text(program).Append(": ").Append(what)));
 }
 
 // Reads the saved file path into entries; false when it cannot, having said why.
-bool Load(DriveHost& host, const Conventions& ways, const char* path, SavedRun& run, DriveEntry* entries,
+bool Load(DriveHost& host, const char* program, const char* path, SavedRun& run, DriveEntry* entries,
           uint8_t room, uint8_t& count) {
   const char* bytes = nullptr;
   uint32_t length = 0;
   Text reason;
   if (!host.LoadFile(path, bytes, length, reason)) {
-    Say(host, ways, reason);
+    Say(host, program, reason);
     return false;
   }
   if (ReadDocument(bytes, length, run, entries, room, count, reason) == Reading::kRead) return true;
-  Say(host, ways, Text(path).Append(": ").Append(reason));
+  Say(host, program, Text(path).Append(": ").Append(reason));
   return false;
 }
 
@@ -61,14 +61,14 @@ void Compare(DriveHost& host, const DriveOptions& o, const SavedRun* runs, const
 
 }  // namespace
 
-uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOptions& o, DriveEntry* entries,
-                        uint8_t room) {
+uint8_t ReplaySavedRuns(DriveHost& host, const char* program, const ReportStyle& style, const DriveOptions& o,
+                        DriveEntry* entries, uint8_t room) {
   // --report and --compare read as many drives of each run.
   uint8_t each = room / 2 < kMostDrives ? room / 2 : kMostDrives;
   SavedRun runs[2];
   uint8_t counts[2] = {};
   for (uint8_t i = 0; i < o.SavedCount; ++i) {
-    if (!Load(host, ways, o.Saved[i], runs[i], entries + i * each, each, counts[i])) return exit_code::kSavedRun;
+    if (!Load(host, program, o.Saved[i], runs[i], entries + i * each, each, counts[i])) return exit_code::kSavedRun;
   }
   Sink* picture = nullptr;
   Text made;
@@ -76,27 +76,27 @@ uint8_t ReplaySavedRuns(DriveHost& host, const Conventions& ways, const DriveOpt
   if (o.PicturePath != nullptr) {
     picture = host.CreateOutput(Output::kPicture, o.PicturePath, made, reason);
     if (picture == nullptr) {
-      Say(host, ways, reason);
+      Say(host, program, reason);
       return exit_code::kOutput;
     }
-    if (!(made == o.PicturePath)) Say(host, ways, Text(o.PicturePath).Append(" is there: picture to ").Append(made));
+    if (!(made == o.PicturePath)) Say(host, program, Text(o.PicturePath).Append(" is there: picture to ").Append(made));
   }
   if (o.Compare) {
     Compare(host, o, runs, entries, counts[0], entries + each, counts[1], picture);
   } else {
-    for (uint8_t i = 0; i < counts[0]; ++i) WriteReport(host.Report(), entries[i], ways.Style);
+    for (uint8_t i = 0; i < counts[0]; ++i) WriteReport(host.Report(), entries[i], style);
     if (picture != nullptr) DrawRun(*picture, HeadOf(runs[0].Facts), entries, counts[0]);
   }
   uint8_t code = 0;
   if (!host.FlushReport()) {
-    Say(host, ways, "the report could not be written whole");
+    Say(host, program, "the report could not be written whole");
     code = exit_code::kOutput;
   }
   if (picture != nullptr) {
     Delivery delivery = host.CloseOutput(Output::kPicture, reason);
     if (delivery != Delivery::kWhole) {
       if (delivery == Delivery::kRemoved) reason.Append("; file removed");
-      Say(host, ways, Text("picture not written whole: ").Append(reason));
+      Say(host, program, Text("picture not written whole: ").Append(reason));
       code = exit_code::kOutput;
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drive/program.h"
+#include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {

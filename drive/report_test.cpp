@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "drive/program.h"
 
 namespace korvo::drive {
 namespace {
@@ -36,7 +35,7 @@ TEST(WriteReportTest, NamesFromOutsideShowNoControlBytes) {
     e.Id.Model = c.model;
     e.Result = Outcome::kNotADrive;
     StringSink out;
-    WriteReport(out, e, kUnixConventions.Style);
+    WriteReport(out, e, {&kUtf8Glyphs, "--scan"});
     EXPECT_EQ(out.text.substr(0, out.text.find('\n')), c.first_line) << c.comment;
   }
 }

@@ -1,7 +1,6 @@
-// korvo-drive's command line as Unix programs take theirs.
+#include "drive/unix_options.h"
+
 #include "drive/option_words.h"
-#include "drive/program.h"
-#include "drive/replay.h"
 
 namespace korvo::drive {
 
@@ -194,8 +193,5 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
   if (o.JsonPath != nullptr && (o.JsonPath[0] == '\0' || SameWord(o.JsonPath, "-"))) o.JsonPath = nullptr;
   return Fits(o, error);
 }
-
-const Conventions kUnixConventions = {ParseUnixOptions, kUnixUsage, "korvo-drive", "Try 'korvo-drive --help'.",
-                                      "no optical drive found", {&kUtf8Glyphs, "--scan"}, ReplaySavedRuns};
 
 }  // namespace korvo::drive
