@@ -3,12 +3,12 @@
 #include "base/build_settings.h"
 #include "base/version_line.h"
 #include "console/console.h"
-#include "drive/document.h"
-#include "drive/format.h"
-#include "drive/identity.h"
-#include "drive/measure.h"
-#include "drive/progress.h"
-#include "drive/run_picture.h"
+#include "drive/findings/document.h"
+#include "drive/findings/run_picture.h"
+#include "drive/reading/measure.h"
+#include "drive/reading/progress.h"
+#include "drive/record/format.h"
+#include "drive/record/identity_words.h"
 
 namespace korvo::drive {
 

@@ -4,9 +4,9 @@
 
 #include <stdint.h>
 
-#include "drive/entry.h"
-#include "drive/options.h"
-#include "drive/report.h"
+#include "drive/findings/report.h"
+#include "drive/record/entry.h"
+#include "drive/record/options.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drive/unix_options.h"
+#include "drive/command_line/unix_options.h"
 #include "platform/sim/status_lines.h"
 #include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"

@@ -1,4 +1,4 @@
-#include "drive/dos_options.h"
+#include "drive/command_line/dos_options.h"
 #include "programs/korvo-drive/conventions.h"
 
 namespace korvo::drive {

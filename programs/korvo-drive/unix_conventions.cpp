@@ -1,5 +1,5 @@
-#include "drive/replay.h"
-#include "drive/unix_options.h"
+#include "drive/command_line/unix_options.h"
+#include "drive/saved_runs/replay.h"
 #include "programs/korvo-drive/conventions.h"
 
 namespace korvo::drive {
