@@ -123,8 +123,7 @@ LinuxDriveHost::~LinuxDriveHost() = default;
 
 Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
-    screen_ = std::make_unique<LinuxPlatform>(LinuxRoots{roots_.Proc, roots_.Sys, roots_.Dev}, 0,
-                                              report_.Descriptor());
+    screen_ = std::make_unique<LinuxScreen>(0, report_.Descriptor());
     screen_->LeaveBreaksToCaller(RemoveUnfinished);
     screen_->StartConsole();
   }

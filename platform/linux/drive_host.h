@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/drive_host.h"
+#include "platform/linux/console_services.h"
 #include "platform/linux/direct_drive.h"
 #include "platform/linux/drive_sysfs.h"
-#include "platform/linux/linux_platform.h"
 
 namespace korvo::linux_pc {
 
@@ -58,7 +58,7 @@ class LinuxDriveHost final : public drive::DriveHost {
 
  private:
   DriveRoots roots_;
-  std::unique_ptr<LinuxPlatform> screen_;
+  std::unique_ptr<LinuxScreen> screen_;
   FdSink report_{1, true};
   std::unique_ptr<FdSink> outputs_[drive::kOutputs];
   std::string output_paths_[drive::kOutputs];  // the files this run made, empty for a stream
