@@ -4,6 +4,7 @@
 // BAREBNCH.EXE does for its plain loops.
 #include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/iterations.h"
 #include "bench/read_benchmarks.h"
 #include "platform/dos/dos_platform.h"
 #include "state/run_state.h"
@@ -20,10 +21,10 @@ struct Phase {
 };
 
 const Phase kPhases[] = {
-    {"raw_read", korvo::RawReadBenchmark, 196000},
-    {"random_read", korvo::RandomReadBenchmark, 133000},
-    {"random_access", korvo::RandomAccessBenchmark, 999000},
-    {"transfer", korvo::TransferBenchmark, 6000},
+    {"raw_read", korvo::RawReadBenchmark, korvo::kRawReadIterations},
+    {"random_read", korvo::RandomReadBenchmark, korvo::kRandomReadIterations},
+    {"random_access", korvo::RandomAccessBenchmark, korvo::kRandomAccessIterations},
+    {"transfer", korvo::TransferBenchmark, korvo::kTransferIterations},
 };
 
 }  // namespace
