@@ -1,4 +1,4 @@
-// BAREBNCH.EXE, for scripts/dos-overhead.sh: the four benchmark loops as plain INT 21h calls
+// BAREBNCH.EXE, for scripts/overhead.sh dos: the four benchmark loops as plain INT 21h calls
 // on D:\BENCH.BIN, with the same calls per iteration as korvo makes on DOS, the same two timer
 // readings per sample and the same pause before each loop, and nothing else. Writes the counts
 // of each whole loop to BAREBNCH.TXT in the current folder.

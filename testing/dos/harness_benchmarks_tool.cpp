@@ -1,4 +1,4 @@
-// KORBENCH.EXE, for scripts/dos-overhead.sh: the four benchmarks through the real harness and
+// KORBENCH.EXE, for scripts/overhead.sh dos: the four benchmarks through the real harness and
 // the DOS platform on D:\BENCH.BIN, as the survey would leave them for a 70,000-byte file.
 // Writes the counts of each whole benchmark to KORBENCH.TXT in the current folder, as
 // BAREBNCH.EXE does for its plain loops.
