@@ -32,11 +32,6 @@ uint32_t SpeedAt(const DriveFigures& f, uint32_t sector) {
   return 0;
 }
 
-void PadLeft(Text& t, const Text& value, uint8_t width) {
-  for (uint16_t i = value.Length(); i < width; ++i) t.AppendChar(' ');
-  t.Append(value);
-}
-
 void PutColumns(Sink& out, const char* label, uint32_t index, uint32_t first, uint32_t a, uint32_t b) {
   Text t = ReportLabel(label);
   Text v;

@@ -107,7 +107,7 @@ void PutRect(Sink& out, uint32_t x10, uint32_t y10, uint32_t w10, uint32_t h10, 
   Put(out, "\"/>\n");
 }
 
-void PutLine(Sink& out, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, const char* attrs) {
+void PutSvgLine(Sink& out, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, const char* attrs) {
   Put(out, "<line x1=\"");
   PutNumber(out, x1);
   Put(out, "\" y1=\"");
@@ -200,7 +200,7 @@ void PutAxes(Sink& out, const Frame& f, const Panel& p, uint32_t step) {
   PutRect(out, kPlotLeft * 10, top * 10, kPlotWidth * 10, kPlotHeight * 10, "#fafafa");
   for (uint32_t v = 0; v <= f.TopKbps; v += step) {
     uint32_t y = Y10(f, v) / 10;
-    PutLine(out, kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#dddddd\" stroke-width=\"1\"");
+    PutSvgLine(out, kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#dddddd\" stroke-width=\"1\"");
     Text t;
     t.AppendNumber(v);
     PutTextNode(out, kPlotLeft - 6, y + 4, "font-size=\"12\" text-anchor=\"end\"", t);
@@ -214,7 +214,7 @@ void PutAxes(Sink& out, const Frame& f, const Panel& p, uint32_t step) {
     uint32_t x_step = NiceStep(top_x == 0 ? 1 : top_x, kYSteps);
     for (uint32_t x = 0; x * one_x <= f.TopKbps; x += x_step) {
       uint32_t y = Y10(f, x * p.OneXBytesPerSecond / 1000) / 10;
-      PutLine(out, kPlotLeft + kPlotWidth, y, kPlotLeft + kPlotWidth + 5, y, "stroke=\"#616161\"");
+      PutSvgLine(out, kPlotLeft + kPlotWidth, y, kPlotLeft + kPlotWidth + 5, y, "stroke=\"#616161\"");
       Text t;
       t.AppendNumber(x).AppendChar('x');
       PutTextNode(out, kPlotLeft + kPlotWidth + 8, y + 4, "font-size=\"12\"", t);
@@ -225,16 +225,16 @@ void PutAxes(Sink& out, const Frame& f, const Panel& p, uint32_t step) {
   for (uint32_t q = 0; q <= 4; ++q) {
     uint32_t sector = f.Capacity / 4 * q + f.Capacity % 4 * q / 4;
     uint32_t x = X10(f, sector) / 10;
-    PutLine(out, x, bottom, x, bottom + 5, "stroke=\"#616161\"");
+    PutSvgLine(out, x, bottom, x, bottom + 5, "stroke=\"#616161\"");
     Text t;
     AppendMebibytes(t, sector);
     PutTextNode(out, x, bottom + 18, "font-size=\"12\" text-anchor=\"middle\"", t);
   }
   PutTextNode(out, kPlotLeft + kPlotWidth / 2, bottom + 34, "font-size=\"12\" text-anchor=\"middle\"",
               "position on the disc");
-  PutLine(out, kPlotLeft, bottom, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
-  PutLine(out, kPlotLeft, top, kPlotLeft, bottom, "stroke=\"#616161\"");
-  PutLine(out, kPlotLeft + kPlotWidth, top, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
+  PutSvgLine(out, kPlotLeft, bottom, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
+  PutSvgLine(out, kPlotLeft, top, kPlotLeft, bottom, "stroke=\"#616161\"");
+  PutSvgLine(out, kPlotLeft + kPlotWidth, top, kPlotLeft + kPlotWidth, bottom, "stroke=\"#616161\"");
 }
 
 // The curve as a path, broken where a point has no figure; dots where the points are few.
@@ -297,8 +297,8 @@ uint32_t PutBands(Sink& out, const Frame& f, const Panel& p) {
   y += 8;
   uint32_t x = kPlotLeft;
   for (uint8_t c = 0; c < p.CurveCount; ++c) {
-    PutLine(out, x, y, x + 24, y, c == 0 ? "stroke=\"#1565c0\" stroke-width=\"2\""
-                                         : "stroke=\"#e65100\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
+    PutSvgLine(out, x, y, x + 24, y, c == 0 ? "stroke=\"#1565c0\" stroke-width=\"2\""
+                                            : "stroke=\"#e65100\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
     Text label(p.Curves[c].Label[0] != '\0' ? p.Curves[c].Label : "transfer rate");
     Text words = Fitted(label, 0, label.Length(), 12, 300);
     PutTextNode(out, x + 30, y + 4, "font-size=\"12\"", words);

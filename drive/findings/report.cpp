@@ -31,11 +31,6 @@ Text Labelled(const char* label) {
   return t;
 }
 
-void PadLeft(Text& t, const Text& value, uint8_t width) {
-  for (uint16_t i = value.Length(); i < width; ++i) t.AppendChar(' ');
-  t.Append(value);
-}
-
 // Items joined by ", ", a line carried on under the label where it would pass 78 columns.
 class ListLine {
  public:
@@ -426,6 +421,11 @@ void PutFigures(Sink& out, const DriveFigures& f, const ReportStyle& style) {
 
 Text ReportLabel(const char* label) { return Labelled(label); }
 
+void PadLeft(Text& t, const Text& value, uint8_t width) {
+  for (uint16_t i = value.Length(); i < width; ++i) t.AppendChar(' ');
+  t.Append(value);
+}
+
 void AppendRotation(Text& t, const DriveFigures& f) {
   t.Append(f.RotationWord());
   if (!IsVerdict(f.InferredRotation())) return;
@@ -447,8 +447,7 @@ void WriteReport(Sink& out, const DriveEntry& e, const ReportStyle& style) {
   PutIdentity(out, e);
   if (Ran(e)) PutFigures(out, e.Figures, style);
   Text t = Labelled("result");
-  t.Append(OutcomeName(e.Result));
-  if (!e.Note.Empty()) t.Append(": ").Append(e.Note);
+  AppendResult(t, e);
   PutLine(out, t);
   out.Put("\n", 1);
 }

@@ -32,9 +32,10 @@ void PutSparkline(Sink& out, const DriveFigures& figures, const SparkGlyphs& gly
 // The report of one drive, lines ended by line feeds, a blank line after it.
 void WriteReport(Sink& out, const DriveEntry& entry, const ReportStyle& style);
 
-// The report's way with a line: "  label            " ready for its value, and a line put out
-// printable (base/utf8.h) with its line feed.
+// The report's way with a line: "  label            " ready for its value, a value right-aligned
+// in a column of width, and a line put out printable (base/utf8.h) with its line feed.
 Text ReportLabel(const char* label);
+void PadLeft(Text& t, const Text& value, uint8_t width);
 // "CLV, outer/inner 1.00", or why there is no verdict ("too few samples").
 void AppendRotation(Text& t, const DriveFigures& figures);
 void PutReportLine(Sink& out, const Text& line);

@@ -83,14 +83,6 @@ void BurstNote(Text& t, const BurstFigure& b) {
   }
 }
 
-// "result: tested: time limit of 60 s reached".
-Text ResultOf(const DriveEntry& e) {
-  Text t("result: ");
-  t.Append(OutcomeName(e.Result));
-  if (!e.Note.Empty()) t.Append(": ").Append(e.Note);
-  return t;
-}
-
 void FillPanel(const DriveEntry& e, CurveStore& store, Panel& p) {
   const DriveFigures& f = e.Figures;
   p.Title = TitleOf(e.Id);
@@ -128,7 +120,9 @@ void FillPanel(const DriveEntry& e, CurveStore& store, Panel& p) {
     t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.PlannedSectors).Append(" sectors, ");
     Note(p, t.AppendNumber(f.Sectors(RangeKind::kUnreadable)).Append(" unreadable"));
   }
-  Note(p, ResultOf(e));
+  Text result("result: ");
+  AppendResult(result, e);
+  Note(p, result);
 }
 
 // "random: 12.34 / 12.50 ms" for a pair of access figures, "-" for one without a read.

@@ -28,6 +28,11 @@ const char* OutcomeName(Outcome outcome) {
   return "";
 }
 
+void AppendResult(Text& t, const DriveEntry& e) {
+  t.Append(OutcomeName(e.Result));
+  if (!e.Note.Empty()) t.Append(": ").Append(e.Note);
+}
+
 void NoteEnding(DriveEntry& e, const Text& interruption) {
   const DriveFigures& f = e.Figures;
   switch (f.Halted) {

@@ -35,6 +35,9 @@ struct DriveEntry {
   Text Note;  // one line on what stopped the test, empty when nothing did
 };
 
+// "tested: time limit of 60 s reached": the outcome's name, and the note after it.
+void AppendResult(Text& t, const DriveEntry& e);
+
 // The entry's result and note from how its test ended; what an interrupt's note says.
 void NoteEnding(DriveEntry& e, const Text& interruption);
 
