@@ -29,8 +29,8 @@ struct Conventions {
 // words: the command line after the program's name. entries: the findings of as many drives as
 // room; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are read into
 // halves of it, each of kMostDrives where room holds twice that. An interrupt ends the test
-// under way: the report and the document then hold what was measured. Ends the program through the host
-// and returns the exit code it ended with.
+// under way: the report and the document then hold what was measured. Ends the program
+// through the host and returns the exit code it ended with.
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
                         DriveEntry* entries, uint8_t room);
 

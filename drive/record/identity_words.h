@@ -1,4 +1,4 @@
-// What a drive's identity says in words.
+// What a drive's identity says in words: its states, its name, its medium, its abilities.
 #pragma once
 
 #include <stdint.h>
@@ -16,8 +16,8 @@ const char* StateName(DriveState state);
 // with it (QEMU's model is "QEMU DVD-ROM"); empty when the drive named none of them.
 Text ProductName(const Identity& id);
 
-// "/dev/sr0  QEMU DVD-ROM 2.5+": the device, and two blanks on the drive's own name where it
-// gives one.
+// "/dev/sr0  QEMU DVD-ROM 2.5+": the device, then two blanks and the product's name where the
+// drive gives one.
 Text DeviceAndProduct(const Identity& id);
 
 // The medium the drive holds, from its profile: the family kUnknown and the name "unknown"
