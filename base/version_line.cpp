@@ -4,10 +4,10 @@
 
 namespace korvo {
 
-Text VersionLine(const char* program) {
-  Text t(program);
-  t.Append(" (Korvo) ").AppendNumber(kVersionMajor).AppendChar('.');
-  return t.AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
+Text VersionNumber() {
+  return Text().AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
 }
+
+Text VersionLine(const char* program) { return Text(program).Append(" (Korvo) ").Append(VersionNumber()); }
 
 }  // namespace korvo

@@ -6,6 +6,9 @@
 
 namespace korvo {
 
+// "0.39": the version alone, as korvo-drive's document and picture give it.
+Text VersionNumber();
+
 // "korvo-drive (Korvo) 0.39": the program's name, the package's, the version.
 Text VersionLine(const char* program);
 

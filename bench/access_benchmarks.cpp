@@ -1,6 +1,7 @@
 #include "bench/access_benchmarks.h"
 
 #include "bench/harness.h"
+#include "bench/iterations.h"
 #include "platform/platform.h"
 
 namespace korvo {
@@ -54,14 +55,31 @@ void EndTransfer(BenchUnit& u) {
 }
 
 constexpr Benchmark kRandomAccess = {
-    "performing random access benchmark", "performing random access benchmark ", "Random access, unit ",
-    "performed random access benchmark          ", 999000, 10000, true,
-    OpenBenchmarkFile, RandomAccess, nullptr, nullptr, CloseBenchmarkFile};
+    .OpeningLine = "performing random access benchmark",
+    .ProgressPrefix = "performing random access benchmark ",
+    .ResultPrefix = "Random access, unit ",
+    .ClosingLine = "performed random access benchmark          ",
+    .Total = kRandomAccessIterations,
+    .ProgressEvery = kProgressEvery,
+    .ReseedEachUnit = true,
+    .UnitStart = OpenBenchmarkFile,
+    .Iteration = RandomAccess,
+    .UnitEnd = CloseBenchmarkFile,
+};
 
 constexpr Benchmark kTransfer = {
-    "performing transfer benchmark", "performing transfer benchmark ", "Transfer, unit ",
-    "performed transfer benchmark          ", 6000, 200, true,
-    StartTransfer, Transfer, nullptr, RenewScratch, EndTransfer};
+    .OpeningLine = "performing transfer benchmark",
+    .ProgressPrefix = "performing transfer benchmark ",
+    .ResultPrefix = "Transfer, unit ",
+    .ClosingLine = "performed transfer benchmark          ",
+    .Total = kTransferIterations,
+    .ProgressEvery = kTransferProgressEvery,
+    .ReseedEachUnit = true,
+    .UnitStart = StartTransfer,
+    .Iteration = Transfer,
+    .ProgressPoint = RenewScratch,
+    .UnitEnd = EndTransfer,
+};
 
 }  // namespace
 

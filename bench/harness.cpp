@@ -36,7 +36,7 @@ void ReportFailure(RunState& run, const Benchmark& b, int failure) {
   ShowStep(run, Text("unit ").Append(unit_root).Append(" (").Append(FailureText(failure)).AppendChar(')'),
            colour::kRed);
   EndStep(run);
-  ShowStep(run, b.Opening, colour::kLightGrey);
+  ShowStep(run, b.OpeningLine, colour::kLightGrey);
   WriteLogLine(run, Text(b.ResultPrefix).Append(unit_root).Append(" : failed ").Append(FailureText(failure)));
 }
 
@@ -89,14 +89,14 @@ void ReachProgressPoint(BenchUnit& unit, const Benchmark& b, uint32_t count) {
 }
 
 void RunBenchmark(RunState& run, const Benchmark& b, Iterations iterations) {
-  ShowStep(run, b.Opening, colour::kLightGrey);
+  ShowStep(run, b.OpeningLine, colour::kLightGrey);
   for (uint16_t unit = run.FirstUnit; unit < UnitEnd(run); ++unit) {
     run.CurUnit = static_cast<uint8_t>(unit);
     if (b.ReseedEachUnit) run.Random.Reseed(run.Pc);
     if (HasFile(run, unit)) RunUnit(run, b, iterations);
   }
   run.CurUnit = static_cast<uint8_t>(UnitEnd(run));
-  ShowProgress(run, b.Closing, colour::kWhite);
+  ShowProgress(run, b.ClosingLine, colour::kWhite);
   EndStep(run);
 }
 

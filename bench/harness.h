@@ -41,17 +41,17 @@ using Piece = void (*)(BenchUnit& unit);
 
 // One benchmark: its texts, its counts and the pieces the harness calls at fixed points.
 struct Benchmark {
-  const char* Opening;
-  const char* ProgressPrefix;
-  const char* ResultPrefix;
-  const char* Closing;
-  uint32_t Total;
+  const char* OpeningLine;     // its status line: "performing raw read benchmark"
+  const char* ProgressPrefix;  // its rewrites, before the percentage
+  const char* ResultPrefix;    // its log line, before the unit's file
+  const char* ClosingLine;     // its last rewrite, blanks covering the percentage
+  uint32_t Total;              // iterations a unit (bench/iterations.h)
   uint32_t ProgressEvery;
   bool ReseedEachUnit;
   Piece UnitStart;
   Piece Iteration;
-  Piece IterationEnd;   // may be null
-  Piece ProgressPoint;  // may be null
+  Piece IterationEnd = nullptr;
+  Piece ProgressPoint = nullptr;
   Piece UnitEnd;
 };
 

@@ -1,6 +1,7 @@
 #include "bench/read_benchmarks.h"
 
 #include "bench/harness.h"
+#include "bench/iterations.h"
 #include "platform/platform.h"
 
 namespace korvo {
@@ -37,14 +38,31 @@ namespace {
 }
 
 constexpr Benchmark kRawRead = {
-    "performing raw read benchmark", "performing raw read benchmark ", "Reading, unit ",
-    "performed raw read benchmark       ", 196000, 10000, false,
-    OpenBenchmarkFile, RawRead, nullptr, nullptr, CloseBenchmarkFile};
+    .OpeningLine = "performing raw read benchmark",
+    .ProgressPrefix = "performing raw read benchmark ",
+    .ResultPrefix = "Reading, unit ",
+    .ClosingLine = "performed raw read benchmark       ",
+    .Total = kRawReadIterations,
+    .ProgressEvery = kProgressEvery,
+    .ReseedEachUnit = false,
+    .UnitStart = OpenBenchmarkFile,
+    .Iteration = RawRead,
+    .UnitEnd = CloseBenchmarkFile,
+};
 
 constexpr Benchmark kRandomRead = {
-    "performing random read benchmark", "performing random read benchmark ", "Random reading, unit ",
-    "performed random read benchmark       ", 133000, 10000, false,
-    OpenBenchmarkFile, RandomRead, ReleaseBlock, nullptr, CloseBenchmarkFile};
+    .OpeningLine = "performing random read benchmark",
+    .ProgressPrefix = "performing random read benchmark ",
+    .ResultPrefix = "Random reading, unit ",
+    .ClosingLine = "performed random read benchmark       ",
+    .Total = kRandomReadIterations,
+    .ProgressEvery = kProgressEvery,
+    .ReseedEachUnit = false,
+    .UnitStart = OpenBenchmarkFile,
+    .Iteration = RandomRead,
+    .IterationEnd = ReleaseBlock,
+    .UnitEnd = CloseBenchmarkFile,
+};
 
 }  // namespace
 

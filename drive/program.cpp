@@ -3,10 +3,12 @@
 #include "base/build_settings.h"
 #include "base/version_line.h"
 #include "console/console.h"
-#include "drive/document.h"
-#include "drive/format.h"
-#include "drive/measure.h"
-#include "drive/run_picture.h"
+#include "drive/findings/document.h"
+#include "drive/findings/run_picture.h"
+#include "drive/reading/measure.h"
+#include "drive/reading/progress.h"
+#include "drive/record/format.h"
+#include "drive/record/identity_words.h"
 
 namespace korvo::drive {
 
@@ -49,25 +51,15 @@ Text StartedAt(Console& console) {
   return s;
 }
 
-Text ProgramVersion() {
-  return Text().AppendNumber(kVersionMajor).AppendChar('.').AppendTwoDigits(static_cast<uint16_t>(kVersionMinor));
-}
-
-void ShowLine(DriveRun& run, const Identity& id, const Text& rest, uint8_t colour) {
-  Text t = id.Shown;
-  t.Append(": ").Append(rest);
-  ShowDone(run.Screen, t, colour);
-}
-
-void Refuse(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
+void LeaveUntested(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
   e.Result = outcome;
   e.Note = note;
-  ShowLine(run, e.Id, note, colour);
+  ShowDriveLine(run.Screen, e.Id.Shown, note, colour);
 }
 
 // The drive as it names itself, or as its driver knows it.
 Text Describe(const Identity& id) {
-  Text name = DriveName(id);
+  Text name = ProductName(id);
   if (!name.Empty()) return name;
   if (!id.Driver.Empty()) return Text("CD unit, ").Append(id.Driver);
   return "optical drive";
@@ -75,12 +67,7 @@ Text Describe(const Identity& id) {
 
 Text DescribeMedium(const Identity& id) {
   Text t;
-  t.Append(id.HasProfile ? KindOfProfile(id.Profile).Name : "unknown medium");
-  if (id.HasCapacity) {
-    t.Append(", ").AppendNumber(id.Capacity).Append(" sectors (");
-    AppendMebibytes(t, id.Capacity);
-    t.AppendChar(')');
-  }
+  AppendMedium(t, id, "unknown medium");
   return t;
 }
 
@@ -92,7 +79,7 @@ TestPlan PlanFor(DriveRun& run, const Identity& id) {
   plan.ZoneSectors = options.ZoneMib * (1024 * 1024 / kSectorBytes);
   plan.BufferKib = id.HasCapabilities ? id.BufferKib : 0;
   plan.SeekStart = options.SeekStart;
-  plan.Family = id.HasProfile ? KindOfProfile(id.Profile).Family : MediumFamily::kUnknown;
+  plan.Family = KindOfMedium(id).Family;
   plan.Scan = options.Scan;
   plan.TimeLimitSeconds = options.TimeLimitSeconds;
   plan.Rewrites = run.Host.ScreenRewrites();
@@ -103,15 +90,15 @@ TestPlan PlanFor(DriveRun& run, const Identity& id) {
 bool Testable(DriveRun& run, DriveEntry& e) {
   const Identity& id = e.Id;
   if (id.State != DriveState::kDiscIn && id.State != DriveState::kUnknown) {
-    Refuse(run, e, Outcome::kNotTested, Text(StateName(id.State)).Append(": nothing to test"), colour::kYellow);
+    LeaveUntested(run, e, Outcome::kNotTested, Text(StateName(id.State)).Append(": nothing to test"), colour::kYellow);
     return false;
   }
   if (!id.HasCapacity) {
-    Refuse(run, e, Outcome::kNotTested, "the drive gives no size of its disc: nothing to test", colour::kYellow);
+    LeaveUntested(run, e, Outcome::kNotTested, "the drive gives no size of its disc: nothing to test", colour::kYellow);
     return false;
   }
   if (id.SectorBytes != kSectorBytes) {
-    Refuse(run, e, Outcome::kNotTested, "the drive gives no capacity of 2048-byte sectors: nothing to test",
+    LeaveUntested(run, e, Outcome::kNotTested, "the drive gives no capacity of 2048-byte sectors: nothing to test",
            colour::kYellow);
     return false;
   }
@@ -129,7 +116,7 @@ const DriveEntry* TestedBefore(const DriveEntry* entries, uint8_t count, const I
 void ShowInterruption(DriveRun& run, const DriveEntry& e, const Text& what) {
   Text t("interrupted by ");
   t.Append(what).Append(": test ended");
-  ShowLine(run, e.Id, t, colour::kRed);
+  ShowDriveLine(run.Screen, e.Id.Shown, t, colour::kRed);
 }
 
 // Opens and tests one drive into entries[index]; false when it is a drive tested before under
@@ -142,25 +129,26 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
   Opening opening = run.Host.OpenDrive(name, e.Id, port, note, hint);
   const DriveEntry* before = opening == Opening::kOpen ? TestedBefore(entries, index, e.Id) : nullptr;
   if (before != nullptr) {
-    ShowLine(run, e.Id, Text("the same drive as ").Append(before->Id.Device).Append(": tested once"), colour::kWhite);
+    Text same("the same drive as ");
+    ShowDriveLine(run.Screen, e.Id.Shown, same.Append(before->Id.Device).Append(": tested once"), colour::kWhite);
     e.Id = Identity();  // the entry is free again; its open filled only this
     return false;
   }
   switch (opening) {
-    case Opening::kNotADrive: Refuse(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
-    case Opening::kNoDisc: Refuse(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
-    case Opening::kFailed: Refuse(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
+    case Opening::kNotADrive: LeaveUntested(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
+    case Opening::kNoDisc: LeaveUntested(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
+    case Opening::kFailed: LeaveUntested(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
     case Opening::kNoAccess:
-      ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
-      ShowLine(run, e.Id, note, colour::kRed);
+      ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
+      ShowDriveLine(run.Screen, e.Id.Shown, note, colour::kRed);
       e.Result = Outcome::kNoAccess;
       e.Note = hint;
       return true;
     case Opening::kOpen: break;
   }
-  ShowLine(run, e.Id, Describe(e.Id), colour::kWhite);
+  ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
   if (!Testable(run, e)) return true;
-  ShowLine(run, e.Id, DescribeMedium(e.Id), colour::kWhite);
+  ShowDriveLine(run.Screen, e.Id.Shown, DescribeMedium(e.Id), colour::kWhite);
   TestDrive(run.Screen, *port, PlanFor(run, e.Id), run.Stop, e.Figures);
   Text what;
   run.Host.Interruption(what);
@@ -180,20 +168,20 @@ void ShowCount(DriveRun& run, uint8_t count) {
 
 // Tests the drives named, or else every drive of the machine, until the run is interrupted;
 // how many entries it filled.
-uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
+uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t room) {
   const DriveOptions& o = run.Options;
-  if (capacity > kMostDrives) capacity = kMostDrives;
+  if (room > kMostDrives) room = kMostDrives;
   uint8_t count = 0;
   Text name;
   if (o.DeviceCount != 0) {
-    count = o.DeviceCount < capacity ? o.DeviceCount : capacity;
+    count = o.DeviceCount < room ? o.DeviceCount : room;
   } else {
-    while (count < capacity && run.Host.DriveName(count, name)) ++count;
+    while (count < room && run.Host.DeviceName(count, name)) ++count;
   }
   ShowCount(run, count);
   uint8_t filled = 0;
   for (uint8_t i = 0; i < count && !run.Stop.Requested(); ++i) {
-    if (o.DeviceCount == 0) run.Host.DriveName(i, name);
+    if (o.DeviceCount == 0) run.Host.DeviceName(i, name);
     if (TestOne(run, o.DeviceCount != 0 ? o.Devices[i] : name.CStr(), entries, filled)) ++filled;
   }
   return filled;
@@ -201,7 +189,7 @@ uint8_t TestDrives(DriveRun& run, DriveEntry* entries, uint8_t capacity) {
 
 RunFacts FactsOf(DriveRun& run) {
   RunFacts facts;
-  facts.Version = ProgramVersion();
+  facts.Version = VersionNumber();
   facts.Date = run.Started;
   facts.Kernel = run.Host.SystemName();
   facts.ZoneBytes = run.Options.ZoneMib * 1024 * 1024;
@@ -212,10 +200,10 @@ RunFacts FactsOf(DriveRun& run) {
 }
 
 // Whether an output reached its file whole; the reason when not.
-bool Closed(DriveHost& host, Output which, bool whole, Text& reason) {
-  Closing closing = host.CloseOutput(which, reason);
-  if (closing == Closing::kRemoved) reason.Append("; file removed");
-  return closing == Closing::kWhole && whole;
+bool Delivered(DriveHost& host, Output which, bool whole, Text& reason) {
+  Delivery delivery = host.CloseOutput(which, reason);
+  if (delivery == Delivery::kRemoved) reason.Append("; file removed");
+  return delivery == Delivery::kWhole && whole;
 }
 
 // False when the document did not reach its file whole, with the reason.
@@ -226,7 +214,7 @@ bool WriteDocument(DriveRun& run, Sink& out, const RunFacts& facts, const DriveE
   for (uint8_t i = 0; i < count; ++i) WriteJsonDrive(json, entries[i]);
   WriteJsonEnd(json, interruption, code);
   bool whole = json.Finish();
-  return Closed(run.Host, Output::kDocument, whole, reason);
+  return Delivered(run.Host, Output::kDocument, whole, reason);
 }
 
 uint8_t End(DriveHost& host, uint8_t code) {
@@ -255,12 +243,14 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
 }  // namespace
 
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t capacity) {
+                        DriveEntry* entries, uint8_t room) {
   DriveOptions options;
   Text error;
   if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
-  if (options.SavedCount != 0 && ways.Replay != nullptr) return End(host, ways.Replay(host, ways, options, entries, capacity));
+  if (options.SavedCount != 0 && ways.Replay != nullptr) {
+    return End(host, ways.Replay(host, ways.Program, ways.Style, options, entries, room));
+  }
   Sink* document = nullptr;
   Sink* picture = nullptr;
   Text made[kOutputs];
@@ -282,7 +272,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   if (picture != nullptr && !(made[1] == options.PicturePath)) {
     ShowDone(run.Screen, Text(options.PicturePath).Append(" is there: picture to ").Append(made[1]), colour::kYellow);
   }
-  uint8_t tested = TestDrives(run, entries, capacity);
+  uint8_t tested = TestDrives(run, entries, room);
   Text interruption;
   uint8_t code = RunExitCode(entries, tested, host.Interruption(interruption));
   if (!interruption.Empty() && (tested == 0 || entries[tested - 1].Result != Outcome::kInterrupted)) {
@@ -299,7 +289,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   RunFacts facts = FactsOf(run);
   if (picture != nullptr) {
     DrawRun(*picture, HeadOf(facts), entries, tested);
-    if (!Closed(host, Output::kPicture, true, error)) {
+    if (!Delivered(host, Output::kPicture, true, error)) {
       ShowDone(run.Screen, Text("picture not written whole: ").Append(error), colour::kRed);
       code = Worst(code, exit_code::kOutput);
     }

@@ -4,14 +4,16 @@
 
 #include <stdint.h>
 
-#include "drive/options.h"
-#include "drive/report.h"
+#include "drive/findings/report.h"
+#include "drive/record/entry.h"
+#include "drive/record/options.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
 
 // How the system's programs are called and speak: the command line and its help, the
-// program's name in its own messages, the characters its screen takes.
+// program's name in its own messages, the characters its screen takes. Each program puts its
+// system's together (programs/korvo-drive/).
 struct Conventions {
   bool (*Parse)(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
   const char* Usage;
@@ -20,25 +22,16 @@ struct Conventions {
   const char* NoDrive;   // the status line of a machine without drives
   ReportStyle Style;
   // Saved runs read again (--report, --compare), where the system offers it: the exit code.
-  uint8_t (*Replay)(DriveHost& host, const Conventions& ways, const DriveOptions& options, DriveEntry* entries,
-                    uint8_t capacity);
+  uint8_t (*Replay)(DriveHost& host, const char* program, const ReportStyle& style, const DriveOptions& options,
+                    DriveEntry* entries, uint8_t room);
 };
 
-// --options and device paths, UTF-8.
-extern const Conventions kUnixConventions;
-// /OPTIONS and drive letters, code page 437.
-extern const Conventions kDosConventions;
-
-// A run tests at most this many drives, and a saved run is read with as many, alone or beside
-// another.
-constexpr uint8_t kMostDrives = 32;
-
-// words: the command line after the program's name. entries: room for the findings of
-// capacity drives; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are
-// read into halves of it, each of kMostDrives where capacity holds twice that. An interrupt ends the test under way:
-// the report and the document then hold what was measured. Ends the program through the host
-// and returns the exit code it ended with.
+// words: the command line after the program's name. entries: the findings of as many drives as
+// room; drives beyond them, or beyond kMostDrives, are not tested. Saved runs are read into
+// halves of it, each of kMostDrives where room holds twice that. An interrupt ends the test
+// under way: the report and the document then hold what was measured. Ends the program
+// through the host and returns the exit code it ended with.
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t capacity);
+                        DriveEntry* entries, uint8_t room);
 
 }  // namespace korvo::drive

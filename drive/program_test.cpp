@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "drive/command_line/unix_options.h"
 #include "platform/sim/status_lines.h"
+#include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {
@@ -18,7 +20,7 @@ using fakes::FakeDriveHost;
 class ProgramTest : public ::testing::Test {
  protected:
   int Run(std::vector<const char*> words, const Conventions& ways = kUnixConventions) {
-    int code = RunDriveProgram(host, ways, words.data(), static_cast<int>(words.size()), entries, kCapacity);
+    int code = RunDriveProgram(host, ways, words.data(), static_cast<int>(words.size()), entries, kRoom);
     EXPECT_EQ(code, host.exit_code) << "the program ends through its host with the code it returns";
     return code;
   }
@@ -29,9 +31,9 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
-  static constexpr uint8_t kCapacity = 4;
+  static constexpr uint8_t kRoom = 4;
   FakeDriveHost host;
-  DriveEntry entries[kCapacity];
+  DriveEntry entries[kRoom];
 };
 
 TEST_F(ProgramTest, ACommandLineThatMakesNoSenseTestsNothing) {
@@ -48,7 +50,7 @@ TEST_F(ProgramTest, ACommandLineThatMakesNoSenseTestsNothing) {
     FakeDriveHost fresh;
     fresh.AddDrive("/dev/sr0");
     std::vector<const char*> words = c.words;
-    EXPECT_EQ(RunDriveProgram(fresh, c.ways, words.data(), static_cast<int>(words.size()), entries, kCapacity),
+    EXPECT_EQ(RunDriveProgram(fresh, c.ways, words.data(), static_cast<int>(words.size()), entries, kRoom),
               exit_code::kUsage);
     EXPECT_EQ(fresh.said, c.said);
     EXPECT_TRUE(fresh.opened.empty());
@@ -61,7 +63,7 @@ TEST_F(ProgramTest, HelpAndVersionGoToTheReportAndEndWithZero) {
   EXPECT_EQ(host.report.text, kUnixUsage);
   FakeDriveHost dos;
   const char* version[] = {"/version"};
-  EXPECT_EQ(RunDriveProgram(dos, kDosConventions, version, 1, entries, kCapacity), 0);
+  EXPECT_EQ(RunDriveProgram(dos, kDosConventions, version, 1, entries, kRoom), 0);
   // The GNU form: the name, the package and the version, then the copyright and the licence.
   EXPECT_EQ(dos.report.text.rfind("KDRIVE (Korvo) 0.39\nCopyright (c) ", 0), 0u) << dos.report.text;
   EXPECT_NE(dos.report.text.find("\nLicense MIT "), std::string::npos) << dos.report.text;
@@ -83,26 +85,32 @@ TEST_F(ProgramTest, DrivesThatCannotBeTested) {
     Opening opens;
     DriveState state;
     bool capacity;
+    uint32_t sector_bytes;
     std::vector<std::string> lines;  // the status lines after the count
     const char* result;
     const char* note;
     int code;
   } cases[] = {
-      {"not a drive", Opening::kNotADrive, DriveState::kDiscIn, true,
+      {"not a drive", Opening::kNotADrive, DriveState::kDiscIn, true, 2048,
        {"/dev/sr0: the host's reason|4"}, "not a drive", "the host's reason", 5},
-      {"no access", Opening::kNoAccess, DriveState::kUnknown, true,
+      {"no access", Opening::kNoAccess, DriveState::kUnknown, true, 2048,
        {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the host's reason|4"}, "no access",
        "join the group", 4},
-      {"no disc at the open", Opening::kNoDisc, DriveState::kUnknown, true,
+      {"no disc at the open", Opening::kNoDisc, DriveState::kUnknown, true, 2048,
        {"/dev/sr0: no disc: nothing to test|14"}, "not tested", "no disc: nothing to test", 3},
-      {"open failed", Opening::kFailed, DriveState::kUnknown, true,
+      {"open failed", Opening::kFailed, DriveState::kUnknown, true, 2048,
        {"/dev/sr0: the host's reason|4"}, "no access", "the host's reason", 4},
-      {"tray open", Opening::kOpen, DriveState::kTrayOpen, true,
+      {"tray open", Opening::kOpen, DriveState::kTrayOpen, true, 2048,
        {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: tray open: nothing to test|14"}, "not tested",
        "tray open: nothing to test", 3},
-      {"no size", Opening::kOpen, DriveState::kDiscIn, false,
+      {"no size", Opening::kOpen, DriveState::kDiscIn, false, 2048,
        {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no size of its disc: nothing to test|14"},
        "not tested", "the drive gives no size of its disc: nothing to test", 3},
+      // A line longer than its row goes on in the next (its first row here); the report and the
+      // document hold the whole note.
+      {"sectors of another size", Opening::kOpen, DriveState::kDiscIn, true, 2352,
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no capacity of 2048-byte sectors: nothing t|14"},
+       "not tested", "the drive gives no capacity of 2048-byte sectors: nothing to test", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,6 +119,7 @@ TEST_F(ProgramTest, DrivesThatCannotBeTested) {
     d.Opens = c.opens;
     d.Id.State = c.state;
     d.Id.HasCapacity = c.capacity;
+    d.Id.SectorBytes = c.sector_bytes;
     d.Note = "the host's reason";
     d.Hint = "join the group";
     const char* words[] = {"--json"};
@@ -159,10 +168,10 @@ TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
 
   FakeDriveHost empty;
   const char* words[] = {"--json"};
-  EXPECT_EQ(RunDriveProgram(empty, kDosConventions, nullptr, 0, entries, kCapacity), exit_code::kNoDrive);
+  EXPECT_EQ(RunDriveProgram(empty, kDosConventions, nullptr, 0, entries, kRoom), exit_code::kNoDrive);
   EXPECT_EQ(sim::StatusTexts(empty.pc.Screen), (std::vector<std::string>{"no CD unit found|4"}));
   FakeDriveHost none;
-  EXPECT_EQ(RunDriveProgram(none, kUnixConventions, words, 1, entries, kCapacity), exit_code::kNoDrive);
+  EXPECT_EQ(RunDriveProgram(none, kUnixConventions, words, 1, entries, kRoom), exit_code::kNoDrive);
   EXPECT_NE(none.document.sink.text.find("\"drives\": []"), std::string::npos) << none.document.sink.text;
 }
 
@@ -289,7 +298,7 @@ TEST_F(ProgramTest, AReportOfZonesPointsToTheScan) {
 TEST_F(ProgramTest, DrivesBeyondTheRoomForThemAreNotTested) {
   for (int i = 0; i < 6; ++i) host.AddDrive("/dev/sr" + std::to_string(i), 100000);
   EXPECT_EQ(Run({}), exit_code::kTested);
-  EXPECT_EQ(host.opened.size(), kCapacity);
+  EXPECT_EQ(host.opened.size(), kRoom);
   EXPECT_TRUE(Shown("testing 4 drives|15"));
 }
 

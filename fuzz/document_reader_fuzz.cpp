@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "drive/document.h"
-#include "drive/document_reader.h"
-#include "drive/report.h"
-#include "drive/run_picture.h"
+#include "drive/findings/document.h"
+#include "drive/findings/report.h"
+#include "drive/findings/run_picture.h"
+#include "drive/saved_runs/document_reader.h"
 
 namespace {
 

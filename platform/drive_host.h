@@ -152,8 +152,9 @@ class DrivePort {
   ~DrivePort() = default;
 };
 
-enum class Closing : uint8_t {
-  kWhole,    // every byte of the document reached its file
+// How an output reached its file.
+enum class Delivery : uint8_t {
+  kWhole,    // every byte of it reached its file
   kRemoved,  // it did not, and the file, which this run made, is gone again
   kBroken,   // it did not, on a stream or a file that stays (standard output, /dev/full)
 };
@@ -194,9 +195,9 @@ class DriveHost {
   virtual Sink& Report() = 0;
   /// Writes out what Report was given; false when not all of it reached the screen or file.
   virtual bool FlushReport() = 0;
-  /// The name of the index-th optical drive of the machine, in the order to test them (from 0);
-  /// false past the last.
-  virtual bool DriveName(uint8_t index, Text& name) = 0;
+  /// The device name of the index-th optical drive of the machine (what the identity's Device
+  /// will be), in the order to test them (from 0); false past the last.
+  virtual bool DeviceName(uint8_t index, Text& name) = 0;
   /// Whether word names a drive rather than a file, for a word that could be either (the one
   /// after --json): true for a block device, and for a name under /dev/ that is not there.
   virtual bool NamesDrive(const char* word) = 0;
@@ -212,7 +213,7 @@ class DriveHost {
   virtual Sink* CreateOutput(Output which, const char* path, Text& made, Text& reason) = 0;
   /// Ends an output: whether every byte of it reached its file, and if not, the system's words
   /// for why and whether the file was removed (only ever one that this run made).
-  virtual Closing CloseOutput(Output which, Text& reason) = 0;
+  virtual Delivery CloseOutput(Output which, Text& reason) = 0;
   /// Ends an output that is not to be written after all: its file goes again when this run
   /// made it.
   virtual void DiscardOutput(Output which) = 0;

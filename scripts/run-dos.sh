@@ -27,9 +27,4 @@ else
     dosbox -conf "$scratch/dosbox.conf" >/dev/null 2>&1
 fi
 echo
-for log in "$scratch"/c/KORVO*.TXT; do
-  [ -e "$log" ] || continue
-  echo "The log is $log:"
-  echo
-  tr -d '\r' < "$log"
-done
+scripts/show-logs.sh "$scratch"/c/KORVO*.TXT

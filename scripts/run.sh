@@ -42,10 +42,5 @@ status=0
 cleanup
 
 echo
-for log in "$scratch"/korvo*.txt; do
-  [ -e "$log" ] || continue
-  echo "The log is $log:"
-  echo
-  tr -d '\r' < "$log"
-done
+scripts/show-logs.sh "$scratch"/korvo*.txt
 exit "$status"

@@ -5,7 +5,8 @@
 set(KORVO_DOS_DRIVE_SOURCES ${KORVO_DOS_SOURCES})
 list(REMOVE_ITEM KORVO_DOS_DRIVE_SOURCES programs/korvo/dos_main.cpp ${KORVO_RUN_SOURCES})
 list(APPEND KORVO_DOS_DRIVE_SOURCES ${KORVO_DRIVE_CORE_SOURCES} ${KORVO_DRIVE_DOS_SOURCES}
-  platform/dos/cd_drive.cpp platform/dos/drive_host.cpp programs/korvo-drive/dos_main.cpp)
+  platform/dos/cd_drive.cpp platform/dos/drive_host.cpp programs/korvo-drive/dos_main.cpp
+  programs/korvo-drive/dos_conventions.cpp)
 # Its code fills most of a 64 KiB segment: built for size, arguments in registers, functions
 # called once kept apart, no tail calls and no arguments split up (each of which costs more
 # 16-bit code than it saves here). Its time is the drive's, not the processor's.

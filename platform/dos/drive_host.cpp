@@ -88,7 +88,7 @@ void DosDriveHost::ListUnits() {
   }
 }
 
-bool DosDriveHost::DriveName(uint8_t index, Text& name) {
+bool DosDriveHost::DeviceName(uint8_t index, Text& name) {
   if (!listed_) ListUnits();
   if (index >= unit_count_) return false;
   name.Clear();
@@ -176,7 +176,7 @@ Sink* DosDriveHost::CreateOutput(drive::Output which, const char* path, Text& ma
   return &outputs_[slot];
 }
 
-drive::Closing DosDriveHost::CloseOutput(drive::Output which, Text& reason) {
+drive::Delivery DosDriveHost::CloseOutput(drive::Output which, Text& reason) {
   uint8_t slot = static_cast<uint8_t>(which);
   FileSink& out = outputs_[slot];
   bool whole = out.Flush();
@@ -186,10 +186,10 @@ drive::Closing DosDriveHost::CloseOutput(drive::Output which, Text& reason) {
     whole = false;
     failure = closed;
   }
-  if (whole) return drive::Closing::kWhole;
+  if (whole) return drive::Delivery::kWhole;
   reason = DosReason(failure);
   files_.Delete(output_paths_[slot]);
-  return drive::Closing::kRemoved;
+  return drive::Delivery::kRemoved;
 }
 
 void DosDriveHost::DiscardOutput(drive::Output which) {

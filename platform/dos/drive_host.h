@@ -54,12 +54,12 @@ class DosDriveHost final : public drive::DriveHost {
   void Say(const Text& line) override;
   Sink& Report() override { return report_; }
   bool FlushReport() override { return true; }
-  bool DriveName(uint8_t index, Text& name) override;
+  bool DeviceName(uint8_t index, Text& name) override;
   bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
   Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override;
-  drive::Closing CloseOutput(drive::Output which, Text& reason) override;
+  drive::Delivery CloseOutput(drive::Output which, Text& reason) override;
   void DiscardOutput(drive::Output which) override;
   // KDRIVE reads no saved document back: its 64 KiB of code have no room for the reader.
   bool LoadFile(const char*, const char*&, uint32_t&, Text& reason) override {

@@ -123,8 +123,7 @@ LinuxDriveHost::~LinuxDriveHost() = default;
 
 Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
-    screen_ = std::make_unique<LinuxPlatform>(LinuxRoots{roots_.Proc, roots_.Sys, roots_.Dev}, 0,
-                                              report_.Descriptor());
+    screen_ = std::make_unique<LinuxScreen>(0, report_.Descriptor());
     screen_->LeaveBreaksToCaller(RemoveUnfinished);
     screen_->StartConsole();
   }
@@ -153,7 +152,7 @@ void LinuxDriveHost::Say(const Text& line) {
   (void)!write(2, bytes.data(), bytes.size());
 }
 
-bool LinuxDriveHost::DriveName(uint8_t index, Text& name) {
+bool LinuxDriveHost::DeviceName(uint8_t index, Text& name) {
   if (!listed_) {
     drives_ = ListOpticalDrives(roots_);
     listed_ = true;
@@ -203,7 +202,7 @@ Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::
   return Opening::kOpen;
 }
 
-int LinuxDriveHost::OpenDocument(const std::string& path, bool& made) {
+int LinuxDriveHost::OpenOutputFile(const std::string& path, bool& made) {
   struct stat st {};
   made = false;
   if (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
@@ -231,10 +230,10 @@ Sink* LinuxDriveHost::CreateOutput(drive::Output which, const char* path, Text& 
   }
   std::string name = path;
   bool created = false;
-  int fd = OpenDocument(name, created);
+  int fd = OpenOutputFile(name, created);
   for (uint16_t n = 1; fd < 0 && errno == EEXIST && n <= kMostNumbered; ++n) {
     name = NumberedName(path, n, 0).CStr();
-    fd = OpenDocument(name, created);
+    fd = OpenOutputFile(name, created);
   }
   if (fd < 0) {
     reason = AsText(std::string("cannot create ") + name + ": " + strerror(errno));
@@ -249,7 +248,7 @@ Sink* LinuxDriveHost::CreateOutput(drive::Output which, const char* path, Text& 
   return outputs_[slot].get();
 }
 
-drive::Closing LinuxDriveHost::CloseOutput(drive::Output which, Text& reason) {
+drive::Delivery LinuxDriveHost::CloseOutput(drive::Output which, Text& reason) {
   uint8_t slot = static_cast<uint8_t>(which);
   FdSink& out = *outputs_[slot];
   bool whole = out.Flush();
@@ -259,11 +258,11 @@ drive::Closing LinuxDriveHost::CloseOutput(drive::Output which, Text& reason) {
     error = errno;
   }
   g_unfinished[slot][0] = '\0';
-  if (whole) return drive::Closing::kWhole;
+  if (whole) return drive::Delivery::kWhole;
   reason = strerror(error);
-  if (output_paths_[slot].empty()) return drive::Closing::kBroken;
+  if (output_paths_[slot].empty()) return drive::Delivery::kBroken;
   unlink(output_paths_[slot].c_str());
-  return drive::Closing::kRemoved;
+  return drive::Delivery::kRemoved;
 }
 
 void LinuxDriveHost::DiscardOutput(drive::Output which) {

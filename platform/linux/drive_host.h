@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/drive_host.h"
+#include "platform/linux/console_services.h"
 #include "platform/linux/direct_drive.h"
 #include "platform/linux/drive_sysfs.h"
-#include "platform/linux/linux_platform.h"
 
 namespace korvo::linux_pc {
 
@@ -45,12 +45,12 @@ class LinuxDriveHost final : public drive::DriveHost {
   void Say(const Text& line) override;
   Sink& Report() override { return report_; }
   bool FlushReport() override { return report_.Flush(); }
-  bool DriveName(uint8_t index, Text& name) override;
+  bool DeviceName(uint8_t index, Text& name) override;
   bool NamesDrive(const char* word) override;
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override;
   Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override;
-  drive::Closing CloseOutput(drive::Output which, Text& reason) override;
+  drive::Delivery CloseOutput(drive::Output which, Text& reason) override;
   void DiscardOutput(drive::Output which) override;
   bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override;
   Text SystemName() override;
@@ -58,13 +58,13 @@ class LinuxDriveHost final : public drive::DriveHost {
 
  private:
   DriveRoots roots_;
-  std::unique_ptr<LinuxPlatform> screen_;
+  std::unique_ptr<LinuxScreen> screen_;
   FdSink report_{1, true};
   std::unique_ptr<FdSink> outputs_[drive::kOutputs];
   std::string output_paths_[drive::kOutputs];  // the files this run made, empty for a stream
   std::string loaded_;
   // An open of path as the document's file: a stream as it is, else created new; -1 and errno.
-  int OpenDocument(const std::string& path, bool& made);
+  int OpenOutputFile(const std::string& path, bool& made);
   std::unique_ptr<DirectDrive> drive_;
   bool listed_ = false;
   std::vector<std::string> drives_;

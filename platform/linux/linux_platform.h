@@ -7,8 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/linux/cdrom.h"
-#include "platform/linux/clock.h"
-#include "platform/linux/console.h"
+#include "platform/linux/console_services.h"
 #include "platform/linux/files.h"
 #include "platform/linux/memory.h"
 #include "platform/linux/units.h"
@@ -21,34 +20,14 @@ struct LinuxRoots {
   std::string Dev = "/dev";
 };
 
-class LinuxPlatform final : public Platform {
+class LinuxPlatform final : public LinuxConsoleServices<Platform> {
  public:
   explicit LinuxPlatform(const LinuxRoots& roots = LinuxRoots(), int input_fd = 0, int output_fd = 1);
   ~LinuxPlatform() = default;
 
-  void StartConsole() override { console_.Start(); }
-  void ClearScreen() override { console_.Clear(); }
-  void SetColour(uint8_t colour) override { console_.SetColour(colour); }
-  void Write(const Text& text) override { console_.Write(text); }
-  void WriteChar(uint8_t c) override { console_.WriteChar(c); }
-  void EndRow() override { console_.EndRow(); }
-  void ReadCursor(uint8_t& column, uint8_t& row) override { console_.ReadCursor(column, row); }
-  void MoveCursor(uint8_t column, uint8_t row) override { console_.MoveCursor(column, row); }
-  void Pause(uint16_t milliseconds) override { console_.Pause(milliseconds); }
-  void ReadLine() override { console_.ReadLine(); }
-  void Exit(uint8_t code) override;
   // Ends a run that cannot go on: the log's held text written, the scratch file removed, the
   // terminal restored.
   [[noreturn]] void Abandon(uint8_t code);
-  // An interrupt is noted for the program to end its work itself (LinuxConsole); before
-  // StartConsole.
-  void LeaveBreaksToCaller(void (*last_resort)(int)) { console_.LeaveBreaksToCaller(last_resort); }
-  int PendingBreak() const { return LinuxConsole::PendingBreak(); }
-  bool Terminal() const { return console_.Terminal(); }
-
-  TimeOfDay ReadTime() override;
-  Date ReadDate() override;
-  Stamp ReadMonotonic() override { return Monotonic(); }
 
   // The survey starts a failing search up to 64 times in a row with no console call between,
   // and asking a drive without a disc costs tens of milliseconds each time.
@@ -96,7 +75,6 @@ class LinuxPlatform final : public Platform {
  private:
   LowMemory low_{kLowSegment, 0};
   UnitTable units_;
-  LinuxConsole console_;
   LinuxFiles files_;
   LinuxMemory memory_;
   LinuxCdrom cdrom_;

@@ -1,8 +1,9 @@
 // KDRIVE.EXE, called by the start-up code, with the command tail DOS keeps in the PSP at 80h.
-#include "drive/options.h"
+#include "drive/command_line/dos_options.h"
 #include "drive/program.h"
 #include "platform/dos/drive_host.h"
 #include "platform/dos/machine.h"
+#include "programs/korvo-drive/conventions.h"
 
 extern "C" int korvo_dos_main() {
   korvo::dos::DosDriveHost host;

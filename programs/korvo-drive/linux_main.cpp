@@ -1,6 +1,7 @@
 // korvo-drive on Linux.
 #include "drive/program.h"
 #include "platform/linux/drive_host.h"
+#include "programs/korvo-drive/conventions.h"
 
 int main(int argc, char** argv) {
   static korvo::linux_pc::LinuxDriveHost host;

@@ -1,7 +1,8 @@
-// BAREBNCH.EXE, for scripts/dos-overhead.sh: the four benchmark loops as plain INT 21h calls
+// BAREBNCH.EXE, for scripts/overhead.sh dos: the four benchmark loops as plain INT 21h calls
 // on D:\BENCH.BIN, with the same calls per iteration as korvo makes on DOS, the same two timer
 // readings per sample and the same pause before each loop, and nothing else. Writes the counts
 // of each whole loop to BAREBNCH.TXT in the current folder.
+#include "bench/iterations.h"
 #include "testing/dos/phase_timing.h"
 
 namespace korvo::dos::tool {
@@ -133,7 +134,7 @@ void Transfer(Loop& l, uint32_t total) {
     Call(0x4000, scratch, 1, Near(&l.Byte));
     Call(0x3E00, h);
     l.Sample();
-    if (i % 200 == 0) {
+    if (i % kTransferProgressEvery == 0) {
       Call(0x3E00, scratch);
       scratch = Call(0x3C00, 0, 0, Near(kScratch));
     }
@@ -149,10 +150,10 @@ struct Phase {
 };
 
 const Phase kPhases[] = {
-    {"raw_read", RawRead, 196000},
-    {"random_read", RandomRead, 133000},
-    {"random_access", RandomAccess, 999000},
-    {"transfer", Transfer, 6000},
+    {"raw_read", RawRead, kRawReadIterations},
+    {"random_read", RandomRead, kRandomReadIterations},
+    {"random_access", RandomAccess, kRandomAccessIterations},
+    {"transfer", Transfer, kTransferIterations},
 };
 
 }  // namespace

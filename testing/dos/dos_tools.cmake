@@ -1,4 +1,4 @@
-# DOS test tools that live outside the product: the benchmark pair of scripts/dos-overhead.sh,
+# DOS test tools that live outside the product: the benchmark pair of scripts/overhead.sh dos,
 # built on demand (target korvo_dos_bench_tools). Uses korvo_dos_program of platform/dos/dos.cmake.
 
 set(KORVO_DOS_PLATFORM_SOURCES ${KORVO_DOS_SOURCES})

@@ -1,9 +1,10 @@
-// KORBENCH.EXE, for scripts/dos-overhead.sh: the four benchmarks through the real harness and
+// KORBENCH.EXE, for scripts/overhead.sh dos: the four benchmarks through the real harness and
 // the DOS platform on D:\BENCH.BIN, as the survey would leave them for a 70,000-byte file.
 // Writes the counts of each whole benchmark to KORBENCH.TXT in the current folder, as
 // BAREBNCH.EXE does for its plain loops.
 #include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/iterations.h"
 #include "bench/read_benchmarks.h"
 #include "platform/dos/dos_platform.h"
 #include "state/run_state.h"
@@ -20,10 +21,10 @@ struct Phase {
 };
 
 const Phase kPhases[] = {
-    {"raw_read", korvo::RawReadBenchmark, 196000},
-    {"random_read", korvo::RandomReadBenchmark, 133000},
-    {"random_access", korvo::RandomAccessBenchmark, 999000},
-    {"transfer", korvo::TransferBenchmark, 6000},
+    {"raw_read", korvo::RawReadBenchmark, korvo::kRawReadIterations},
+    {"random_read", korvo::RandomReadBenchmark, korvo::kRandomReadIterations},
+    {"random_access", korvo::RandomAccessBenchmark, korvo::kRandomAccessIterations},
+    {"transfer", korvo::TransferBenchmark, korvo::kTransferIterations},
 };
 
 }  // namespace

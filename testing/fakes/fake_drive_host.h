@@ -141,7 +141,7 @@ class FakeDriveHost final : public drive::DriveHost {
   void Say(const Text& line) override { said += std::string(line.Data(), line.Length()) + "\n"; }
   Sink& Report() override { return report; }
   bool FlushReport() override { return !report_breaks; }
-  bool DriveName(uint8_t index, Text& name) override {
+  bool DeviceName(uint8_t index, Text& name) override {
     if (index >= drives.size()) return false;
     name = drives[index].Name.c_str();
     return true;
@@ -183,12 +183,12 @@ class FakeDriveHost final : public drive::DriveHost {
     made = w.path.c_str();
     return &w.sink;
   }
-  drive::Closing CloseOutput(drive::Output which, Text& reason) override {
+  drive::Delivery CloseOutput(drive::Output which, Text& reason) override {
     Written& w = Of(which);
     w.closed = true;
-    if (!w.breaks) return drive::Closing::kWhole;
+    if (!w.breaks) return drive::Delivery::kWhole;
     reason = "No space left on device";
-    return drive::Closing::kRemoved;
+    return drive::Delivery::kRemoved;
   }
   void DiscardOutput(drive::Output which) override { Of(which).discarded = true; }
   // The files of saved, by name.

@@ -2,7 +2,7 @@
 # The commands a new user runs first, on a new machine (testing/fresh/new-machine.sh: a minimal
 # Debian root, the commit under test cloned into it), each installing what it needs itself:
 # scripts/run.sh shows the sample disc's log, scripts/test.sh --quick passes, scripts/run-dos.sh
-# shows KORVO.EXE's log, scripts/overhead.sh builds and measures once.
+# shows KORVO.EXE's log, scripts/overhead.sh benchmarks builds and measures once.
 #   testing/fresh/fresh_test.sh WORK_DIR
 # Exit 77 (a skip, with the reason) where no new machine can be made here.
 set -uo pipefail
@@ -59,7 +59,7 @@ fi
 if step dos scripts/run-dos.sh; then
   shows dos '^The log is /.*/KORVO[0-9]{3}\.TXT:$' "run-dos.sh showed no log"
 fi
-if step overhead scripts/overhead.sh 1; then
+if step overhead scripts/overhead.sh benchmarks 1; then
   shows overhead '^pair/phase ' "overhead.sh measured no phase"
   shows overhead '^fuse/phase ' "overhead.sh measured nothing through fuseiso"
 fi

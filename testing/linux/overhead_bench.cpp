@@ -28,6 +28,7 @@
 
 #include "bench/access_benchmarks.h"
 #include "bench/harness.h"
+#include "bench/iterations.h"
 #include "bench/read_benchmarks.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/random.h"
@@ -48,7 +49,6 @@ constexpr const char* kFolderPath = "D:\\DATA\\BENCH.BIN";
 constexpr uint8_t kDrive = 3;  // D:
 // The generator's state before each timed benchmark, so that both loops draw the same lengths.
 constexpr uint32_t kStartValue = 4242;
-constexpr uint32_t kScratchRenewal = 200;
 
 struct Phase {
   const char* Name;
@@ -57,10 +57,10 @@ struct Phase {
 };
 
 const Phase kPhases[] = {
-    {"raw_read", RawReadBenchmark, 196000},
-    {"random_read", RandomReadBenchmark, 133000},
-    {"random_access", RandomAccessBenchmark, 999000},
-    {"transfer", TransferBenchmark, 6000},
+    {"raw_read", RawReadBenchmark, kRawReadIterations},
+    {"random_read", RandomReadBenchmark, kRandomReadIterations},
+    {"random_access", RandomAccessBenchmark, kRandomAccessIterations},
+    {"transfer", TransferBenchmark, kTransferIterations},
 };
 
 double Seconds() {
@@ -335,7 +335,7 @@ void BareTransfer(Bare& bare, uint32_t total) {
     close(fd);
     clock_gettime(CLOCK_MONOTONIC, &b);
     bare.Sample(a, b);
-    if (i % kScratchRenewal == 0) {
+    if (i % kTransferProgressEvery == 0) {
       close(scratch);
       scratch = BareScratch();
     }

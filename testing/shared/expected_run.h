@@ -160,8 +160,8 @@ struct Step {
 };
 
 struct Benchmark {
-  const char* Opening;
-  const char* Closing;
+  const char* OpeningLine;
+  const char* ClosingLine;
   std::vector<int> Percents;
 };
 
@@ -218,11 +218,11 @@ inline std::vector<StatusLine> FullRun(size_t units, const std::string& version)
            {"finish detection", 7}, {"detection done", 8}, {"saving results", 7}, {"starting benchmarks", 7}})
     lines.push_back(StatusLine{{s}});
   for (const Benchmark& b : kBenchmarks) {
-    StatusLine line{{{b.Opening, 7}}};
+    StatusLine line{{{b.OpeningLine, 7}}};
     for (size_t u = 0; u < units; ++u)
       for (int p : b.Percents)
-        line.Drawings.push_back({std::string(b.Opening) + " " + std::to_string(p) + "%  ", ProgressColour(p)});
-    line.Drawings.push_back({b.Closing, 15});
+        line.Drawings.push_back({std::string(b.OpeningLine) + " " + std::to_string(p) + "%  ", ProgressColour(p)});
+    line.Drawings.push_back({b.ClosingLine, 15});
     lines.push_back(line);
   }
   for (const Step& s : std::vector<Step>{{"finish benchmarks", 7}, {"saving results", 7}, {"finishing log", 7},
