@@ -121,7 +121,10 @@ int DosFiles::AppendText(const Text& name, Handle& handle) {
   r.CX() = 0;
   r.DX() = 0;
   Raise(kDos, r);
-  return DosResult(r);
+  result = DosResult(r);
+  // The run drops a handle that failed to open: it must not stay open behind it.
+  if (result != 0) Close(handle);
+  return result;
 }
 
 // DOS keeps written data and the file's size in its buffers until the file is closed: an ended
