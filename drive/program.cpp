@@ -224,6 +224,7 @@ uint8_t End(DriveHost& host, uint8_t code) {
 
 uint8_t WrongCommand(DriveHost& host, const Conventions& ways, const Text& error) {
   host.Say(Text(ways.Program).Append(": ").Append(error));
+  if (ways.UsageLine != nullptr) host.Say(ways.UsageLine);
   host.Say(ways.HelpHint);
   return End(host, exit_code::kUsage);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drive/command_line/unix_options.h"
+#include "programs/korvo-drive/unix_options.h"
 #include "platform/sim/status_lines.h"
 #include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"
@@ -42,7 +42,8 @@ TEST_F(ProgramTest, ACommandLineThatMakesNoSenseTestsNothing) {
     std::vector<const char*> words;
     const char* said;
   } cases[] = {
-      {kUnixConventions, {"--speed"}, "korvo-drive: unknown option --speed\nTry 'korvo-drive --help'.\n"},
+      {kUnixConventions, {"--speed"},
+       "korvo-drive: unknown option --speed\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {kDosConventions, {"/ZONE", "0"},
        "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024\nTry 'KDRIVE /?'.\n"},
   };

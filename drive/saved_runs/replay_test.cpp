@@ -281,11 +281,13 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
        "korvo-drive: r?[2J.json: no korvo-drive document\n"},
       {"a drive with it", good, {"--report", "r.json", "/dev/sr0"}, 2,
        "korvo-drive: --report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start or "
-       "--time-limit\nTry 'korvo-drive --help'.\n"},
+       "--time-limit\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {"one file to compare", good, {"--compare", "r.json"}, 2,
-       "korvo-drive: --compare wants two files: --compare A.json B.json\nTry 'korvo-drive --help'.\n"},
+       "korvo-drive: --compare wants two files: --compare A.json B.json\n"
+       "Usage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {"twice", good, {"--report", "r.json", "--report=r.json"}, 2,
-       "korvo-drive: --report and --compare are one at a time, each once\nTry 'korvo-drive --help'.\n"},
+       "korvo-drive: --report and --compare are one at a time, each once\n"
+       "Usage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -52,6 +52,7 @@ TEST(DriveProgramTest, HelpAndCommandLineErrors) {
   Ran wrong = RunDrive("--zone-size 0");
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "korvo-drive: --zone-size wants a whole number of MiB from 1 to 1024\n"
+                       "Usage: korvo-drive [OPTION]... [DEVICE]...\n"
                        "Try 'korvo-drive --help'.\n");
 }
 

@@ -1,4 +1,5 @@
-// korvo-drive's command line as Unix programs take theirs: the parser and its help.
+// korvo-drive's command line as Unix programs take theirs, through glibc's getopt_long: the
+// parser and its help.
 #pragma once
 
 #include "base/text.h"
