@@ -74,7 +74,6 @@ Ran Replay(const std::vector<std::pair<std::string, std::string>>& files, std::v
 }
 
 // A run's report as --report gives it: without the blank line between the status lines and it.
-std::string ReportPart(const std::string& report) { return report.substr(report.find('\n') + 1); }
 
 // The report of a saved document is the report of the run that made it, for every kind of
 // ending and every kind of figure; its picture is the run's picture.
@@ -110,7 +109,7 @@ TEST(ReplayTest, TheSavedDocumentGivesBackTheRunsReportAndPicture) {
     Ran run = Start(host, c.words);
     Ran again = Replay({{"r.json", run.document}}, {"--report", "r.json", "--svg", "again.svg"});
     EXPECT_EQ(again.code, 0) << again.said;
-    EXPECT_EQ(again.report, ReportPart(run.report));
+    EXPECT_EQ(again.report, run.report);
     EXPECT_EQ(again.picture, run.picture);
     EXPECT_EQ(again.said, "");
   }
