@@ -1,6 +1,7 @@
 #include "drive/program.h"
 
 #include "base/build_settings.h"
+#include "base/utf8.h"
 #include "base/version_line.h"
 #include "console/console.h"
 #include "drive/findings/document.h"
@@ -52,8 +53,9 @@ Text StartedAt(Console& console) {
 }
 
 // A line apart from the status lines, which begins with the program's name: what went wrong.
+// A name from the command line in it shows its control bytes as '?', as the report does.
 void Diagnose(DriveHost& host, const Conventions& ways, const Text& words) {
-  host.Say(Text(ways.Program).Append(": ").Append(words));
+  host.Say(Printable(Text(ways.Program).Append(": ").Append(words)));
 }
 
 void LeaveUntested(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
