@@ -13,6 +13,7 @@
 #include <string>
 
 #include "testing/linux/staged_machine.h"
+#include "testing/linux/tmux.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -229,6 +230,35 @@ TEST(DriveProgramTest, TheReportOnStandardOutputTheRestOnStandardError) {
   std::string saved = scratch / "stdout.json";
   WriteFile(saved, document.out);
   EXPECT_EQ(SchemaComplaints(saved), "");
+}
+
+// On a terminal both streams meet on one screen, as it looked when both were one: the status
+// lines, the diagnostics among them, a blank row, the report.
+TEST(DriveProgramTest, OnATerminalBothStreamsMakeOneScreen) {
+  if (!testing::Tmux::Present()) GTEST_SKIP() << "tmux is not installed";
+  testing::Tmux tmux;
+  std::string command = std::string("env TERM=xterm NO_COLOR=1 LANG=C.UTF-8 ") + KORVO_DRIVE_BINARY +
+                        " /dev/null /dev/sr9; echo ended $?; sleep 30";
+  ASSERT_TRUE(tmux.Start(80, 24, "/", command));
+  ASSERT_TRUE(tmux.WaitFor("ended ", 10000)) << tmux.Capture(false);
+  std::vector<std::string> rows = testing::TextLines(tmux.Capture(false));
+  ASSERT_GE(rows.size(), 13u);
+  EXPECT_TRUE(std::regex_match(rows[0], std::regex("\\d{1,2}:\\d\\d:\\d\\d\\.\\d\\d testing 2 drives"))) << rows[0];
+  std::vector<std::string> want = {
+      "korvo-drive: /dev/null: a character device, not a block device",
+      "korvo-drive: /dev/sr9: no such file",
+      "",
+      "/dev/null",
+      "  state            unknown",
+      "  result           not a drive: a character device, not a block device",
+      "",
+      "/dev/sr9",
+      "  state            unknown",
+      "  result           not a drive: no such file",
+      "",
+      "ended 5",
+  };
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 13), want) << tmux.Capture(false);
 }
 
 // A name from the command line reaches the screen as text: the report's first line shows its
