@@ -47,7 +47,10 @@ const char kUnixUsage[] =
     "                       --svg, both curves in one plot\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the program's name and version and exit\n"
-    "A value may also come as the next word: --zone-size 4.\n"
+    "A value may also come as the next word: --zone-size 4. A long option may be\n"
+    "shortened to any beginning that is no other's (--js); -- ends the options.\n"
+    "The report goes to standard output; the status lines and every message,\n"
+    "\"korvo-drive: ...\", to standard error.\n"
     "\n"
     "Opening a drive needs read access to its device: be in the group that owns it\n"
     "(usually cdrom). Without it korvo-drive says so and shows what sysfs and udev\n"
@@ -177,7 +180,7 @@ bool TakeName(const char* word, DriveOptions& o, Text& error) {
 }  // namespace
 
 bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, DriveOptions& o, Text& error) {
-  static const LongOptions options;
+  const LongOptions options;
   // getopt_long reads from argv[1]; "-" first: every other word comes back in its place, as
   // the argument of option 1, so that drives keep their order and argv is not moved around.
   // ":" then: a missing value is told apart from an unknown option, and getopt says nothing.
@@ -211,8 +214,8 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
     }
     const char* value = c == ':' ? nullptr : optarg;
     const char* next = optind < argc ? argv[optind] : nullptr;
-    bool file_next = CanBeFile(next, host) || (next != nullptr && SameWord(next, "-"));
-    if (row->Value == Takes::kMaybeFile && value == nullptr && file_next) {
+    if (row->Value == Takes::kMaybeFile && value == nullptr && next != nullptr &&
+        (CanBeFile(next, host) || SameWord(next, "-"))) {
       value = next;
       ++optind;
     }
