@@ -277,7 +277,8 @@ TEST(DriveProgramTest, ANameGivenShowsNoControlBytes) {
     Ran r = RunDrive(std::string("'") + c.name + "'");
     EXPECT_EQ(r.status, 5) << r.err;
     for (char byte : r.out + r.err)
-      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << "byte " << int(byte) << " in:\n" << r.err;
+      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << "byte " << int(byte) << " in:\n"
+                                                                             << r.out << r.err;
     EXPECT_EQ(r.out.rfind(std::string(c.first_line) + "\n  state", 0), 0u) << r.out;
     EXPECT_NE(r.err.find(std::string("korvo-drive: ") + c.first_line + ": no such file\n"), std::string::npos) << r.err;
   }
