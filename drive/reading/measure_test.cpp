@@ -565,3 +565,34 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
 
 }  // namespace
 }  // namespace korvo::drive
+
+namespace korvo::drive {
+namespace {
+
+// A disc with a bad sector every 200, 100,500 of them: the lent map follows every one exactly,
+// none joined, none left, every other sector read.
+TEST_F(MeasureTest, AMapOfMoreThan100000RangesStaysExact) {
+  constexpr uint32_t kEvery = 200;
+  constexpr uint32_t kBad = 100500;
+  plan.Capacity = kEvery * kBad;
+  plan.Scan = true;
+  plan.TimeLimitSeconds = 1000000;
+  for (uint32_t i = 0; i < kBad; ++i) drive.bad.insert(i * kEvery + 123);
+  fakes::FakeDriveHost::Ranges room;
+  figures.Map.GrowInto(&room);
+  TestDrive(run, drive, plan, stop, figures);
+  EXPECT_EQ(figures.Halted, Halt::kNone);
+  EXPECT_FALSE(figures.Map.Coarsened());
+  EXPECT_EQ(figures.Map.Ranges(), kBad);
+  SectorRange r;
+  for (uint32_t i = 0; figures.Map.Range(i, r); ++i) {
+    ASSERT_EQ(r.State, SectorState::kUnreadable);
+    ASSERT_EQ(r.First, i * kEvery + 123);
+    ASSERT_EQ(r.Count, 1u);
+  }
+  EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 0u);
+  EXPECT_EQ(figures.SectorsRead, plan.Capacity - kBad);
+}
+
+}  // namespace
+}  // namespace korvo::drive
