@@ -40,6 +40,8 @@ TEST(SurfaceTest, ScrapesTheShortestRegionsFirst) {
   TimeBudget budget(drive, never, 1000);
   SurfaceReader reader(drive, map, budget);
   EXPECT_EQ(reader.Repair(0, 1000, quiet), Halt::kNone);
+  EXPECT_TRUE(drive.reads.empty()) << "nothing untried or failed: the repair leaves the trimmed to the scrape";
+  EXPECT_EQ(reader.Scrape(0, 1000, quiet), Halt::kNone);
   std::vector<uint32_t> order;
   for (const auto& [lba, count] : drive.reads) {
     EXPECT_EQ(count, 1u);

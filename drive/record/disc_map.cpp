@@ -25,6 +25,11 @@ void MoveItems(T* to, const T* from, uint32_t count) {
 
 DiscMap& DiscMap::operator=(const DiscMap& other) {
   if (this == &other) return *this;
+  // The copy starts in its own table: what this map was lent stays the lender's.
+  lent_first_ = nullptr;
+  lent_sectors_ = nullptr;
+  lent_state_ = nullptr;
+  lent_capacity_ = 0;
   room_ = other.room_;
   coarsened_ = other.coarsened_;
   count_ = 0;
