@@ -98,6 +98,9 @@ TEST(DosOptionsTest, WrongCommandLines) {
       {"--js OUT.JSN", "unknown option or drive --js"},  // DOS takes whole words only
       {"DD:", "unknown option or drive DD:"},
       {"1:", "unknown option or drive 1:"},
+      {"/SVG RUN.SVG", "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document"},
+      {"/MAP D.MAP", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
+      {"--image=D.ISO", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
   };
   for (const Case& c : cases) {
     Parsed p = ParseTail(c.Line);

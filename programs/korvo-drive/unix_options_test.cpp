@@ -96,10 +96,17 @@ TEST(UnixOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
       {{"--report", "a", "--compare", "b", "c"}, "--report and --compare are one at a time, each once"},
       {{"--compare", "a", "b", "--compare", "c", "d"}, "--report and --compare are one at a time, each once"},
       {{"--report", "a", "--scan"}, "--report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, "
-                                    "--random-start or --time-limit"},
+                                    "--random-start, --time-limit, --map or --image"},
       {{"--zone-sizes=2"}, "unknown option --zone-sizes=2"},
       {{"--speed"}, "unknown option --speed"},
       {{"/dev/sr0", ""}, "'' is no device: an empty name (name a drive such as /dev/sr0)"},
+      {{"--map"}, "--map wants a file name"},
+      {{"--image", "--scan"}, "--image wants a file name"},
+      {{"--map", "m", "/dev/sr0", "/dev/sr1"}, "--map and --image keep one disc: name one DEVICE"},
+      {{"--map=d.iso", "--image=d.iso"}, "--map and --image name one file: the map and the image are two"},
+      {{"--report=r.json", "--map=m"},
+       "--report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start, --time-limit, "
+       "--map or --image"},
   };
   for (const Case& c : cases) {
     Parsed bad = Parse(c.words);
@@ -150,6 +157,19 @@ TEST(UnixOptionsTest, AbbreviationsValuesAndTheEndOfOptions) {
   // Each parse starts afresh, whatever the last one left.
   EXPECT_FALSE(Parse({"--scan", "--zone"}).ok);
   EXPECT_TRUE(Parse({"/dev/sr0"}).ok);
+}
+
+// Either file of a kept scan implies the scan; the image alone leaves the map's name to it.
+TEST(UnixOptionsTest, AMapOrAnImageImpliesTheScan) {
+  Parsed p = Parse({"--image", "disc.iso", "/dev/sr0"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.Scan);
+  EXPECT_STREQ(p.options.ImagePath, "disc.iso");
+  EXPECT_EQ(p.options.MapPath, nullptr);
+  p = Parse({"--map=disc.map"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.Scan);
+  EXPECT_STREQ(p.options.MapPath, "disc.map");
 }
 
 TEST(UnixOptionsTest, ADriveNamedTwiceIsTestedOnce) {
