@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -15,26 +16,32 @@
 
 #include "platform/drive_host.h"
 #include "platform/sim/sim_pc.h"
+#include "testing/fakes/drive_faults.h"
 
 namespace korvo::fakes {
 
 // A read costs a move that grows with the distance and a transfer whose speed grows with the
 // position, as on a CAV drive; a failed read costs fail_microseconds more, as a drive's
-// retries do. Sectors can fail always, once, or every read from the Nth on; every sector read
-// whole is marked in read_ok (sized to the capacity, when given). A request read whole and
+// retries do. Sectors can fail always or once, and any read as its faults say (the host's, when
+// it is one of a host's drives); every sector read whole is marked in read_ok (sized to the
+// capacity, when given). A request read whole and
 // asked again at once comes from the drive's buffer, at 2 us a sector.
 class FakeDrive final : public drive::DrivePort {
  public:
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override {
     reads.emplace_back(lba, sectors);
-    if (gone_after >= 0 && reads.size() > static_cast<size_t>(gone_after)) return gone_as;
+    Faults().Tick();
+    int fault = Faults().Take(DriveCall::kRead, letter);
+    drive::ReadResult faulted = fault != 0 ? ReadResultOf(fault) : drive::ReadResult::kOk;
+    if (fault != 0) Faults().NoteFailure(DriveFailure{DriveCall::kRead, fault, letter, ""});
+    if (faulted != drive::ReadResult::kOk && faulted != drive::ReadResult::kUnreadable) return faulted;
     processor += processor_per_read;
-    if (buffer_hits && lba == last_lba && sectors == last_sectors) {
+    if (buffer_hits && lba == last_lba && sectors == last_sectors && fault == 0) {
       now += uint64_t{sectors} * 2;  // from the drive's buffer, at its interface's speed
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
-    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to;
+    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to && fault == 0;
     for (uint32_t s = lba; s < lba + sectors && ahead; ++s) ahead = bad.count(s) == 0;
     if (ahead) {
       now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
@@ -46,7 +53,7 @@ class FakeDrive final : public drive::DrivePort {
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
     head = lba + sectors;
-    bool failed = all_fail;
+    bool failed = fault != 0;
     for (uint32_t s = lba; s < lba + sectors && !failed; ++s) failed = bad.count(s) != 0 || flaky.erase(s) != 0;
     if (failed) {
       now += fail_microseconds;
@@ -60,10 +67,26 @@ class FakeDrive final : public drive::DrivePort {
     last_sectors = sectors;
     return drive::ReadResult::kOk;
   }
-  uint64_t Microseconds() override { return now; }
+  uint64_t Microseconds() override {
+    Faults().Tick();
+    return now;
+  }
   bool ProcessorMicroseconds(uint64_t& microseconds) override {
+    Faults().Tick();
+    int fault = Faults().Take(DriveCall::kProcessorTime, letter);
+    if (fault != 0) {
+      Faults().NoteFailure(DriveFailure{DriveCall::kProcessorTime, fault, letter, ""});
+      return false;
+    }
     microseconds = processor;
-    return counts_processor;
+    return true;
+  }
+
+  // The host's faults for one of its drives, else the drive's own.
+  DriveFaults& Faults() { return faults != nullptr ? *faults : own_faults; }
+  // Every read from the (reads + 1)th on ends as: the disc gone, changed, or the drive gone.
+  void GoneAfter(uint32_t reads, drive::ReadResult as = drive::ReadResult::kMediumGone) {
+    Faults().Add(DriveFault{DriveCall::kRead, reads + 1, CodeOf(as), true, letter});
   }
 
   // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc, and on.
@@ -75,12 +98,10 @@ class FakeDrive final : public drive::DrivePort {
   bool buffer_hits = true;
   uint32_t last_lba = 0xFFFFFFFFu;
   uint16_t last_sectors = 0;
-  bool counts_processor = true;
   uint64_t processor = 0;
   uint64_t processor_per_read = 5;
   std::set<uint32_t> bad;
   std::set<uint32_t> flaky;  // fails once
-  bool all_fail = false;
   uint64_t fail_microseconds = 36000;  // what a failed read costs the emulated IDE drive
   // Sectors after a failed request that the drive reads into its buffer meanwhile: asked for
   // then, they come at 2 us a sector.
@@ -89,9 +110,10 @@ class FakeDrive final : public drive::DrivePort {
   uint32_t ahead_to = 0;
   int failed_reads = 0;
   std::vector<bool> read_ok;
-  int gone_after = -1;
-  drive::ReadResult gone_as = drive::ReadResult::kMediumGone;
   std::vector<std::pair<uint32_t, uint16_t>> reads;
+  DriveFaults* faults = nullptr;  // a host's
+  DriveFaults own_faults;
+  uint8_t letter = 0;  // its calls' letter on the host's faults
 };
 
 class StringSink final : public Sink {
@@ -100,6 +122,9 @@ class StringSink final : public Sink {
   std::string text;
 };
 
+// Calls on the host and its drives fail as its faults say. A file an output makes is taken
+// (files), and a document written whole can be read again (saved) by its name; a file that is
+// removed again goes from both.
 class FakeDriveHost final : public drive::DriveHost {
  public:
   struct Drive {
@@ -124,12 +149,30 @@ class FakeDriveHost final : public drive::DriveHost {
     d.Id.HasCapacity = true;
     d.Id.Capacity = capacity;
     d.Id.SectorBytes = drive::kSectorBytes;
+    d.Port.faults = &faults;
+    d.Port.letter = static_cast<uint8_t>('A' + drives.size() - 1);
     return d;
   }
 
+  // The output's file cannot be made, or does not get all of it, with errno's words.
+  void Refuse(drive::Output which, int error = EACCES) {
+    faults.Add(DriveFault{DriveCall::kCreateOutput, 1, error, true, LetterOf(which)});
+  }
+  void Break(drive::Output which, int error = ENOSPC) {
+    faults.Add(DriveFault{DriveCall::kCloseOutput, 1, error, true, LetterOf(which)});
+  }
+
   Console& Screen() override { return pc; }
-  // Interrupts once the drives have taken interrupt_after reads in all (0: from the start).
+  // Interrupts once the drives have taken interrupt_after reads in all (0: from the start), or
+  // from the call its fault fails on.
   uint8_t Interruption(Text& what) override {
+    faults.Tick();
+    if (int fault = faults.Take(DriveCall::kInterruption, 0); fault != 0 && interrupt_code == 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kInterruption, fault, 0, ""});
+      interrupt_code = static_cast<uint8_t>(fault);
+      interrupt_what = fault == 143 ? "SIGTERM" : fault == 129 ? "SIGHUP" : "Ctrl-C";
+      interrupt_after = 0;
+    }
     size_t reads = 0;
     for (const Drive& d : drives) reads += d.Port.reads.size();
     if (interrupt_code == 0 || reads < interrupt_after) return 0;
@@ -140,8 +183,19 @@ class FakeDriveHost final : public drive::DriveHost {
   bool ScreenRewrites() override { return rewrites; }
   void Say(const Text& line) override { said += std::string(line.Data(), line.Length()) + "\n"; }
   Sink& Report() override { return report; }
-  bool FlushReport() override { return !report_breaks; }
+  bool FlushReport() override {
+    faults.Tick();
+    int fault = faults.Take(DriveCall::kFlushReport, 0);
+    if (fault == 0) return true;
+    faults.NoteFailure(DriveFailure{DriveCall::kFlushReport, fault, 0, "report"});
+    return false;
+  }
   bool DeviceName(uint8_t index, Text& name) override {
+    faults.Tick();
+    if (int fault = faults.Take(DriveCall::kDeviceName, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kDeviceName, fault, 0, ""});
+      return false;
+    }
     if (index >= drives.size()) return false;
     name = drives[index].Name.c_str();
     return true;
@@ -154,6 +208,7 @@ class FakeDriveHost final : public drive::DriveHost {
   }
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override {
+    faults.Tick();
     opened.push_back(name);
     for (Drive& d : drives) {
       if (d.Name != name) continue;
@@ -163,7 +218,24 @@ class FakeDriveHost final : public drive::DriveHost {
       note = d.Note.c_str();
       hint = d.Hint.c_str();
       port = &d.Port;
-      return d.Opens;
+      int fault = faults.Take(DriveCall::kOpenDrive, d.Port.letter);
+      if (fault == 0) return d.Opens;
+      // As the Linux host tells them apart.
+      faults.NoteFailure(DriveFailure{DriveCall::kOpenDrive, fault, d.Port.letter, name});
+      hint = "";
+      note = "";
+      switch (fault) {
+        case EACCES:
+          note = "permission denied: join the cdrom group";
+          hint = "sudo usermod -aG cdrom $USER";
+          return drive::Opening::kNoAccess;
+        case ENOMEDIUM: return drive::Opening::kNoDisc;
+        case ENXIO: note = "not an optical drive the kernel knows"; return drive::Opening::kNotADrive;
+        default:
+          note = "cannot open: ";
+          note.Append(std::strerror(fault));
+          return drive::Opening::kFailed;
+      }
     }
     id.Device = name;
     id.Shown = name;
@@ -172,35 +244,62 @@ class FakeDriveHost final : public drive::DriveHost {
   }
   // A name in files is taken: an output goes to NAME-1, NAME-2, ... as the hosts do it.
   Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override {
+    faults.Tick();
     Written& w = Of(which);
+    w = Written{};
+    w.host = this;
+    w.which = which;
     w.path = path == nullptr ? "-" : path;
-    if (w.refuse) {
+    w.sink.written = &w;
+    if (int fault = faults.Take(DriveCall::kCreateOutput, LetterOf(which)); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kCreateOutput, fault, LetterOf(which), w.path});
       reason = "cannot create ";
-      reason.Append(w.path.c_str()).Append(": Permission denied");
+      reason.Append(w.path.c_str()).Append(": ").Append(std::strerror(fault));
       return nullptr;
     }
     for (int n = 1; files.count(w.path) != 0; ++n) w.path = std::string(path) + "-" + std::to_string(n);
+    w.made = w.path != "-" && streams.count(w.path) == 0;
+    if (w.made) files.insert(w.path);
     made = w.path.c_str();
     return &w.sink;
   }
   drive::Delivery CloseOutput(drive::Output which, Text& reason) override {
+    faults.Tick();
     Written& w = Of(which);
     w.closed = true;
-    if (!w.breaks) return drive::Delivery::kWhole;
-    reason = "No space left on device";
+    if (int fault = faults.Take(DriveCall::kCloseOutput, LetterOf(which)); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kCloseOutput, fault, LetterOf(which), w.path});
+      if (w.error == 0) w.error = fault;
+    }
+    if (w.error == 0) {
+      if (which == drive::Output::kDocument && w.made) saved[w.path] = w.sink.text;
+      return drive::Delivery::kWhole;
+    }
+    reason = std::strerror(w.error);
+    if (!w.made) return drive::Delivery::kBroken;
+    files.erase(w.path);
+    w.removed = true;
     return drive::Delivery::kRemoved;
   }
-  void DiscardOutput(drive::Output which) override { Of(which).discarded = true; }
+  void DiscardOutput(drive::Output which) override {
+    faults.Tick();
+    Written& w = Of(which);
+    w.discarded = true;
+    if (w.made) files.erase(w.path);
+  }
   // The files of saved, by name.
   bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override {
+    faults.Tick();
     auto it = saved.find(path);
-    if (it == saved.end()) {
+    int fault = faults.Take(DriveCall::kLoadFile, 0);
+    if (fault != 0) faults.NoteFailure(DriveFailure{DriveCall::kLoadFile, fault, 0, path});
+    if (it == saved.end() || (fault != 0 && fault != kShortLoad)) {
       reason = "cannot read ";
-      reason.Append(path).Append(": No such file or directory");
+      reason.Append(path).Append(": ").Append(std::strerror(it == saved.end() ? ENOENT : fault));
       return false;
     }
     bytes = it->second.data();
-    length = static_cast<uint32_t>(it->second.size());
+    length = static_cast<uint32_t>(fault == kShortLoad ? it->second.size() / 2 : it->second.size());
     return true;
   }
   Text SystemName() override { return "Test 1.0"; }
@@ -210,8 +309,10 @@ class FakeDriveHost final : public drive::DriveHost {
   // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py);
   // the picture to $KORVO_TEST_PICTURES, for a browser to draw (testing/browser/).
   ~FakeDriveHost() {
-    Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
-    Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+    if (keeps) {
+      Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
+      Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+    }
   }
   static void Keep(const char* variable, const std::string& text, const char* extension) {
     const char* folder = std::getenv(variable);
@@ -223,31 +324,59 @@ class FakeDriveHost final : public drive::DriveHost {
   }
 
   sim::SimPc pc;
+  DriveFaults faults;
   bool rewrites = true;
+  bool keeps = true;  // false: a sweep's thousands of documents are not kept
   uint8_t interrupt_code = 0;
   size_t interrupt_after = 0;
   std::string interrupt_what = "Ctrl-C";
   int interruption_asked = 0;
-  std::set<std::string> files;  // names already taken
+  std::set<std::string> files;    // names already taken
+  std::set<std::string> streams;  // those of them that are streams, written as they are
   std::vector<Drive> drives;
   std::vector<std::string> opened;
   std::string said;
   StringSink report;
+  struct Written;
+  // An output's bytes, until a write of it fails.
+  class OutputSink final : public Sink {
+   public:
+    void Put(const char* bytes, uint32_t count) override;
+    std::string text;
+    Written* written = nullptr;
+  };
   // What became of an output.
   struct Written {
-    StringSink sink;
+    OutputSink sink;
     std::string path;
-    bool refuse = false;  // its file cannot be made
-    bool breaks = false;  // not all of it reaches its file
+    FakeDriveHost* host = nullptr;
+    drive::Output which = drive::Output::kDocument;
+    bool made = false;  // its file is one this run made
+    int error = 0;      // the first write that failed
     bool closed = false;
     bool discarded = false;
+    bool removed = false;
   };
   Written document;
   Written picture;
   Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
   std::map<std::string, std::string> saved;
-  bool report_breaks = false;
   int exit_code = -1;
 };
+
+inline void FakeDriveHost::OutputSink::Put(const char* bytes, uint32_t count) {
+  DriveFaults& f = written->host->faults;
+  f.Tick();
+  if (written->error != 0) return;  // the file ends where its first failed write left it
+  uint8_t letter = LetterOf(written->which);
+  int fault = f.Take(DriveCall::kWriteOutput, letter);
+  if (fault == 0) {
+    text.append(bytes, count);
+    return;
+  }
+  f.NoteFailure(DriveFailure{DriveCall::kWriteOutput, fault, letter, written->path});
+  if (fault == kShortWrite) text.append(bytes, count / 2);
+  written->error = fault == kShortWrite ? ENOSPC : fault;
+}
 
 }  // namespace korvo::fakes
