@@ -19,7 +19,7 @@ namespace korvo::fakes {
 enum class DriveCall : uint8_t {
   kInterruption,   // the code asked for: 255 (Ctrl-C), 143 (SIGTERM), 129 (SIGHUP); it stays asked
   kFlushReport,    // errno: not all of the report reached standard output
-  kDeviceName,     // errno: the list of the machine's drives ends there
+  kDeviceName,     // errno: the machine's drives cannot be listed (once, at the first call)
   kOpenDrive,      // errno, as the Linux host tells them apart
   kRead,           // a sense key, or kNoDevice
   kProcessorTime,  // errno: the system does not count it

@@ -190,13 +190,18 @@ class FakeDriveHost final : public drive::DriveHost {
     faults.NoteFailure(DriveFailure{DriveCall::kFlushReport, fault, 0, "report"});
     return false;
   }
+  // The drives are listed once, at the first call, as the hosts do it: a list that cannot be
+  // had is a machine without drives.
   bool DeviceName(uint8_t index, Text& name) override {
     faults.Tick();
-    if (int fault = faults.Take(DriveCall::kDeviceName, 0); fault != 0) {
-      faults.NoteFailure(DriveFailure{DriveCall::kDeviceName, fault, 0, ""});
-      return false;
+    if (!listed) {
+      listed = true;
+      if (int fault = faults.Take(DriveCall::kDeviceName, 0); fault != 0) {
+        faults.NoteFailure(DriveFailure{DriveCall::kDeviceName, fault, 0, ""});
+        unlisted = true;
+      }
     }
-    if (index >= drives.size()) return false;
+    if (unlisted || index >= drives.size()) return false;
     name = drives[index].Name.c_str();
     return true;
   }
@@ -326,6 +331,8 @@ class FakeDriveHost final : public drive::DriveHost {
   sim::SimPc pc;
   DriveFaults faults;
   bool rewrites = true;
+  bool listed = false;
+  bool unlisted = false;
   bool keeps = true;  // false: a sweep's thousands of documents are not kept
   uint8_t interrupt_code = 0;
   size_t interrupt_after = 0;
