@@ -76,7 +76,9 @@ void StageSaved(FakeDriveHost& host) {
 
 const Scenario kReport = {"report", {"--report=zones.json", "--svg=r.svg"}, StageSaved};
 const Scenario kCompare = {"compare", {"--compare", "zones.json", "scan.json", "--svg=c.svg"}, StageSaved};
-const Scenario* const kScenarios[] = {&kZones, &kScan, &kReport, &kCompare};
+// The document to standard output, a stream that stays whatever becomes of it.
+const Scenario kOut = {"stdout", {"--scan", "--json", "/dev/sr0"}, StageScan};
+const Scenario* const kScenarios[] = {&kZones, &kScan, &kOut, &kReport, &kCompare};
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -96,6 +98,7 @@ struct Outcome {
   FakeDriveHost::Written Document;
   FakeDriveHost::Written Picture;
   std::vector<std::vector<bool>> ReadOk;  // by drive
+  std::vector<std::vector<bool>> ReadFailed;
   std::vector<uint32_t> Capacities;
 };
 
@@ -108,7 +111,10 @@ void Run(const Scenario& s, FakeDriveHost& host, Outcome& out) {
       if (f.Kind == call.Kind && f.Code == call.Code && f.Letter == call.Letter && f.Name == call.Name) return;
     out.Failures.push_back(call);
   };
-  for (FakeDriveHost::Drive& d : host.drives) d.Port.read_ok.assign(d.Id.Capacity, false);
+  for (FakeDriveHost::Drive& d : host.drives) {
+    d.Port.read_ok.assign(d.Id.Capacity, false);
+    d.Port.read_failed.assign(d.Id.Capacity, false);
+  }
   auto entries = std::make_unique<DriveEntry[]>(kRoom);
   out.Returned = RunDriveProgram(host, kUnixConventions, s.Words.data(), static_cast<int>(s.Words.size()),
                                  entries.get(), kRoom);
@@ -126,6 +132,7 @@ void Run(const Scenario& s, FakeDriveHost& host, Outcome& out) {
   out.Picture = host.picture;
   for (const FakeDriveHost::Drive& d : host.drives) {
     out.ReadOk.push_back(d.Port.read_ok);
+    out.ReadFailed.push_back(d.Port.read_failed);
     out.Capacities.push_back(d.Id.Capacity);
   }
 }
@@ -299,12 +306,19 @@ void CheckDrives(const Outcome& out, Lines& problems) {
       for (uint8_t z = 0; z < zones.Count; ++z)
         for (uint32_t s = zones.Zones[z].Start; s < zones.Zones[z].Start + zones.Zones[z].Sectors && s < ok.size(); ++s) claimed[s] = true;
     }
+    // And every one it lists unreadable was in a read that failed.
+    uint32_t read_but_unreadable = 0;
     for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
       uint16_t at = 0;
       SectorRange r;
       while (g.NextRange(kind, at, r))
-        for (uint32_t s = r.First; s <= r.Last() && s < claimed.size(); ++s) claimed[s] = false;
+        for (uint32_t s = r.First; s <= r.Last() && s < claimed.size(); ++s) {
+          claimed[s] = false;
+          if (kind == RangeKind::kUnreadable && !out.ReadFailed[drive][s]) ++read_but_unreadable;
+        }
     }
+    if (read_but_unreadable != 0)
+      problems.push_back(device + ": " + std::to_string(read_but_unreadable) + " sectors unreadable that no read failed on");
     uint32_t count = 0, unread = 0, first_unread = 0;
     for (size_t s = 0; s < claimed.size(); ++s) {
       if (!claimed[s]) continue;
@@ -338,18 +352,27 @@ void CheckOutputs(const Outcome& out, const Scenario& s, Lines& problems) {
     if (w.made && !w.closed && !w.discarded && out.Files.count(w.path) != 0)
       problems.push_back(std::string("the ") + name + "'s file " + w.path + " made and never closed");
     if (failed && kept) problems.push_back(std::string("the ") + name + " " + w.path + " kept though a call on it failed");
-    if (!kept || which != Output::kDocument) continue;
+    if (kept && which == Output::kPicture && (w.sink.text.rfind("<?xml", 0) != 0 || w.sink.text.size() < 7 || w.sink.text.compare(w.sink.text.size() - 7, 7, "</svg>\n") != 0))
+      problems.push_back("the picture " + w.path + " kept is no whole picture");
+    // On a stream, nothing is removed, and a failure is said without "file removed".
+    bool stream = created && !w.made && out.Files.count(w.path) == 0 && w.host != nullptr && !w.sink.text.empty();
+    std::string screen;
+    for (const std::string& line : Plain(out.Status)) screen += line + "\n";
+    if (stream && failed && Has(screen + out.Said, "file removed"))
+      problems.push_back(std::string("the ") + name + " on a stream said removed");
+    if (which != Output::kDocument || (!kept && !(stream && !failed))) continue;
     // A document kept holds the run as it ended: its exit code, every drive, each one's result.
     auto saved = out.Saved.find(w.path);
-    if (saved == out.Saved.end()) {
+    if (kept && saved == out.Saved.end()) {
       problems.push_back("the document " + w.path + " kept but not readable");
       continue;
     }
+    const std::string& bytes = kept ? saved->second : w.sink.text;
     SavedRun run;
     auto entries = std::make_unique<DriveEntry[]>(kRoom);
     uint8_t count = 0;
     Text detail;
-    Reading r = ReadDocument(saved->second.data(), static_cast<uint32_t>(saved->second.size()), run, entries.get(),
+    Reading r = ReadDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), run, entries.get(),
                              kRoom, count, detail);
     if (r != Reading::kRead) {
       problems.push_back("the document kept is refused: " + std::string(detail.CStr()));

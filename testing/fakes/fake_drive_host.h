@@ -23,8 +23,8 @@ namespace korvo::fakes {
 // A read costs a move that grows with the distance and a transfer whose speed grows with the
 // position, as on a CAV drive; a failed read costs fail_microseconds more, as a drive's
 // retries do. Sectors can fail always or once, and any read as its faults say (the host's, when
-// it is one of a host's drives); every sector read whole is marked in read_ok (sized to the
-// capacity, when given). A request read whole and
+// it is one of a host's drives); every sector read whole is marked in read_ok, every sector of
+// a read that failed as unreadable in read_failed (each when sized to the capacity). A request read whole and
 // asked again at once comes from the drive's buffer, at 2 us a sector.
 class FakeDrive final : public drive::DrivePort {
  public:
@@ -56,6 +56,7 @@ class FakeDrive final : public drive::DrivePort {
     bool failed = fault != 0;
     for (uint32_t s = lba; s < lba + sectors && !failed; ++s) failed = bad.count(s) != 0 || flaky.erase(s) != 0;
     if (failed) {
+      for (uint32_t s = lba; s < lba + sectors && s < read_failed.size(); ++s) read_failed[s] = true;
       now += fail_microseconds;
       ++failed_reads;
       ahead_from = lba + sectors;
@@ -110,6 +111,7 @@ class FakeDrive final : public drive::DrivePort {
   uint32_t ahead_to = 0;
   int failed_reads = 0;
   std::vector<bool> read_ok;
+  std::vector<bool> read_failed;  // each sector in a read that failed, when sized
   std::vector<std::pair<uint32_t, uint16_t>> reads;
   DriveFaults* faults = nullptr;  // a host's
   DriveFaults own_faults;
