@@ -459,7 +459,21 @@ struct Sweep {
     FakeDriveHost host;
     s.Stage(host);
     Before = host.files;
+    // Where each output's writes begin and end.
+    uint32_t nth = 0;
+    uint8_t last = 0;
+    host.faults.OnTake = [&](DriveCall kind, uint8_t letter) {
+      if (kind != DriveCall::kWriteOutput) return;
+      ++nth;
+      if (letter != last) {
+        if (nth > 1) OutputEdges.insert(nth - 1);
+        OutputEdges.insert(nth);
+      }
+      last = letter;
+    };
     Run(s, host, Clean);
+    host.faults.OnTake = nullptr;
+    if (nth > 0) OutputEdges.insert(nth);
     for (int k = 0; k < fakes::kDriveCalls; ++k) Calls[k] = host.faults.Calls(static_cast<DriveCall>(k));
     Budget = host.faults.Ticks() * 2 + 10000;
   }
@@ -467,6 +481,7 @@ struct Sweep {
   std::set<std::string> Before;
   Outcome Clean;
   uint32_t Calls[fakes::kDriveCalls] = {};
+  std::set<uint32_t> OutputEdges;  // the first and last write of each output
   uint64_t Budget = 0;
 };
 
@@ -489,6 +504,10 @@ struct Row {
   }
 };
 
+// A write of an output that fails is told only when the output ends, so that every write in
+// the middle of one takes the path the others take: of those, every tenth.
+constexpr uint32_t kMiddleWrites = 10;
+
 // Every call of the kind, once and from then on, its failures taken in turn (a kind of fewer
 // calls than failures goes round its calls until each failure had its turn); every every-th.
 std::vector<Row> Rows(const Sweep& sweep, DriveCall kind, uint32_t every = 1) {
@@ -496,9 +515,14 @@ std::vector<Row> Rows(const Sweep& sweep, DriveCall kind, uint32_t every = 1) {
   std::vector<int> codes = fakes::FailuresOf(kind);
   uint32_t calls = sweep.Calls[static_cast<int>(kind)];
   if (calls == 0) return rows;
+  size_t taken = 0;
   for (uint32_t i = 0; i < std::max<uint32_t>(calls, static_cast<uint32_t>(codes.size())); i += every) {
-    rows.push_back(Row{kind, i % calls + 1, codes[i % codes.size()], false});
-    rows.push_back(Row{kind, i % calls + 1, codes[(i + 1) % codes.size()], true});
+    uint32_t at = i % calls + 1;
+    if (kind == DriveCall::kWriteOutput && every == 1 && i % kMiddleWrites != 0 && sweep.OutputEdges.count(at) == 0)
+      continue;
+    rows.push_back(Row{kind, at, codes[taken % codes.size()], false});
+    rows.push_back(Row{kind, at, codes[(taken + 1) % codes.size()], true});
+    ++taken;
   }
   return rows;
 }
