@@ -187,7 +187,8 @@ TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
   h.AddDrive("/dev/sr0", 100000);
   h.Break(Output::kDocument);
   const char* words[] = {"--json"};
-  EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 1, entries, kRoom), exit_code::kOutput);
+  DriveEntry e[1];
+  EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 1, e, 1), exit_code::kOutput);
   EXPECT_EQ(sim::StatusTexts(h.pc.Screen).back(), "JSON not written whole: No space left on device|4");
 }
 
