@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -305,8 +306,12 @@ class FakeDriveHost final : public drive::DriveHost {
       reason.Append(path).Append(": ").Append(std::strerror(it == saved.end() ? ENOENT : fault));
       return false;
     }
-    bytes = it->second.data();
+    // The bytes are the host's until the next call: a copy of their own, freed then, so that a
+    // sanitizer catches whatever keeps them longer.
     length = static_cast<uint32_t>(fault == kShortLoad ? it->second.size() / 2 : it->second.size());
+    loaded = std::make_unique<char[]>(length + 1);
+    std::memcpy(loaded.get(), it->second.data(), length);
+    bytes = loaded.get();
     return true;
   }
   Text SystemName() override { return "Test 1.0"; }
@@ -370,6 +375,7 @@ class FakeDriveHost final : public drive::DriveHost {
   Written picture;
   Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
   std::map<std::string, std::string> saved;
+  std::unique_ptr<char[]> loaded;
   int exit_code = -1;
 };
 
