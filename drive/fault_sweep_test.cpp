@@ -187,6 +187,13 @@ int LeastCodeOf(const DriveFailure& f, bool replay) {
              : f.Code == ENOMEDIUM                                ? exit_code::kNotTested
                                                                   : exit_code::kNoDrive;
     case DriveCall::kRead: return TakesTheDrive(f.Code) ? exit_code::kNotTested : 0;
+    case DriveCall::kFileLength:
+    case DriveCall::kOpenImage:
+    case DriveCall::kWriteImage:
+    case DriveCall::kSyncImage:
+    case DriveCall::kBeginMap:
+    case DriveCall::kFinishMap: return exit_code::kKept;
+    case DriveCall::kLend: return 0;
     case DriveCall::kInterruption:
     case DriveCall::kProcessorTime: return 0;
   }
@@ -309,7 +316,7 @@ void CheckDrives(const Outcome& out, Lines& problems) {
     // And every one it lists unreadable was in a read that failed.
     uint32_t read_but_unreadable = 0;
     for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
-      uint16_t at = 0;
+      uint32_t at = 0;
       SectorRange r;
       while (g.NextRange(kind, at, r))
         for (uint32_t s = r.First; s <= r.Last() && s < claimed.size(); ++s) {

@@ -61,7 +61,7 @@ void CheckFigures(const DriveEntry& e) {
   Require(f.SectorsRead <= f.PlannedSectors, "more sectors read than set out to read");
   if (Ran(e)) Require(f.SectorsRead + missing == f.PlannedSectors, "read and missing do not add up");
   for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
-    uint16_t at = 0;
+    uint32_t at = 0;
     SectorRange r;
     while (f.NextRange(kind, at, r)) {
       Require(r.Count != 0, "an empty range");

@@ -260,13 +260,13 @@ void JsonRanges(JsonWriter& json, const RangeKeys& keys, const DriveFigures& f, 
   json.Key(keys.Ranges);
   json.BeginArray();
   SectorRange r;
-  for (uint16_t at = 0; f.NextRange(kind, at, r);) {
+  for (uint32_t at = 0; f.NextRange(kind, at, r);) {
     json.BeginObject();
     json.NumberMember("first", r.First);
     json.NumberMember("last", r.Last());
     json.NumberMember("count", r.Count);
     if (kind == RangeKind::kNotRead) {
-      json.BoolMember("in_failed_reads", r.State == SectorState::kFailed);
+      json.BoolMember("in_failed_reads", r.State != SectorState::kUntried);
     }
     json.EndObject();
   }
@@ -291,6 +291,7 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   JsonBurst(json, f.Burst);
   json.NumberMember("planned_sectors", f.PlannedSectors);
   json.NumberMember("sectors_read", f.SectorsRead);
+  json.NumberMember("read_in_earlier_runs", f.ReadBefore);
   JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f, RangeKind::kUnreadable);
   JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f, RangeKind::kNotRead);
   json.BoolMember("map_coarsened", f.Map.Coarsened());

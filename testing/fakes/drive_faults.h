@@ -27,8 +27,15 @@ enum class DriveCall : uint8_t {
   kWriteOutput,    // errno, or kShortWrite: the output breaks part way
   kCloseOutput,    // errno: the last bytes do not reach the file
   kLoadFile,       // errno, or kShortLoad: a saved document read in part
+  kFileLength,     // errno: a map's or an image's length cannot be had
+  kOpenImage,      // errno
+  kWriteImage,     // errno, or kShortWrite: half of it written
+  kSyncImage,      // errno
+  kBeginMap,       // errno: the new map beside the old cannot be made
+  kFinishMap,      // errno: the new map does not reach its medium whole, nor its name
+  kLend,           // ENOMEM: no more memory for a damaged disc's map
 };
-constexpr int kDriveCalls = 10;
+constexpr int kDriveCalls = 17;
 
 using DriveFaults = sim::BasicFaultInjector<DriveCall, kDriveCalls>;
 using DriveFault = DriveFaults::Fault;
@@ -38,6 +45,8 @@ inline const char* DriveCallName(DriveCall kind) {
   static const char* const kNames[kDriveCalls] = {
       "Interruption", "FlushReport",  "DeviceName",  "OpenDrive",   "Read",
       "ProcessorTime", "CreateOutput", "WriteOutput", "CloseOutput", "LoadFile",
+      "FileLength",   "OpenImage",    "WriteImage",  "SyncImage",   "BeginMap",
+      "FinishMap",    "Lend",
   };
   return kNames[static_cast<int>(kind)];
 }
@@ -85,6 +94,13 @@ inline std::vector<int> FailuresOf(DriveCall kind) {
     case DriveCall::kWriteOutput: return {ENOSPC, EIO, EPIPE, kShortWrite};
     case DriveCall::kCloseOutput: return {ENOSPC, EIO, EDQUOT};
     case DriveCall::kLoadFile: return {ENOENT, EACCES, EIO, EISDIR, kShortLoad};
+    case DriveCall::kFileLength: return {EACCES, EIO};
+    case DriveCall::kOpenImage: return {EACCES, ENOSPC, EROFS, EISDIR};
+    case DriveCall::kWriteImage: return {ENOSPC, EIO, kShortWrite};
+    case DriveCall::kSyncImage: return {EIO, ENOSPC};
+    case DriveCall::kBeginMap: return {EACCES, ENOSPC, EROFS};
+    case DriveCall::kFinishMap: return {ENOSPC, EIO};
+    case DriveCall::kLend: return {ENOMEM};
   }
   return {};
 }

@@ -39,6 +39,7 @@ class FakeDrive final : public drive::DrivePort {
     processor += processor_per_read;
     if (buffer_hits && lba == last_lba && sectors == last_sectors && fault == 0) {
       now += uint64_t{sectors} * 2;  // from the drive's buffer, at its interface's speed
+      last_ok = {lba, sectors};
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
@@ -48,6 +49,7 @@ class FakeDrive final : public drive::DrivePort {
       now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
       head = lba + sectors;
       for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
+      last_ok = {lba, sectors};
       return drive::ReadResult::kOk;
     }
     uint32_t distance = lba > head ? lba - head : head - lba;
@@ -67,8 +69,21 @@ class FakeDrive final : public drive::DrivePort {
     for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
     last_lba = lba;
     last_sectors = sectors;
+    last_ok = {lba, sectors};
     return drive::ReadResult::kOk;
   }
+  // The disc's bytes, each sector's its own (ByteOf), for the last request read whole.
+  const uint8_t* Bytes() override {
+    if (bytes_of.first != last_ok.first || bytes_of.second != last_ok.second) {
+      bytes.resize(size_t{last_ok.second} * drive::kSectorBytes);
+      for (uint32_t s = 0; s < last_ok.second; ++s) {
+        for (uint32_t j = 0; j < drive::kSectorBytes; ++j) bytes[s * drive::kSectorBytes + j] = ByteOf(last_ok.first + s, j);
+      }
+      bytes_of = last_ok;
+    }
+    return bytes.data();
+  }
+  static uint8_t ByteOf(uint32_t lba, uint32_t at) { return static_cast<uint8_t>(lba * 131 + (lba >> 8) + at * 7 + 1); }
   uint64_t Microseconds() override {
     Faults().Tick();
     return now;
@@ -114,6 +129,9 @@ class FakeDrive final : public drive::DrivePort {
   std::vector<bool> read_ok;
   std::vector<bool> read_failed;  // each sector in a read that failed, when sized
   std::vector<std::pair<uint32_t, uint16_t>> reads;
+  std::pair<uint32_t, uint16_t> last_ok{0, 0};
+  std::pair<uint32_t, uint16_t> bytes_of{0, 0};
+  std::vector<uint8_t> bytes;
   DriveFaults* faults = nullptr;  // a host's
   DriveFaults own_faults;
   uint8_t letter = 0;  // its calls' letter on the host's faults
@@ -314,6 +332,124 @@ class FakeDriveHost final : public drive::DriveHost {
     bytes = loaded.get();
     return true;
   }
+  // The files of saved, written as a disk keeps them: what the image held at its last sync, and
+  // a map only once renamed into place. writes_fail_after: the writes (image and map) that
+  // succeed before every one fails, -1 for none; beside the faults of each kind.
+  bool FileLength(const char* path, uint64_t& length, bool& absent, Text& reason) override {
+    faults.Tick();
+    auto it = saved.find(path);
+    absent = it == saved.end();
+    length = absent ? 0 : it->second.size();
+    if (int fault = faults.Take(DriveCall::kFileLength, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kFileLength, fault, 0, path});
+      return Fail(reason, "cannot read", path, fault);
+    }
+    return true;
+  }
+  bool OpenImage(const char* path, uint64_t length, Text& reason) override {
+    faults.Tick();
+    image_path = path;
+    if (int fault = faults.Take(DriveCall::kOpenImage, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kOpenImage, fault, 0, path});
+      return Fail(reason, "cannot write", path, fault);
+    }
+    std::string& image = saved[path];
+    if (image.size() < length) image.resize(length, '\0');
+    synced_image = image;
+    return true;
+  }
+  bool WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) override {
+    faults.Tick();
+    if (!Writes()) return Fail(reason);
+    int fault = faults.Take(DriveCall::kWriteImage, 0);
+    if (fault != 0) faults.NoteFailure(DriveFailure{DriveCall::kWriteImage, fault, 0, image_path});
+    if (fault != 0 && fault != kShortWrite) return Fail(reason, "cannot write", image_path.c_str(), fault);
+    if (fault == kShortWrite) length /= 2;
+    std::string& image = saved[image_path];
+    if (image.size() < offset + length) image.resize(offset + length, '\0');
+    image.replace(offset, length, reinterpret_cast<const char*>(bytes), length);
+    ++image_writes;
+    if (fault == kShortWrite) return Fail(reason, "cannot write", image_path.c_str(), ENOSPC);
+    return true;
+  }
+  bool SyncImage(Text& reason) override {
+    faults.Tick();
+    if (int fault = faults.Take(DriveCall::kSyncImage, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kSyncImage, fault, 0, image_path});
+      return Fail(reason, "cannot write", image_path.c_str(), fault);
+    }
+    synced_image = saved[image_path];
+    return true;
+  }
+  Sink* BeginMap(const char* path, Text& reason) override {
+    faults.Tick();
+    map_path = path;
+    new_map.text.clear();
+    if (!Writes()) {
+      Fail(reason);
+      return nullptr;
+    }
+    int fault = faults.Take(DriveCall::kBeginMap, 0);
+    if (fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kBeginMap, fault, 0, path});
+      Fail(reason, "cannot write a map beside", path, fault);
+      return nullptr;
+    }
+    return &new_map;
+  }
+  bool FinishMap(Text& reason) override {
+    faults.Tick();
+    if (!Writes()) return Fail(reason);
+    int fault = faults.Take(DriveCall::kFinishMap, 0);
+    if (fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kFinishMap, fault, 0, map_path});
+      return Fail(reason, "cannot write", map_path.c_str(), fault);
+    }
+    saved[map_path] = new_map.text;
+    // What a kill -9 from now until the next map would leave (before the image is opened, the
+    // image as it was).
+    kills.push_back({new_map.text, synced_image, !image_path.empty()});
+    return true;
+  }
+  bool Writes() { return writes_fail_after < 0 || writes++ < writes_fail_after; }
+  static bool Fail(Text& reason) {
+    reason = "cannot write: No space left on device";
+    return false;
+  }
+  static bool Fail(Text& reason, const char* what, const char* path, int error) {
+    reason = what;
+    reason.Append(" ").Append(path).Append(": ").Append(std::strerror(error == kShortWrite ? ENOSPC : error));
+    return false;
+  }
+  struct Kill {
+    std::string Map;
+    std::string Image;
+    bool ImageOpen = true;
+  };
+
+  // Lends as the Linux host does, up to most_ranges, while its faults let it.
+  class Ranges final : public drive::RangeRoom {
+   public:
+    void* Lend(uint32_t bytes) override {
+      if (faults != nullptr) {
+        faults->Tick();
+        if (int fault = faults->Take(DriveCall::kLend, 0); fault != 0) {
+          faults->NoteFailure(DriveFailure{DriveCall::kLend, fault, 0, ""});
+          return nullptr;
+        }
+      }
+      blocks.emplace_back((bytes + 7) / 8);
+      return blocks.back().data();
+    }
+    uint32_t MostRanges() override { return most; }
+    uint32_t most = 1u << 22;
+    std::vector<std::vector<uint64_t>> blocks;
+    DriveFaults* faults = nullptr;
+  };
+  drive::RangeRoom* MapRoom() override {
+    ranges.faults = &faults;
+    return lends ? &ranges : nullptr;
+  }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
 
@@ -337,6 +473,8 @@ class FakeDriveHost final : public drive::DriveHost {
 
   sim::SimPc pc;
   DriveFaults faults;
+  bool lends = true;  // false: the maps keep to their own tables, as on DOS
+  Ranges ranges;
   bool rewrites = true;
   bool listed = false;
   bool unlisted = false;
@@ -376,6 +514,14 @@ class FakeDriveHost final : public drive::DriveHost {
   Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
   std::map<std::string, std::string> saved;
   std::unique_ptr<char[]> loaded;
+  std::string image_path;
+  std::string synced_image;
+  std::string map_path;
+  StringSink new_map;
+  int writes_fail_after = -1;
+  int writes = 0;
+  int image_writes = 0;
+  std::vector<Kill> kills;
   int exit_code = -1;
 };
 
