@@ -232,5 +232,17 @@ TEST_F(KeptRunTest, WhatCannotBeUsedIsRefusedAndLeftAsItWas) {
   EXPECT_TRUE(two.saved.empty());
 }
 
+// A run whose image cannot be made ends with 8, and its document, which says so, is read again.
+TEST_F(KeptRunTest, TheDocumentOfARunThatCouldNotKeepItsImageIsReadAgain) {
+  FakeDriveHost& h = Host();
+  h.faults.FailEvery(fakes::DriveCall::kOpenImage, EACCES);
+  EXPECT_EQ(Run(h, {"--image", "disc.iso", "--json=r.json", "/dev/sr0"}), exit_code::kKept);
+  EXPECT_EQ(h.said, "korvo-drive: cannot write disc.iso: Permission denied\n");
+  ASSERT_EQ(h.saved.count("r.json"), 1u);
+  EXPECT_NE(h.saved["r.json"].find("\"exit_code\": 8"), std::string::npos);
+  h.said.clear();
+  EXPECT_EQ(Run(h, {"--report=r.json"}), exit_code::kTested) << h.said;
+}
+
 }  // namespace
 }  // namespace korvo::drive
