@@ -1,7 +1,7 @@
 // The fault sweep of korvo-drive: whole runs on the fake drive host (the zones, the scan, each
-// with its document and picture; a saved run's report and a comparison) once for every call of
-// every kind they make, failing that call once and from then on, and each time what must hold
-// whatever fails.
+// with its document and picture; a saved run's report and a comparison; a scan kept in a map
+// and an image, and one going on from them) once for every call of every kind they make,
+// failing that call once and from then on, and each time what must hold whatever fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include "drive/program.h"
 #include "drive/record/zones.h"
 #include "drive/saved_runs/document_reader.h"
+#include "drive/saved_runs/kept_run.h"
+#include "drive/saved_runs/map_file.h"
 #include "platform/sim/status_lines.h"
 #include "programs/korvo-drive/conventions.h"
 #include "testing/fakes/fake_drive_host.h"
@@ -27,6 +29,7 @@ namespace {
 
 using fakes::DriveCall;
 using fakes::DriveFailure;
+using fakes::FakeDrive;
 using fakes::DriveFault;
 using fakes::FakeDriveHost;
 using Lines = std::vector<std::string>;
@@ -34,6 +37,7 @@ using Lines = std::vector<std::string>;
 constexpr uint8_t kRoom = 8;  // the replay reads two runs into halves of it
 constexpr uint32_t kZonesCapacity = 100000;
 constexpr uint32_t kScanCapacity = 12000;
+constexpr uint32_t kKeptCapacity = 640;
 constexpr uint32_t kZoneSectors = 2048;  // --zone-size=4
 
 // One korvo-drive command on a machine staged for it.
@@ -41,6 +45,7 @@ struct Scenario {
   const char* Name;
   std::vector<const char*> Words;
   void (*Stage)(FakeDriveHost& host);
+  bool Keeps = false;  // the map and the image (--map, --image)
 };
 
 // Two drives, the first with a damaged place the zones meet, the second without a disc in it.
@@ -78,7 +83,24 @@ const Scenario kReport = {"report", {"--report=zones.json", "--svg=r.svg"}, Stag
 const Scenario kCompare = {"compare", {"--compare", "zones.json", "scan.json", "--svg=c.svg"}, StageSaved};
 // The document to standard output, a stream that stays whatever becomes of it.
 const Scenario kOut = {"stdout", {"--scan", "--json", "/dev/sr0"}, StageScan};
-const Scenario* const kScenarios[] = {&kZones, &kScan, &kOut, &kReport, &kCompare};
+
+// A small disc damaged in more places than the map's own table holds, kept in a map and an
+// image (small, since the fake host keeps a copy of the image at every save).
+void StageKept(FakeDriveHost& host) {
+  FakeDriveHost::Drive& d = host.AddDrive("/dev/sr0", kKeptCapacity);
+  for (uint32_t s = 40; s < kKeptCapacity; s += 3) d.Port.bad.insert(s);
+  host.files = {"earlier.txt"};
+}
+const Scenario kKept = {"kept", {"--map=d.map", "--image=d.iso", "--json=k.json", "/dev/sr0"}, StageKept, true};
+
+// The map and the image a kept run left when it was interrupted.
+const std::map<std::string, std::string>& LeftByAnInterrupt();
+void StageGoingOn(FakeDriveHost& host) {
+  StageKept(host);
+  for (const auto& [name, bytes] : LeftByAnInterrupt()) host.saved[name] = bytes;
+}
+const Scenario kGoingOn = {"going on", {"--map=d.map", "--image=d.iso", "/dev/sr0"}, StageGoingOn, true};
+const Scenario* const kScenarios[] = {&kZones, &kScan, &kOut, &kReport, &kCompare, &kKept, &kGoingOn};
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -90,7 +112,8 @@ struct Outcome {
   Lines Status;
   std::string Said;
   std::string Report;
-  std::vector<DriveEntry> Entries;
+  // The entries as the run left them, not copied: a copy of a map lent memory is another map.
+  std::shared_ptr<DriveEntry[]> Entries;
   uint8_t Count = 0;  // entries filled (a run's; a replay's are not counted)
   std::vector<DriveFailure> Failures;
   std::set<std::string> Files;
@@ -100,6 +123,10 @@ struct Outcome {
   std::vector<std::vector<bool>> ReadOk;  // by drive
   std::vector<std::vector<bool>> ReadFailed;
   std::vector<uint32_t> Capacities;
+  std::string StagedMap;  // the map the run went on from
+  std::string StagedImage;
+  std::vector<FakeDriveHost::Kill> Kills;
+  std::string SyncedImage;
 };
 
 void Run(const Scenario& s, FakeDriveHost& host, Outcome& out) {
@@ -115,21 +142,28 @@ void Run(const Scenario& s, FakeDriveHost& host, Outcome& out) {
     d.Port.read_ok.assign(d.Id.Capacity, false);
     d.Port.read_failed.assign(d.Id.Capacity, false);
   }
-  auto entries = std::make_unique<DriveEntry[]>(kRoom);
+  std::shared_ptr<DriveEntry[]> entries(new DriveEntry[kRoom]);
+  auto staged = host.saved.find("d.map");
+  if (staged != host.saved.end()) out.StagedMap = staged->second;
+  auto staged_image = host.saved.find("d.iso");
+  if (staged_image != host.saved.end()) out.StagedImage = staged_image->second;
+  KeptRun keeper(host, "korvo-drive");
   out.Returned = RunDriveProgram(host, kUnixConventions, s.Words.data(), static_cast<int>(s.Words.size()),
-                                 entries.get(), kRoom);
+                                 entries.get(), kRoom, s.Keeps ? &keeper : nullptr);
   host.faults.OnFailure = nullptr;
   out.ExitCode = host.exit_code;
   out.Status = sim::StatusTexts(host.pc.Screen);
   out.Said = host.said;
   out.Report = host.report.text;
-  out.Entries.assign(entries.get(), entries.get() + kRoom);
+  out.Entries = entries;
   for (uint8_t i = 0; i < kRoom && !host.opened.empty(); ++i)
     if (!entries[i].Id.Device.Empty()) out.Count = static_cast<uint8_t>(i + 1);
   out.Files = host.files;
-  out.Saved = host.saved;
+  out.Saved = std::move(host.saved);
   out.Document = host.document;
   out.Picture = host.picture;
+  out.Kills = std::move(host.kills);
+  out.SyncedImage = host.synced_image;
   for (const FakeDriveHost::Drive& d : host.drives) {
     out.ReadOk.push_back(d.Port.read_ok);
     out.ReadFailed.push_back(d.Port.read_failed);
@@ -153,17 +187,30 @@ const std::map<std::string, std::string>& SavedDocuments() {
       scenario->Stage(host);
       Outcome out;
       Run(*scenario, host, out);
-      made[name] = host.saved[path];
+      made[name] = out.Saved[path];
     }
     return made;
   }();
   return saved;
 }
 
+const std::map<std::string, std::string>& LeftByAnInterrupt() {
+  static const std::map<std::string, std::string> left = [] {
+    FakeDriveHost host;
+    StageKept(host);
+    host.interrupt_code = 255;
+    host.interrupt_after = 30;
+    Outcome out;
+    Run(kKept, host, out);
+    return std::map<std::string, std::string>{{"d.map", out.Saved["d.map"]}, {"d.iso", out.Saved["d.iso"]}};
+  }();
+  return left;
+}
+
 // --- What must hold after every run.
 
 bool Documented(int code) {
-  for (int c : {0, 1, 3, 4, 5, 6, 7, 129, 143, 255})
+  for (int c : {0, 1, 3, 4, 5, 6, 7, 8, 129, 143, 255})
     if (code == c) return true;
   return false;
 }
@@ -244,6 +291,12 @@ void CheckEnding(const Outcome& clean, const Outcome& out, bool replay, Lines& p
       case DriveCall::kLoadFile:
         words = f.Code == fakes::kShortLoad ? f.Name + ": " : "cannot read " + f.Name + ": " + Strerror(f.Code);
         break;
+      case DriveCall::kFileLength: words = "cannot read " + f.Name + ": " + Strerror(f.Code); break;
+      case DriveCall::kBeginMap: words = "cannot write a map beside " + f.Name + ": " + Strerror(f.Code); break;
+      case DriveCall::kOpenImage:
+      case DriveCall::kWriteImage:
+      case DriveCall::kSyncImage:
+      case DriveCall::kFinishMap: words = "cannot write " + f.Name + ": " + Strerror(f.Code); break;
       default: break;
     }
     if (!words.empty() && !Has(out.Said, words) && !Has(screen, words))
@@ -273,6 +326,36 @@ void CheckEnding(const Outcome& clean, const Outcome& out, bool replay, Lines& p
     problems.push_back("only the processor time failed, yet the exit code is " + std::to_string(out.ExitCode));
 }
 
+// The sectors the map a run went on from says were read.
+std::vector<bool> ReadBefore(const Outcome& out) {
+  std::vector<bool> before(kKeptCapacity, false);
+  if (out.StagedMap.empty()) return before;
+  FakeDriveHost::Ranges room;
+  auto staged = std::make_unique<DiscMap>();
+  staged->GrowInto(&room);
+  MapHead head;
+  Text why;
+  if (ReadMap(out.StagedMap.data(), static_cast<uint32_t>(out.StagedMap.size()), *staged, head, why) ==
+      MapReading::kRead)
+    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) before[lba] = staged->StateOf(lba) == SectorState::kRead;
+  return before;
+}
+
+// The sectors the map a run went on from says are unreadable.
+std::vector<bool> UnreadableBefore(const Outcome& out) {
+  std::vector<bool> unreadable(kKeptCapacity, false);
+  if (out.StagedMap.empty()) return unreadable;
+  FakeDriveHost::Ranges room;
+  auto staged = std::make_unique<DiscMap>();
+  staged->GrowInto(&room);
+  MapHead head;
+  Text why;
+  if (ReadMap(out.StagedMap.data(), static_cast<uint32_t>(out.StagedMap.size()), *staged, head, why) ==
+      MapReading::kRead)
+    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) unreadable[lba] = staged->StateOf(lba) == SectorState::kUnreadable;
+  return unreadable;
+}
+
 // Each drive's entry against what happened on its drive.
 void CheckDrives(const Outcome& out, Lines& problems) {
   bool interrupted = false;
@@ -289,11 +372,13 @@ void CheckDrives(const Outcome& out, Lines& problems) {
       open_failed = open_failed || f.Kind == DriveCall::kOpenDrive;
       taken = taken || (f.Kind == DriveCall::kRead && TakesTheDrive(f.Code));
     }
-    // "tested": every phase ran to its end (an interrupt may still come after the last).
+    // "tested": every phase ran to its end (an interrupt may still come after the last), or the
+    // test's time ran out, which its note says.
     const DriveFigures& g = e.Figures;
-    bool whole = (g.Halted == Halt::kNone || g.Halted == Halt::kTimeLimit || g.Halted == Halt::kMapFull) &&
-                 g.Access != AccessState::kNotReached && g.Access != AccessState::kCutShort &&
-                 g.Burst.State != BurstState::kNotReached && g.Burst.State != BurstState::kCutShort;
+    bool whole = g.Halted == Halt::kTimeLimit || g.Halted == Halt::kMapFull ||
+                 ((g.Halted == Halt::kNone || g.Halted == Halt::kMapFull) && g.Access != AccessState::kNotReached &&
+                  g.Access != AccessState::kCutShort && g.Burst.State != BurstState::kNotReached &&
+                  g.Burst.State != BurstState::kCutShort);
     if (e.Result == drive::Outcome::kTested && (open_failed || taken || !whole))
       problems.push_back(device + " \"tested\" though " +
                          (open_failed ? "its open failed" : taken ? "its disc was taken" : "a phase did not end"));
@@ -304,7 +389,11 @@ void CheckDrives(const Outcome& out, Lines& problems) {
     if (!Ran(e)) continue;
     // Every sector the entry counts read was read whole: the zones' or the disc's, less what
     // the map holds as unreadable or not read.
-    const std::vector<bool>& ok = out.ReadOk[drive];
+    std::vector<bool> ok = out.ReadOk[drive];
+    if (drive == 0 && !out.StagedMap.empty()) {
+      std::vector<bool> before = ReadBefore(out);
+      for (size_t lba = 0; lba < ok.size() && lba < before.size(); ++lba) ok[lba] = ok[lba] || before[lba];
+    }
     std::vector<bool> claimed(ok.size(), false);
     if (g.Scan) {
       claimed.assign(ok.size(), true);
@@ -315,13 +404,15 @@ void CheckDrives(const Outcome& out, Lines& problems) {
     }
     // And every one it lists unreadable was in a read that failed.
     uint32_t read_but_unreadable = 0;
+    std::vector<bool> unreadable_before = drive == 0 ? UnreadableBefore(out) : std::vector<bool>();
     for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
       uint32_t at = 0;
       SectorRange r;
       while (g.NextRange(kind, at, r))
         for (uint32_t s = r.First; s <= r.Last() && s < claimed.size(); ++s) {
           claimed[s] = false;
-          if (kind == RangeKind::kUnreadable && !out.ReadFailed[drive][s]) ++read_but_unreadable;
+          if (kind == RangeKind::kUnreadable && !out.ReadFailed[drive][s] && !(s < unreadable_before.size() && unreadable_before[s]))
+            ++read_but_unreadable;
         }
     }
     if (read_but_unreadable != 0)
@@ -379,8 +470,9 @@ void CheckOutputs(const Outcome& out, const Scenario& s, Lines& problems) {
     auto entries = std::make_unique<DriveEntry[]>(kRoom);
     uint8_t count = 0;
     Text detail;
+    FakeDriveHost::Ranges room;
     Reading r = ReadDocument(bytes.data(), static_cast<uint32_t>(bytes.size()), run, entries.get(),
-                             kRoom, count, detail);
+                             kRoom, count, detail, &room);
     if (r != Reading::kRead) {
       problems.push_back("the document kept is refused: " + std::string(detail.CStr()));
       continue;
@@ -404,6 +496,50 @@ void CheckOutputs(const Outcome& out, const Scenario& s, Lines& problems) {
     }
   }
   (void)s;
+}
+
+// Every map a kept run saved (at each save, what a kill would leave, and at its end) is read
+// back, and every sector it says is read holds the disc's bytes in the image as it was synced
+// then, and was read whole by the drive (in this run, or in the one it went on from).
+void CheckKept(const Scenario& s, const Outcome& out, Lines& problems) {
+  if (!s.Keeps) return;
+  std::vector<std::pair<const std::string*, const std::string*>> states;
+  for (const FakeDriveHost::Kill& k : out.Kills) states.push_back({&k.Map, k.ImageOpen ? &k.Image : &out.StagedImage});
+  auto map = out.Saved.find("d.map");
+  auto image = out.Saved.find("d.iso");
+  // At its end: the image as last synced, or as it was when the run never opened it.
+  if (map != out.Saved.end())
+    states.push_back({&map->second, out.SyncedImage.empty() && image != out.Saved.end() ? &image->second : &out.SyncedImage});
+  std::vector<bool> before = ReadBefore(out);
+  FakeDriveHost::Ranges room;
+  const std::vector<bool>& ok = out.ReadOk[0];
+  for (const auto& [text_of, bytes_of] : states) {
+    const std::string& text = *text_of;
+    const std::string& bytes = *bytes_of;
+    auto m = std::make_unique<DiscMap>();
+    m->GrowInto(&room);
+    MapHead head;
+    Text why;
+    if (ReadMap(text.data(), static_cast<uint32_t>(text.size()), *m, head, why) != MapReading::kRead) {
+      problems.push_back("a map saved is refused read back: " + std::string(why.CStr()));
+      continue;
+    }
+    if (head.Bytes != uint64_t{kKeptCapacity} * kSectorBytes) problems.push_back("a map saved of another size");
+    uint32_t unkept = 0, unread = 0, first = 0;
+    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) {
+      if (m->StateOf(lba) != SectorState::kRead) continue;
+      size_t at = size_t{lba} * kSectorBytes;
+      bool kept = bytes.size() >= at + kSectorBytes && static_cast<uint8_t>(bytes[at]) == FakeDrive::ByteOf(lba, 0) &&
+                  static_cast<uint8_t>(bytes[at + kSectorBytes - 1]) == FakeDrive::ByteOf(lba, kSectorBytes - 1);
+      if (!kept && unkept++ == 0) first = lba;
+      if (!ok[lba] && !before[lba]) ++unread;
+    }
+    if (unkept != 0)
+      problems.push_back("a map saved says " + std::to_string(unkept) + " sectors read that the image does not hold, from " +
+                         std::to_string(first));
+    if (unread != 0) problems.push_back("a map saved says " + std::to_string(unread) + " sectors read that were never read");
+  }
+  (void)image;
 }
 
 // Only the files there before and the outputs written whole; nothing of a failed one.
@@ -440,6 +576,12 @@ std::string SteadyReport(const std::string& report) {
   return out;
 }
 
+// A map's lines of ranges.
+std::string RangeLines(const std::string& map) {
+  size_t at = map.find("#      pos");
+  return at == std::string::npos ? map : map.substr(at);
+}
+
 // The same machine with what the run left, nothing failing: the clean run's screen and report.
 void CheckNextRun(const Scenario& s, const Outcome& clean, const Outcome& first, Lines& problems) {
   FakeDriveHost host;
@@ -448,6 +590,15 @@ void CheckNextRun(const Scenario& s, const Outcome& clean, const Outcome& first,
   host.saved = first.Saved;
   Outcome next;
   Run(s, host, next);
+  if (s.Keeps) {
+    // It goes on from what the run left, and comes to the map a clean run comes to.
+    if (next.ExitCode != clean.ExitCode) problems.push_back("the next run ends with " + std::to_string(next.ExitCode) + ": " + next.Said);
+    auto a = next.Saved.find("d.map");
+    auto b = clean.Saved.find("d.map");
+    if (a == next.Saved.end() || b == clean.Saved.end() || RangeLines(a->second) != RangeLines(b->second))
+      problems.push_back("the next run's map is not a clean run's");
+    return;
+  }
   if (next.ExitCode != clean.ExitCode) problems.push_back("the next run ends with " + std::to_string(next.ExitCode));
   Lines a = Steady(next.Status), b = Steady(clean.Status);
   if (a != b) {
@@ -463,7 +614,8 @@ void CheckNextRun(const Scenario& s, const Outcome& clean, const Outcome& first,
 // The clean run of a scenario, and its calls.
 struct Sweep {
   explicit Sweep(const Scenario& s) : Of(s) {
-    FakeDriveHost host;
+    CleanHost = std::make_unique<FakeDriveHost>();
+    FakeDriveHost& host = *CleanHost;
     s.Stage(host);
     Before = host.files;
     // Where each output's writes begin and end.
@@ -482,9 +634,12 @@ struct Sweep {
     host.faults.OnTake = nullptr;
     if (nth > 0) OutputEdges.insert(nth);
     for (int k = 0; k < fakes::kDriveCalls; ++k) Calls[k] = host.faults.Calls(static_cast<DriveCall>(k));
-    Budget = host.faults.Ticks() * 2 + 10000;
+    // A run whose reads fail from some read on scrapes until its time limit: many times the
+    // calls of a clean run, and still an end.
+    Budget = host.faults.Ticks() * 20 + 100000;
   }
   const Scenario& Of;
+  std::unique_ptr<FakeDriveHost> CleanHost;  // what the clean run's entries lean on
   std::set<std::string> Before;
   Outcome Clean;
   uint32_t Calls[fakes::kDriveCalls] = {};
@@ -564,6 +719,7 @@ void SweepRow(const Sweep& sweep, const Row& row, Tally& tally) {
   CheckDrives(out, problems);
   CheckOutputs(out, s, problems);
   CheckLeftovers(out, sweep.Before, problems);
+  CheckKept(s, out, problems);
   std::string listing;
   for (const std::string& f : out.Files) listing += f + "\n";
   if (tally.Listings.insert(listing).second) {
@@ -598,6 +754,7 @@ void ExpectCleanRuns() {
     CheckDrives(sweep.Clean, problems);
     CheckOutputs(sweep.Clean, *s, problems);
     CheckLeftovers(sweep.Clean, sweep.Before, problems);
+    CheckKept(*s, sweep.Clean, problems);
     for (const std::string& p : problems) ADD_FAILURE() << s->Name << " clean: " << p;
   }
 }
@@ -633,9 +790,12 @@ TEST(DriveFaultSampleTest, EveryThirtySeventhCall) {
   Tally tally;
   for (const Scenario* s : kScenarios) {
     const Sweep& sweep = SweepOf(*s);
+    auto began = std::chrono::steady_clock::now();
     for (int k = 0; k < fakes::kDriveCalls; ++k)
       for (const Row& row : Rows(sweep, static_cast<DriveCall>(k), sweep.Calls[k] > 100 ? 37 : 1))
         SweepRow(sweep, row, tally);
+    std::chrono::duration<double> its = std::chrono::steady_clock::now() - began;
+    std::printf("%s: %.1f s\n", s->Name, its.count());
   }
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   Report("the sample", tally, took.count());
