@@ -59,6 +59,7 @@ void CheckFigures(const DriveEntry& e) {
   const DriveFigures& f = e.Figures;
   uint64_t missing = uint64_t{f.Sectors(RangeKind::kUnreadable)} + f.Sectors(RangeKind::kNotRead);
   Require(f.SectorsRead <= f.PlannedSectors, "more sectors read than set out to read");
+  Require(f.ReadBefore <= f.SectorsRead, "more read in earlier runs than read");
   if (Ran(e)) Require(f.SectorsRead + missing == f.PlannedSectors, "read and missing do not add up");
   for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
     uint32_t at = 0;
