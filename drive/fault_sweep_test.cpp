@@ -221,7 +221,7 @@ bool TakesTheDrive(int read_code) {
 }
 
 // The least exit code a failed call calls for, given what kind of run it was.
-int LeastCodeOf(const DriveFailure& f, bool replay) {
+int LeastCodeOf(const DriveFailure& f) {
   switch (f.Kind) {
     case DriveCall::kFlushReport:
     case DriveCall::kCreateOutput:
@@ -244,7 +244,6 @@ int LeastCodeOf(const DriveFailure& f, bool replay) {
     case DriveCall::kInterruption:
     case DriveCall::kProcessorTime: return 0;
   }
-  (void)replay;
   return 0;
 }
 
@@ -268,7 +267,7 @@ void CheckEnding(const Outcome& clean, const Outcome& out, bool replay, Lines& p
   std::string screen;
   for (const std::string& s : Plain(out.Status)) screen += s + "\n";
   for (const DriveFailure& f : out.Failures) {
-    int least = LeastCodeOf(f, replay);
+    int least = LeastCodeOf(f);
     consequential = consequential || f.Kind != DriveCall::kProcessorTime;
     if (interrupt == 0 && out.ExitCode < least)
       problems.push_back(std::string(fakes::DriveCallName(f.Kind)) + " failed but the exit code is " +
@@ -434,7 +433,7 @@ void CheckDrives(const Outcome& out, Lines& problems) {
 
 // An output is whole, kept and readable again only if nothing failed on it; else it is gone
 // (or, on a stream, stays broken) and the run said so.
-void CheckOutputs(const Outcome& out, const Scenario& s, Lines& problems) {
+void CheckOutputs(const Outcome& out, Lines& problems) {
   for (Output which : {Output::kDocument, Output::kPicture}) {
     uint8_t letter = fakes::LetterOf(which);
     const FakeDriveHost::Written& w = OutputOf(out, letter);
@@ -495,7 +494,6 @@ void CheckOutputs(const Outcome& out, const Scenario& s, Lines& problems) {
         problems.push_back("the document's sectors read differ from the run's");
     }
   }
-  (void)s;
 }
 
 // Every map a kept run saved (at each save, what a kill would leave, and at its end) is read
@@ -539,7 +537,6 @@ void CheckKept(const Scenario& s, const Outcome& out, Lines& problems) {
                          std::to_string(first));
     if (unread != 0) problems.push_back("a map saved says " + std::to_string(unread) + " sectors read that were never read");
   }
-  (void)image;
 }
 
 // Only the files there before and the outputs written whole; nothing of a failed one.
@@ -717,7 +714,7 @@ void SweepRow(const Sweep& sweep, const Row& row, Tally& tally) {
   if (host.faults.Failures(row.Kind) == 0) problems.push_back("the call did not fail");
   CheckEnding(sweep.Clean, out, replay, problems);
   CheckDrives(out, problems);
-  CheckOutputs(out, s, problems);
+  CheckOutputs(out, problems);
   CheckLeftovers(out, sweep.Before, problems);
   CheckKept(s, out, problems);
   std::string listing;
@@ -752,7 +749,7 @@ void ExpectCleanRuns() {
     Lines problems;
     CheckEnding(sweep.Clean, sweep.Clean, s->Stage == StageSaved, problems);
     CheckDrives(sweep.Clean, problems);
-    CheckOutputs(sweep.Clean, *s, problems);
+    CheckOutputs(sweep.Clean, problems);
     CheckLeftovers(sweep.Clean, sweep.Before, problems);
     CheckKept(*s, sweep.Clean, problems);
     for (const std::string& p : problems) ADD_FAILURE() << s->Name << " clean: " << p;
