@@ -73,7 +73,7 @@ TEST_F(ProgramTest, HelpAndVersionGoToTheReportAndEndWithZero) {
 
 TEST_F(ProgramTest, ADocumentThatCannotBeMadeEndsTheRunBeforeAnyDrive) {
   host.AddDrive("/dev/sr0");
-  host.document.refuse = true;
+  host.Refuse(Output::kDocument);
   EXPECT_EQ(Run({"--json", "old.json"}), exit_code::kOutput);
   EXPECT_EQ(host.said, "korvo-drive: cannot create old.json: Permission denied\n");
   EXPECT_TRUE(host.opened.empty());
@@ -183,15 +183,25 @@ TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
 
 TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
   host.AddDrive("/dev/sr0", 100000);
-  host.document.breaks = true;
-  EXPECT_EQ(Run({"--json"}), exit_code::kOutput);
-  EXPECT_EQ(host.document.path, "-");
+  host.Break(Output::kDocument);
+  EXPECT_EQ(Run({"--json", "r.json"}), exit_code::kOutput);
+  EXPECT_EQ(host.document.path, "r.json");
   EXPECT_EQ(host.said, "korvo-drive: JSON not written whole: No space left on device; file removed\n");
+  EXPECT_TRUE(host.files.empty());
+  // Standard output stays.
+  FakeDriveHost h;
+  h.AddDrive("/dev/sr0", 100000);
+  h.Break(Output::kDocument);
+  const char* words[] = {"--json"};
+  DriveEntry e[1];
+  EXPECT_EQ(RunDriveProgram(h, kUnixConventions, words, 1, e, 1), exit_code::kOutput);
+  EXPECT_EQ(h.document.path, "-");
+  EXPECT_EQ(h.said, "korvo-drive: JSON not written whole: No space left on device\n");
 }
 
 TEST_F(ProgramTest, AReportThatCannotBeWrittenEndsWithSix) {
   host.AddDrive("/dev/sr0", 100000);
-  host.report_breaks = true;
+  host.faults.FailEvery(fakes::DriveCall::kFlushReport, ENOSPC);
   EXPECT_EQ(Run({}), exit_code::kOutput);
   EXPECT_EQ(host.said, "korvo-drive: the report could not be written whole\n");
 }
@@ -258,7 +268,7 @@ TEST_F(ProgramTest, AnInterruptEndsTheRunWithWhatWasMeasured) {
 // reached, nothing measured shown as a figure.
 TEST_F(ProgramTest, ADiscGoneAtTheFirstReadShowsNothingMeasured) {
   FakeDriveHost::Drive& d = host.AddDrive("/dev/sr0", 200000);
-  d.Port.gone_after = 0;
+  d.Port.GoneAfter(0);
   EXPECT_EQ(Run({"--scan", "/dev/sr0"}), exit_code::kNotTested);
   const std::string& r = host.report.text;
   for (const char* line : {"  first access     -\n", "  scan             not reached\n", "  access times     not reached\n",

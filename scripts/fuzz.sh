@@ -9,7 +9,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(mountinfo_fuzz cdrom_info_fuzz volume_fuzz beneath_fuzz wildcard_fuzz
-  document_reader_fuzz)
+  document_reader_fuzz map_reader_fuzz)
 scripts/install-deps.sh build fuzz
 
 dir=build-fuzz

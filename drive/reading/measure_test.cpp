@@ -168,7 +168,7 @@ TEST_F(MeasureTest, TheBurstRateIsTheSameRequestAgainAndTheProcessorsShareIsAPer
     StatusConsole fresh{fresh_pc};
     FakeDrive d;
     d.buffer_hits = c.buffer;
-    d.counts_processor = c.counts_processor;
+    if (!c.counts_processor) d.Faults().FailEvery(fakes::DriveCall::kProcessorTime, ENOSYS);
     StopAfter never(d);
     DriveFigures f;
     TestDrive(fresh, d, plan, never, f);
@@ -374,7 +374,7 @@ TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
       SCOPED_TRACE(std::string(scan ? "scan" : "zones") + (lent ? ", lent map" : ", own map"));
       plan.Scan = scan;
       drive = FakeDrive();
-      drive.all_fail = true;
+      drive.Faults().FailEvery(fakes::DriveCall::kRead, fakes::kSenseMediumError);
       figures = DriveFigures();
       fakes::FakeDriveHost::Ranges room;
       if (lent) figures.Map.GrowInto(&room);
@@ -552,8 +552,7 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
     sim::SimPc fresh_pc;
     StatusConsole fresh_run{fresh_pc};
     FakeDrive d;
-    d.gone_after = c.after;
-    d.gone_as = c.gone;
+    d.GoneAfter(c.after, c.gone);
     StopAfter never(d);
     DriveFigures f;
     TestDrive(fresh_run, d, plan, never, f);

@@ -983,10 +983,12 @@ Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEnt
     return Reading::kTooMany;
   }
   if (ok) {
-    // The exit code is the drives' (or the interrupt's), or what writing the outputs raised it to.
+    // The exit code is the drives' (or the interrupt's), or what writing the outputs or keeping
+    // the map and the image raised it to.
     uint8_t code = RunExitCode(entries, count, run.Interrupted.Empty() ? 0 : run.ExitCode);
     bool interrupt_code = run.Interrupted.Empty() == (run.ExitCode < 128);
-    if (!interrupt_code || (run.ExitCode != code && !(run.ExitCode == exit_code::kOutput && code < exit_code::kOutput))) {
+    bool raised = (run.ExitCode == exit_code::kOutput || run.ExitCode == exit_code::kKept) && code < run.ExitCode;
+    if (!interrupt_code || (run.ExitCode != code && !raised)) {
       p.Contradiction("exit_code is not what its drives' endings give");
       ended = true;
       ok = false;

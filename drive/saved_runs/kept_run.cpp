@@ -95,13 +95,14 @@ bool KeptRun::Begin(const DriveOptions& options, const Identity& id, DiscMap& ma
       return Refuse(why, image_path_,
                     Text("does not hold what ").Append(map_path_).Append(" says is read: start a new map").CStr());
     }
-    if (!host_.OpenImage(image_path_, bytes, why)) return false;
   }
+  // The map before the image: an image this run makes is never left without a map that says
+  // what it holds, which would stop every later run.
   if (!Save(map)) {
     why = why_;
     return false;
   }
-  return true;
+  return image_path_ == nullptr || host_.OpenImage(image_path_, bytes, why);
 }
 
 bool KeptRun::Keep(uint32_t lba, uint32_t sectors, const uint8_t* bytes) {

@@ -57,9 +57,10 @@ void ExpectAgree(FakeDriveHost& host, const std::string& map_text, const std::st
   SCOPED_TRACE(when);
   Kept k = ReadKept(host, map_text);
   ASSERT_EQ(k.Head.Bytes, uint64_t{kSectors} * kSectorBytes);
-  ASSERT_GE(image.size(), k.Head.Bytes);
   for (uint32_t s = 0; s < kSectors; ++s) {
     if (k.Map.StateOf(s) != SectorState::kRead) continue;
+    // A map saved before the image was made says nothing is read.
+    ASSERT_GE(image.size(), k.Head.Bytes) << "sector " << s << " read, but no image";
     for (uint32_t j = 0; j < kSectorBytes; j += 509) {
       ASSERT_EQ(static_cast<uint8_t>(image[size_t{s} * kSectorBytes + j]), FakeDrive::ByteOf(s, j)) << "sector " << s;
     }
@@ -230,6 +231,33 @@ TEST_F(KeptRunTest, WhatCannotBeUsedIsRefusedAndLeftAsItWas) {
             "korvo-drive: --map and --image keep one disc: name its DEVICE (this machine has several optical "
             "drives)\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n");
   EXPECT_TRUE(two.saved.empty());
+}
+
+// A first map that cannot be saved ends the run with 8, and leaves no image without a map
+// behind it: the next run starts afresh.
+TEST_F(KeptRunTest, AFirstMapThatCannotBeSavedLeavesNothingInTheNextRunsWay) {
+  for (fakes::DriveCall kind : {fakes::DriveCall::kBeginMap, fakes::DriveCall::kFinishMap}) {
+    SCOPED_TRACE(fakes::DriveCallName(kind));
+    FakeDriveHost& h = Host();
+    h.faults.Add(fakes::DriveFault{kind, 1, ENOSPC, false, 0});
+    EXPECT_EQ(Run(h, kImageRun), exit_code::kKept);
+    EXPECT_EQ(h.saved.count("disc.iso"), 0u) << "no image without its map";
+    h.said.clear();
+    EXPECT_EQ(Run(h, kImageRun), exit_code::kUnreadable) << h.said;
+    EXPECT_EQ(h.saved["disc.iso"], DiscImage(kSectors, Damage()));
+  }
+}
+
+// A run whose image cannot be made ends with 8, and its document, which says so, is read again.
+TEST_F(KeptRunTest, TheDocumentOfARunThatCouldNotKeepItsImageIsReadAgain) {
+  FakeDriveHost& h = Host();
+  h.faults.FailEvery(fakes::DriveCall::kOpenImage, EACCES);
+  EXPECT_EQ(Run(h, {"--image", "disc.iso", "--json=r.json", "/dev/sr0"}), exit_code::kKept);
+  EXPECT_EQ(h.said, "korvo-drive: cannot write disc.iso: Permission denied\n");
+  ASSERT_EQ(h.saved.count("r.json"), 1u);
+  EXPECT_NE(h.saved["r.json"].find("\"exit_code\": 8"), std::string::npos);
+  h.said.clear();
+  EXPECT_EQ(Run(h, {"--report=r.json"}), exit_code::kTested) << h.said;
 }
 
 }  // namespace

@@ -147,8 +147,11 @@ MapReading ReadMap(const char* bytes, uint32_t length, DiscMap& map, MapHead& he
         const char* last = stop;
         while (last > text && IsBlank(last[-1])) --last;
         uint32_t n_text = static_cast<uint32_t>(last - text);
+        // Cut to what a Text holds, and to no blank at its end, so that it reads back the same.
+        if (n_text > Text::kMax) n_text = Text::kMax;
+        while (n_text > 0 && IsBlank(text[n_text - 1])) --n_text;
         head.Disc.Clear();
-        head.Disc.Append(text, static_cast<uint16_t>(n_text < Text::kMax ? n_text : Text::kMax));
+        head.Disc.Append(text, static_cast<uint16_t>(n_text));
       }
       continue;
     }
@@ -202,10 +205,17 @@ Text DiscWords(uint32_t sectors, const Identity& id) {
 }
 
 void WriteMap(Sink& out, const DiscMap& map, uint32_t sectors, const MapHead& head, const char* program) {
+  // A line at a time: the disc's words alone may fill a Text.
   Text t("# Mapfile. Created by ");
   t.Append(program).AppendChar('\n');
-  if (!head.Disc.Empty()) t.Append(kDiscComment).Append(head.Disc).AppendChar('\n');
-  t.Append("# current_pos  current_status  current_pass\n");
+  PutText(out, t);
+  if (!head.Disc.Empty()) {
+    PutString(out, kDiscComment);
+    PutText(out, head.Disc);
+    PutString(out, "\n");
+  }
+  PutString(out, "# current_pos  current_status  current_pass\n");
+  t.Clear();
   AppendHex(t, head.Position);
   t.Append("     ").AppendChar(head.Status).Append("               ").AppendNumber(head.Pass).AppendChar('\n');
   PutText(out, t);

@@ -161,3 +161,48 @@ TEST(MapFileTest, RefusesWhatIsNoMapOfAWholeDisc) {
 
 }  // namespace
 }  // namespace korvo::drive
+
+namespace korvo::drive {
+namespace {
+
+// A disc named at length (a long label) keeps the head whole: the map korvo-drive writes is
+// read back, by itself as by ddrescue.
+TEST(MapFileTest, ALongDiscNameKeepsTheHeadWhole) {
+  DiscMap map;
+  map.Set(10, 5, SectorState::kUnreadable);
+  MapHead head;
+  head.Position = 0x5000;
+  head.Status = '-';
+  head.Pass = 3;
+  std::string words = "256 sectors, tracks 1-1, lead-out 256, label \"" + std::string(180, 'L') + "\"";
+  head.Disc = words.c_str();
+  StringSink out;
+  WriteMap(out, map, 256, head, "korvo-drive 1.0");
+  DiscMap again;
+  MapHead back;
+  std::string why;
+  ASSERT_EQ(Read(out.text, again, back, why), MapReading::kRead) << why << "\n" << out.text;
+  EXPECT_EQ(Ranges(again), "10+5x");
+  EXPECT_EQ(std::string(back.Disc.CStr()), words);
+  EXPECT_EQ(back.Position, 0x5000u);
+  EXPECT_EQ(back.Status, '-');
+  EXPECT_EQ(back.Pass, 3u);
+
+  // Words longer than a Text are cut to it, never to a blank at their end, which the map
+  // written again would lose.
+  std::string longer(253, 'W');
+  longer += "  and more";
+  head.Disc = "";
+  std::string text = "# korvo-drive disc: " + longer + "\n0x0 ? 1\n0x0 0x80000 +\n";
+  ASSERT_EQ(Read(text, again, back, why), MapReading::kRead) << why;
+  StringSink written;
+  WriteMap(written, again, 256, back, "korvo-drive 1.0");
+  DiscMap third;
+  MapHead back_again;
+  ASSERT_EQ(Read(written.text, third, back_again, why), MapReading::kRead) << why;
+  EXPECT_EQ(std::string(back_again.Disc.CStr()), std::string(back.Disc.CStr()));
+  EXPECT_EQ(std::string(back.Disc.CStr()), std::string(253, 'W'));
+}
+
+}  // namespace
+}  // namespace korvo::drive

@@ -100,7 +100,7 @@ TEST(ReplayTest, TheSavedDocumentGivesBackTheRunsReportAndPicture) {
          d.Hint = "join the cdrom group";
        }},
       {"no processor time", 200000, {"--json=r.json", "--svg=r.svg"},
-       [](FakeDriveHost::Drive& d) { d.Port.counts_processor = false; }},
+       [](FakeDriveHost::Drive& d) { d.Port.Faults().FailEvery(fakes::DriveCall::kProcessorTime, ENOSYS); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +335,7 @@ TEST(ReplayTest, ThePicturesFileIsMadeFirstAndNeverOverAnother) {
 
   FakeDriveHost refused;
   refused.AddDrive("/dev/sr0", 200000);
-  refused.picture.refuse = true;
+  refused.Refuse(Output::kPicture);
   Ran none = Start(refused, {"--json=r.json", "--svg=r.svg"});
   EXPECT_EQ(none.code, exit_code::kOutput);
   EXPECT_EQ(none.said, "korvo-drive: cannot create r.svg: Permission denied\n");

@@ -46,58 +46,81 @@ constexpr int kShortRead = -1;
 // fails with 161, and MediumStatus gives 152, until a test puts it back.
 constexpr int kMediumGone = -2;
 
-struct Fault {
-  CallKind Kind = CallKind::kFindFirst;
+// The counting core, for any boundary whose calls come in KindCount kinds numbered from 0.
+template <typename KindT>
+struct BasicFault {
+  KindT Kind = KindT{};
   // The call of Kind that fails first, counted from 1.
   uint32_t At = 1;
-  // A failure code, kShortRead or kMediumGone.
+  // A failure code, as the boundary's kind of call knows them.
   int Code = 0;
   bool FromThenOn = false;
-  // Only calls on this drive's files (or of its unit) count, by capital letter; 0: every call.
+  // Only calls on this one of the boundary's things count (a DOS drive by its capital letter, a
+  // drive of the fake drive host by its own letter); 0: every call.
   uint8_t Letter = 0;
 };
 
 // A call that failed for a fault, as it happened.
-struct FailedCall {
-  CallKind Kind;
+template <typename KindT>
+struct BasicFailedCall {
+  KindT Kind;
   int Code;
-  uint8_t Letter;    // 0 for a file of the current folder or a call of no drive
+  uint8_t Letter;    // 0 for a call of no drive
   std::string Name;  // the file's name as the run gave it, "scratch" for a scratch file
 };
 
-class FaultInjector {
+void DefaultOverBudget();
+
+template <typename KindT, int KindCount>
+class BasicFaultInjector {
  public:
+  using Fault = BasicFault<KindT>;
+  using FailedCall = BasicFailedCall<KindT>;
+
   void Add(const Fault& fault) { faults_.push_back(fault); }
   // Every call of kind from the first on.
-  void FailEvery(CallKind kind, int code) { Add(Fault{kind, 1, code, true, 0}); }
+  void FailEvery(KindT kind, int code) { Add(Fault{kind, 1, code, true, 0}); }
   // Forgets the faults and the counts; the hooks and the budget stay.
-  void Clear();
+  void Clear() {
+    faults_.clear();
+    for (int k = 0; k < KindCount; ++k) {
+      calls_[k] = 0;
+      failures_[k] = 0;
+      for (uint32_t& n : lettered_[k]) n = 0;
+    }
+    ticks_ = 0;
+  }
 
-  // Counts one call of kind on letter's drive (0: none) and gives how it must fail, 0 when it
-  // must not. The simulated PC calls it at the start of each call of these kinds.
-  int Take(CallKind kind, uint8_t letter) {
+  // Counts one call of kind on letter's thing (0: none) and gives how it must fail, 0 when it
+  // must not. The boundary calls it at the start of each call of these kinds.
+  int Take(KindT kind, uint8_t letter) {
     int k = Index(kind);
     ++calls_[k];
     if (letter >= 'A' && letter <= 'Z') ++lettered_[k][letter - 'A'];
     // Nearly every call of a sweep's run: nothing to look for.
     return faults_.empty() && !OnTake ? 0 : Look(kind, letter);
   }
-  // A call that the simulated PC failed: counted, and told to OnFailure.
-  void NoteFailure(const FailedCall& call);
+  // A call that the boundary failed: counted, and told to OnFailure.
+  void NoteFailure(const FailedCall& call) {
+    ++failures_[Index(call.Kind)];
+    if (OnFailure) OnFailure(call);
+  }
   // Every call of the boundary, for the budget.
   void Tick() {
     if (++ticks_ > Budget && Budget != 0) OverBudget();
   }
 
-  uint32_t Calls(CallKind kind) const { return calls_[Index(kind)]; }
-  uint32_t Calls(CallKind kind, uint8_t letter) const;
-  uint32_t Failures(CallKind kind) const { return failures_[Index(kind)]; }
+  uint32_t Calls(KindT kind) const { return calls_[Index(kind)]; }
+  uint32_t Calls(KindT kind, uint8_t letter) const {
+    return letter >= 'A' && letter <= 'Z' ? lettered_[Index(kind)][letter - 'A'] : 0;
+  }
+  uint32_t Failures(KindT kind) const { return failures_[Index(kind)]; }
   uint64_t Ticks() const { return ticks_; }
 
   // Told of every call that failed for a fault (injected here, or on a medium gone).
   std::function<void(const FailedCall&)> OnFailure;
   // Each call of a kind, as it is taken.
-  std::function<void(CallKind kind, uint8_t letter)> OnTake;
+  std::function<void(KindT kind, uint8_t letter)> OnTake;
   // The most calls a run may make, every call counted; 0: no end. A run that makes more does not
   // end, and OverBudget is called (by default: a message and an abort, since a run never
   // returns early).
@@ -105,16 +128,30 @@ class FaultInjector {
   std::function<void()> OverBudget = [] { DefaultOverBudget(); };
 
  private:
-  static int Index(CallKind kind) { return static_cast<int>(kind); }
-  static void DefaultOverBudget();
-  int Look(CallKind kind, uint8_t letter);
+  static int Index(KindT kind) { return static_cast<int>(kind); }
+  int Look(KindT kind, uint8_t letter) {
+    int k = Index(kind);
+    uint32_t nth = calls_[k];
+    uint32_t on_thing = letter >= 'A' && letter <= 'Z' ? lettered_[k][letter - 'A'] : 0;
+    if (OnTake) OnTake(kind, letter);
+    for (const Fault& f : faults_) {
+      if (f.Kind != kind || (f.Letter != 0 && f.Letter != letter)) continue;
+      uint32_t n = f.Letter != 0 ? on_thing : nth;
+      if (n == f.At || (f.FromThenOn && n > f.At)) return f.Code;
+    }
+    return 0;
+  }
 
   std::vector<Fault> faults_;
-  uint32_t calls_[kCallKinds] = {};
-  uint32_t failures_[kCallKinds] = {};
-  // Calls by kind and drive letter A to Z.
-  uint32_t lettered_[kCallKinds][26] = {};
+  uint32_t calls_[KindCount] = {};
+  uint32_t failures_[KindCount] = {};
+  // Calls by kind and letter A to Z.
+  uint32_t lettered_[KindCount][26] = {};
   uint64_t ticks_ = 0;
 };
+
+using FaultInjector = BasicFaultInjector<CallKind, kCallKinds>;
+using Fault = FaultInjector::Fault;
+using FailedCall = FaultInjector::FailedCall;
 
 }  // namespace korvo::sim

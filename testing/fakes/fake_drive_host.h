@@ -6,8 +6,10 @@
 #include <stdint.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,27 +17,33 @@
 
 #include "platform/drive_host.h"
 #include "platform/sim/sim_pc.h"
+#include "testing/fakes/drive_faults.h"
 
 namespace korvo::fakes {
 
 // A read costs a move that grows with the distance and a transfer whose speed grows with the
 // position, as on a CAV drive; a failed read costs fail_microseconds more, as a drive's
-// retries do. Sectors can fail always, once, or every read from the Nth on; every sector read
-// whole is marked in read_ok (sized to the capacity, when given). A request read whole and
+// retries do. Sectors can fail always or once, and any read as its faults say (the host's, when
+// it is one of a host's drives); every sector read whole is marked in read_ok, every sector of
+// a read that failed as unreadable in read_failed (each when sized to the capacity). A request read whole and
 // asked again at once comes from the drive's buffer, at 2 us a sector.
 class FakeDrive final : public drive::DrivePort {
  public:
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override {
     reads.emplace_back(lba, sectors);
-    if (gone_after >= 0 && reads.size() > static_cast<size_t>(gone_after)) return gone_as;
+    Faults().Tick();
+    int fault = Faults().Take(DriveCall::kRead, letter);
+    drive::ReadResult faulted = fault != 0 ? ReadResultOf(fault) : drive::ReadResult::kOk;
+    if (fault != 0) Faults().NoteFailure(DriveFailure{DriveCall::kRead, fault, letter, ""});
+    if (faulted != drive::ReadResult::kOk && faulted != drive::ReadResult::kUnreadable) return faulted;
     processor += processor_per_read;
-    if (buffer_hits && lba == last_lba && sectors == last_sectors) {
+    if (buffer_hits && lba == last_lba && sectors == last_sectors && fault == 0) {
       now += uint64_t{sectors} * 2;  // from the drive's buffer, at its interface's speed
       last_ok = {lba, sectors};
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
-    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to;
+    bool ahead = lba >= ahead_from && uint64_t{lba} + sectors <= ahead_to && fault == 0;
     for (uint32_t s = lba; s < lba + sectors && ahead; ++s) ahead = bad.count(s) == 0;
     if (ahead) {
       now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
@@ -48,9 +56,10 @@ class FakeDrive final : public drive::DrivePort {
     if (distance > 32) now += 1000 + distance / 100;
     now += uint64_t{sectors} * SectorMicroseconds(lba);
     head = lba + sectors;
-    bool failed = all_fail;
+    bool failed = fault != 0;
     for (uint32_t s = lba; s < lba + sectors && !failed; ++s) failed = bad.count(s) != 0 || flaky.erase(s) != 0;
     if (failed) {
+      for (uint32_t s = lba; s < lba + sectors && s < read_failed.size(); ++s) read_failed[s] = true;
       now += fail_microseconds;
       ++failed_reads;
       ahead_from = lba + sectors;
@@ -75,10 +84,26 @@ class FakeDrive final : public drive::DrivePort {
     return bytes.data();
   }
   static uint8_t ByteOf(uint32_t lba, uint32_t at) { return static_cast<uint8_t>(lba * 131 + (lba >> 8) + at * 7 + 1); }
-  uint64_t Microseconds() override { return now; }
+  uint64_t Microseconds() override {
+    Faults().Tick();
+    return now;
+  }
   bool ProcessorMicroseconds(uint64_t& microseconds) override {
+    Faults().Tick();
+    int fault = Faults().Take(DriveCall::kProcessorTime, letter);
+    if (fault != 0) {
+      Faults().NoteFailure(DriveFailure{DriveCall::kProcessorTime, fault, letter, ""});
+      return false;
+    }
     microseconds = processor;
-    return counts_processor;
+    return true;
+  }
+
+  // The host's faults for one of its drives, else the drive's own.
+  DriveFaults& Faults() { return faults != nullptr ? *faults : own_faults; }
+  // Every read from the (reads + 1)th on ends as: the disc gone, changed, or the drive gone.
+  void GoneAfter(uint32_t reads, drive::ReadResult as = drive::ReadResult::kMediumGone) {
+    Faults().Add(DriveFault{DriveCall::kRead, reads + 1, CodeOf(as), true, letter});
   }
 
   // 20 us a sector at the start down to 10 us at the end of a 1,000,000-sector disc, and on.
@@ -90,12 +115,10 @@ class FakeDrive final : public drive::DrivePort {
   bool buffer_hits = true;
   uint32_t last_lba = 0xFFFFFFFFu;
   uint16_t last_sectors = 0;
-  bool counts_processor = true;
   uint64_t processor = 0;
   uint64_t processor_per_read = 5;
   std::set<uint32_t> bad;
   std::set<uint32_t> flaky;  // fails once
-  bool all_fail = false;
   uint64_t fail_microseconds = 36000;  // what a failed read costs the emulated IDE drive
   // Sectors after a failed request that the drive reads into its buffer meanwhile: asked for
   // then, they come at 2 us a sector.
@@ -104,12 +127,14 @@ class FakeDrive final : public drive::DrivePort {
   uint32_t ahead_to = 0;
   int failed_reads = 0;
   std::vector<bool> read_ok;
-  int gone_after = -1;
-  drive::ReadResult gone_as = drive::ReadResult::kMediumGone;
+  std::vector<bool> read_failed;  // each sector in a read that failed, when sized
   std::vector<std::pair<uint32_t, uint16_t>> reads;
   std::pair<uint32_t, uint16_t> last_ok{0, 0};
   std::pair<uint32_t, uint16_t> bytes_of{0, 0};
   std::vector<uint8_t> bytes;
+  DriveFaults* faults = nullptr;  // a host's
+  DriveFaults own_faults;
+  uint8_t letter = 0;  // its calls' letter on the host's faults
 };
 
 class StringSink final : public Sink {
@@ -118,6 +143,9 @@ class StringSink final : public Sink {
   std::string text;
 };
 
+// Calls on the host and its drives fail as its faults say. A file an output makes is taken
+// (files), and a document written whole can be read again (saved) by its name; a file that is
+// removed again goes from both.
 class FakeDriveHost final : public drive::DriveHost {
  public:
   struct Drive {
@@ -142,12 +170,30 @@ class FakeDriveHost final : public drive::DriveHost {
     d.Id.HasCapacity = true;
     d.Id.Capacity = capacity;
     d.Id.SectorBytes = drive::kSectorBytes;
+    d.Port.faults = &faults;
+    d.Port.letter = static_cast<uint8_t>('A' + drives.size() - 1);
     return d;
   }
 
+  // The output's file cannot be made, or does not get all of it, with errno's words.
+  void Refuse(drive::Output which, int error = EACCES) {
+    faults.Add(DriveFault{DriveCall::kCreateOutput, 1, error, true, LetterOf(which)});
+  }
+  void Break(drive::Output which, int error = ENOSPC) {
+    faults.Add(DriveFault{DriveCall::kCloseOutput, 1, error, true, LetterOf(which)});
+  }
+
   Console& Screen() override { return pc; }
-  // Interrupts once the drives have taken interrupt_after reads in all (0: from the start).
+  // Interrupts once the drives have taken interrupt_after reads in all (0: from the start), or
+  // from the call its fault fails on.
   uint8_t Interruption(Text& what) override {
+    faults.Tick();
+    if (int fault = faults.Take(DriveCall::kInterruption, 0); fault != 0 && interrupt_code == 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kInterruption, fault, 0, ""});
+      interrupt_code = static_cast<uint8_t>(fault);
+      interrupt_what = fault == 143 ? "SIGTERM" : fault == 129 ? "SIGHUP" : "Ctrl-C";
+      interrupt_after = 0;
+    }
     size_t reads = 0;
     for (const Drive& d : drives) reads += d.Port.reads.size();
     if (interrupt_code == 0 || reads < interrupt_after) return 0;
@@ -158,9 +204,25 @@ class FakeDriveHost final : public drive::DriveHost {
   bool ScreenRewrites() override { return rewrites; }
   void Say(const Text& line) override { said += std::string(line.Data(), line.Length()) + "\n"; }
   Sink& Report() override { return report; }
-  bool FlushReport() override { return !report_breaks; }
+  bool FlushReport() override {
+    faults.Tick();
+    int fault = faults.Take(DriveCall::kFlushReport, 0);
+    if (fault == 0) return true;
+    faults.NoteFailure(DriveFailure{DriveCall::kFlushReport, fault, 0, "report"});
+    return false;
+  }
+  // The drives are listed once, at the first call, as the hosts do it: a list that cannot be
+  // had is a machine without drives.
   bool DeviceName(uint8_t index, Text& name) override {
-    if (index >= drives.size()) return false;
+    faults.Tick();
+    if (!listed) {
+      listed = true;
+      if (int fault = faults.Take(DriveCall::kDeviceName, 0); fault != 0) {
+        faults.NoteFailure(DriveFailure{DriveCall::kDeviceName, fault, 0, ""});
+        unlisted = true;
+      }
+    }
+    if (unlisted || index >= drives.size()) return false;
     name = drives[index].Name.c_str();
     return true;
   }
@@ -172,6 +234,7 @@ class FakeDriveHost final : public drive::DriveHost {
   }
   drive::Opening OpenDrive(const char* name, drive::Identity& id, drive::DrivePort*& port, Text& note,
                            Text& hint) override {
+    faults.Tick();
     opened.push_back(name);
     for (Drive& d : drives) {
       if (d.Name != name) continue;
@@ -181,7 +244,24 @@ class FakeDriveHost final : public drive::DriveHost {
       note = d.Note.c_str();
       hint = d.Hint.c_str();
       port = &d.Port;
-      return d.Opens;
+      int fault = faults.Take(DriveCall::kOpenDrive, d.Port.letter);
+      if (fault == 0) return d.Opens;
+      // As the Linux host tells them apart.
+      faults.NoteFailure(DriveFailure{DriveCall::kOpenDrive, fault, d.Port.letter, name});
+      hint = "";
+      note = "";
+      switch (fault) {
+        case EACCES:
+          note = "permission denied: join the cdrom group";
+          hint = "sudo usermod -aG cdrom $USER";
+          return drive::Opening::kNoAccess;
+        case ENOMEDIUM: return drive::Opening::kNoDisc;
+        case ENXIO: note = "not an optical drive the kernel knows"; return drive::Opening::kNotADrive;
+        default:
+          note = "cannot open: ";
+          note.Append(std::strerror(fault));
+          return drive::Opening::kFailed;
+      }
     }
     id.Device = name;
     id.Shown = name;
@@ -190,80 +270,145 @@ class FakeDriveHost final : public drive::DriveHost {
   }
   // A name in files is taken: an output goes to NAME-1, NAME-2, ... as the hosts do it.
   Sink* CreateOutput(drive::Output which, const char* path, Text& made, Text& reason) override {
+    faults.Tick();
     Written& w = Of(which);
+    w = Written{};
+    w.host = this;
+    w.which = which;
     w.path = path == nullptr ? "-" : path;
-    if (w.refuse) {
+    w.sink.written = &w;
+    if (int fault = faults.Take(DriveCall::kCreateOutput, LetterOf(which)); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kCreateOutput, fault, LetterOf(which), w.path});
       reason = "cannot create ";
-      reason.Append(w.path.c_str()).Append(": Permission denied");
+      reason.Append(w.path.c_str()).Append(": ").Append(std::strerror(fault));
       return nullptr;
     }
     for (int n = 1; files.count(w.path) != 0; ++n) w.path = std::string(path) + "-" + std::to_string(n);
+    w.made = w.path != "-" && streams.count(w.path) == 0;
+    if (w.made) files.insert(w.path);
     made = w.path.c_str();
     return &w.sink;
   }
   drive::Delivery CloseOutput(drive::Output which, Text& reason) override {
+    faults.Tick();
     Written& w = Of(which);
     w.closed = true;
-    if (!w.breaks) return drive::Delivery::kWhole;
-    reason = "No space left on device";
+    if (int fault = faults.Take(DriveCall::kCloseOutput, LetterOf(which)); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kCloseOutput, fault, LetterOf(which), w.path});
+      if (w.error == 0) w.error = fault;
+    }
+    if (w.error == 0) {
+      if (which == drive::Output::kDocument && w.made) saved[w.path] = w.sink.text;
+      return drive::Delivery::kWhole;
+    }
+    reason = std::strerror(w.error);
+    if (!w.made) return drive::Delivery::kBroken;
+    files.erase(w.path);
+    w.removed = true;
     return drive::Delivery::kRemoved;
   }
-  void DiscardOutput(drive::Output which) override { Of(which).discarded = true; }
+  void DiscardOutput(drive::Output which) override {
+    faults.Tick();
+    Written& w = Of(which);
+    w.discarded = true;
+    if (w.made) files.erase(w.path);
+  }
   // The files of saved, by name.
   bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override {
+    faults.Tick();
     auto it = saved.find(path);
-    if (it == saved.end()) {
+    int fault = faults.Take(DriveCall::kLoadFile, 0);
+    if (fault != 0) faults.NoteFailure(DriveFailure{DriveCall::kLoadFile, fault, 0, path});
+    if (it == saved.end() || (fault != 0 && fault != kShortLoad)) {
       reason = "cannot read ";
-      reason.Append(path).Append(": No such file or directory");
+      reason.Append(path).Append(": ").Append(std::strerror(it == saved.end() ? ENOENT : fault));
       return false;
     }
-    bytes = it->second.data();
-    length = static_cast<uint32_t>(it->second.size());
+    // The bytes are the host's until the next call: a copy of their own, freed then, so that a
+    // sanitizer catches whatever keeps them longer.
+    length = static_cast<uint32_t>(fault == kShortLoad ? it->second.size() / 2 : it->second.size());
+    loaded = std::make_unique<char[]>(length + 1);
+    std::memcpy(loaded.get(), it->second.data(), length);
+    bytes = loaded.get();
     return true;
   }
   // The files of saved, written as a disk keeps them: what the image held at its last sync, and
   // a map only once renamed into place. writes_fail_after: the writes (image and map) that
-  // succeed before every one fails, -1 for none.
-  bool FileLength(const char* path, uint64_t& length, bool& absent, Text&) override {
+  // succeed before every one fails, -1 for none; beside the faults of each kind.
+  bool FileLength(const char* path, uint64_t& length, bool& absent, Text& reason) override {
+    faults.Tick();
     auto it = saved.find(path);
     absent = it == saved.end();
     length = absent ? 0 : it->second.size();
+    if (int fault = faults.Take(DriveCall::kFileLength, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kFileLength, fault, 0, path});
+      return Fail(reason, "cannot read", path, fault);
+    }
     return true;
   }
   bool OpenImage(const char* path, uint64_t length, Text& reason) override {
+    faults.Tick();
     image_path = path;
-    if (refuse_image) return Fail(reason);
+    if (int fault = faults.Take(DriveCall::kOpenImage, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kOpenImage, fault, 0, path});
+      return Fail(reason, "cannot write", path, fault);
+    }
     std::string& image = saved[path];
     if (image.size() < length) image.resize(length, '\0');
     synced_image = image;
     return true;
   }
   bool WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) override {
+    faults.Tick();
     if (!Writes()) return Fail(reason);
+    int fault = faults.Take(DriveCall::kWriteImage, 0);
+    if (fault != 0) faults.NoteFailure(DriveFailure{DriveCall::kWriteImage, fault, 0, image_path});
+    if (fault != 0 && fault != kShortWrite) return Fail(reason, "cannot write", image_path.c_str(), fault);
+    if (fault == kShortWrite) length /= 2;
     std::string& image = saved[image_path];
     if (image.size() < offset + length) image.resize(offset + length, '\0');
     image.replace(offset, length, reinterpret_cast<const char*>(bytes), length);
     ++image_writes;
+    if (fault == kShortWrite) return Fail(reason, "cannot write", image_path.c_str(), ENOSPC);
     return true;
   }
-  bool SyncImage(Text&) override {
+  bool SyncImage(Text& reason) override {
+    faults.Tick();
+    if (int fault = faults.Take(DriveCall::kSyncImage, 0); fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kSyncImage, fault, 0, image_path});
+      return Fail(reason, "cannot write", image_path.c_str(), fault);
+    }
     synced_image = saved[image_path];
     return true;
   }
   Sink* BeginMap(const char* path, Text& reason) override {
+    faults.Tick();
     map_path = path;
     new_map.text.clear();
     if (!Writes()) {
       Fail(reason);
       return nullptr;
     }
+    int fault = faults.Take(DriveCall::kBeginMap, 0);
+    if (fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kBeginMap, fault, 0, path});
+      Fail(reason, "cannot write a map beside", path, fault);
+      return nullptr;
+    }
     return &new_map;
   }
   bool FinishMap(Text& reason) override {
+    faults.Tick();
     if (!Writes()) return Fail(reason);
+    int fault = faults.Take(DriveCall::kFinishMap, 0);
+    if (fault != 0) {
+      faults.NoteFailure(DriveFailure{DriveCall::kFinishMap, fault, 0, map_path});
+      return Fail(reason, "cannot write", map_path.c_str(), fault);
+    }
     saved[map_path] = new_map.text;
-    // What a kill -9 from now until the next map would leave.
-    kills.push_back({new_map.text, synced_image});
+    // What a kill -9 from now until the next map would leave (before the image is opened, the
+    // image as it was).
+    kills.push_back({new_map.text, synced_image, !image_path.empty()});
     return true;
   }
   bool Writes() { return writes_fail_after < 0 || writes++ < writes_fail_after; }
@@ -271,23 +416,40 @@ class FakeDriveHost final : public drive::DriveHost {
     reason = "cannot write: No space left on device";
     return false;
   }
+  static bool Fail(Text& reason, const char* what, const char* path, int error) {
+    reason = what;
+    reason.Append(" ").Append(path).Append(": ").Append(std::strerror(error == kShortWrite ? ENOSPC : error));
+    return false;
+  }
   struct Kill {
     std::string Map;
     std::string Image;
+    bool ImageOpen = true;
   };
 
-  // Lends as the Linux host does, up to most_ranges.
+  // Lends as the Linux host does, up to most_ranges, while its faults let it.
   class Ranges final : public drive::RangeRoom {
    public:
     void* Lend(uint32_t bytes) override {
+      if (faults != nullptr) {
+        faults->Tick();
+        if (int fault = faults->Take(DriveCall::kLend, 0); fault != 0) {
+          faults->NoteFailure(DriveFailure{DriveCall::kLend, fault, 0, ""});
+          return nullptr;
+        }
+      }
       blocks.emplace_back((bytes + 7) / 8);
       return blocks.back().data();
     }
     uint32_t MostRanges() override { return most; }
     uint32_t most = 1u << 22;
     std::vector<std::vector<uint64_t>> blocks;
+    DriveFaults* faults = nullptr;
   };
-  drive::RangeRoom* MapRoom() override { return lends ? &ranges : nullptr; }
+  drive::RangeRoom* MapRoom() override {
+    ranges.faults = &faults;
+    return lends ? &ranges : nullptr;
+  }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
 
@@ -295,8 +457,10 @@ class FakeDriveHost final : public drive::DriveHost {
   // that every one of them is held to the document's schema (testing/shared/drive_schema_test.py);
   // the picture to $KORVO_TEST_PICTURES, for a browser to draw (testing/browser/).
   ~FakeDriveHost() {
-    Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
-    Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+    if (keeps) {
+      Keep("KORVO_TEST_DOCUMENTS", document.sink.text, ".json");
+      Keep("KORVO_TEST_PICTURES", picture.sink.text, ".svg");
+    }
   }
   static void Keep(const char* variable, const std::string& text, const char* extension) {
     const char* folder = std::getenv(variable);
@@ -308,42 +472,72 @@ class FakeDriveHost final : public drive::DriveHost {
   }
 
   sim::SimPc pc;
+  DriveFaults faults;
   bool lends = true;  // false: the maps keep to their own tables, as on DOS
   Ranges ranges;
   bool rewrites = true;
+  bool listed = false;
+  bool unlisted = false;
+  bool keeps = true;  // false: a sweep's thousands of documents are not kept
   uint8_t interrupt_code = 0;
   size_t interrupt_after = 0;
   std::string interrupt_what = "Ctrl-C";
   int interruption_asked = 0;
-  std::set<std::string> files;  // names already taken
+  std::set<std::string> files;    // names already taken
+  std::set<std::string> streams;  // those of them that are streams, written as they are
   std::vector<Drive> drives;
   std::vector<std::string> opened;
   std::string said;
   StringSink report;
+  struct Written;
+  // An output's bytes, until a write of it fails.
+  class OutputSink final : public Sink {
+   public:
+    void Put(const char* bytes, uint32_t count) override;
+    std::string text;
+    Written* written = nullptr;
+  };
   // What became of an output.
   struct Written {
-    StringSink sink;
+    OutputSink sink;
     std::string path;
-    bool refuse = false;  // its file cannot be made
-    bool breaks = false;  // not all of it reaches its file
+    FakeDriveHost* host = nullptr;
+    drive::Output which = drive::Output::kDocument;
+    bool made = false;  // its file is one this run made
+    int error = 0;      // the first write that failed
     bool closed = false;
     bool discarded = false;
+    bool removed = false;
   };
   Written document;
   Written picture;
   Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
   std::map<std::string, std::string> saved;
+  std::unique_ptr<char[]> loaded;
   std::string image_path;
   std::string synced_image;
   std::string map_path;
   StringSink new_map;
-  bool refuse_image = false;
   int writes_fail_after = -1;
   int writes = 0;
   int image_writes = 0;
   std::vector<Kill> kills;
-  bool report_breaks = false;
   int exit_code = -1;
 };
+
+inline void FakeDriveHost::OutputSink::Put(const char* bytes, uint32_t count) {
+  DriveFaults& f = written->host->faults;
+  f.Tick();
+  if (written->error != 0) return;  // the file ends where its first failed write left it
+  uint8_t letter = LetterOf(written->which);
+  int fault = f.Take(DriveCall::kWriteOutput, letter);
+  if (fault == 0) {
+    text.append(bytes, count);
+    return;
+  }
+  f.NoteFailure(DriveFailure{DriveCall::kWriteOutput, fault, letter, written->path});
+  if (fault == kShortWrite) text.append(bytes, count / 2);
+  written->error = fault == kShortWrite ? ENOSPC : fault;
+}
 
 }  // namespace korvo::fakes
