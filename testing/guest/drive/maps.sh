@@ -1,0 +1,87 @@
+# korvo-drive's map and image (run.sh makes the discs, each sector of which says its number): sr0
+# 64 MiB with 1,000 unreadable sectors in a row and five single ones, sr1 the same disc clean,
+# sr2 another disc of 48 MiB. Maps and hashes go to /out, and the images, gzipped, where the
+# host goes on from them with ddrescue. QEMU's count of what the drives read comes before and
+# after each run.
+. /scenario/drive_lib.sh
+cdromuser=1001
+
+# The whole damaged disc, with time to spare.
+stats whole
+kd whole --image /work/whole.img --json /work/whole.json /dev/sr0
+stats whole
+cp /work/whole.img.map /out/whole.map
+sha256sum /work/whole.img | cut -d' ' -f1 >/out/whole.sha
+gzip -c /work/whole.img >/out/whole.img.gz
+
+# refused NAME FILE ARG...: korvo-drive ARG... on sr2, the other disc, with the files of
+# /work/refuse hashed before and after and the folder listed after.
+mkdir /work/refuse
+cp /work/whole.img.map /work/refuse/othermap.map
+cp /work/whole.img /work/refuse/otherimage.img
+cp /work/whole.img.map /work/refuse/otherimage.img.map
+rm /work/whole.img
+printf 'these are not the sectors of any disc\n' >/work/refuse/notmap.map
+chown -R $cdromuser /work/refuse
+mkdir -m 555 /work/readonly
+refused() {
+  _name=$1
+  shift
+  (cd /work/refuse && sha256sum *) >"/out/$_name.before"
+  kd "$_name" "$@" /dev/sr2
+  (cd /work/refuse && sha256sum *) >"/out/$_name.after"
+  ls -A /work/refuse /work/readonly >"/out/$_name.ls"
+}
+refused othermap --map /work/refuse/othermap.map
+refused otherimage --image /work/refuse/otherimage.img
+refused notmap --map /work/refuse/notmap.map
+refused readonly --map /work/readonly/new.map
+rm -rf /work/refuse
+
+# broken NAME SIGNAL WHEN: a scan with an image stopped by SIGNAL once its status says WHEN, in
+# the foreground as on a terminal (a job this shell puts in the background starts with SIGINT
+# ignored); what it left to /out (NAME.map, NAME.img.gz), then the same command again to its
+# end (NAMEagain.map, NAMEagain.sha).
+broken() {
+  _name=$1 _signal=$2 _when=$3
+  (
+    wait_for "$_when" "/out/$_name.txt" 120 && kill -"$_signal" "$(pidof korvo-drive)"
+  ) &
+  _killer=$!
+  stats "$_name"
+  korvo-drive --scan --image "/work/$_name.img" --json "/work/$_name.json" /dev/sr0 >"/out/$_name.txt" 2>&1 7>&-
+  echo "exit $?" >>"/out/$_name.txt"
+  stats "$_name"
+  # A run that ended on its own leaves nothing to stop.
+  kill "$_killer" 2>/dev/null
+  wait
+  cp "/work/$_name.img.map" "/out/$_name.map"
+  gzip -c "/work/$_name.img" >"/out/$_name.img.gz"
+  stats "${_name}again"
+  korvo-drive --scan --image "/work/$_name.img" --json "/work/${_name}again.json" /dev/sr0 \
+    >"/out/${_name}again.txt" 2>&1 7>&-
+  echo "exit $?" >>"/out/${_name}again.txt"
+  stats "${_name}again"
+  cp "/work/$_name.img.map" "/out/${_name}again.map"
+  sha256sum "/work/$_name.img" | cut -d' ' -f1 >"/out/${_name}again.sha"
+  keep "$_name"
+  keep "${_name}again"
+  rm -f "/work/$_name.img"
+}
+broken int INT "scan 40%"
+broken kill KILL "scan 70%"
+
+# A map that ddrescue's own tool wrote (run.sh), the first half of the clean disc read: only
+# the rest is read. Then the whole of it, for the count and the time of a whole run.
+cp /scenario/half.map /work/half.map
+chown $cdromuser /work/half.map
+stats half
+kd half --map /work/half.map --json /work/half.json /dev/sr1
+stats half
+cp /work/half.map /out/half.map
+stats clean
+kd clean --map /work/clean.map --json /work/clean.json /dev/sr1
+stats clean
+cp /work/clean.map /out/clean.map
+# What is missing is for the host to say.
+true
