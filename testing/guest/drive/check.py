@@ -649,7 +649,9 @@ def unpacked(c, name):
     except OSError as e:
         c.expect(False, f'{name}: no image: {e}')
         return None
-    return path
+    size = os.path.getsize(path)
+    # A hole at the end is the disc's size all the same.
+    return path if c.expect(size == MAPS_DISC * disc_maps.SECTOR, f'{name}: the image holds {size} bytes') else None
 
 
 def check_agrees(c, name, image, blocks, clean):
@@ -677,12 +679,12 @@ def same_file(a, b):
 def check_ddrescue(c, name, image, clean, retry):
     """ddrescue goes on from NAME's map and image against the clean disc: the image ends equal to
     the disc, but for the sectors the map gave up on when ddrescue is not told to retry them."""
-    shutil.copy(f'{c.out}/{name}.map', f'{c.out}/{name}.ddrescue.map')
     given = map_blocks(c, name)
-    ddrescue(c, f'{name}: ddrescue', 'ddrescue', '-q', '-b2048', *(['-r1'] if retry else []), clean, image,
-             f'{name}.ddrescue.map')
     if given is None:
         return
+    shutil.copy(f'{c.out}/{name}.map', f'{c.out}/{name}.ddrescue.map')
+    ddrescue(c, f'{name}: ddrescue', 'ddrescue', '-q', '-b2048', *(['-r1'] if retry else []), clean, image,
+             f'{name}.ddrescue.map')
     if retry:
         c.expect(same_file(image, clean), f'{name}: ddrescue -r1 from the map left an image unlike the disc')
         left = ddrescue(c, f'{name}: ddrescuelog', 'ddrescuelog', '-b2048', '-l?*/-', f'{name}.ddrescue.map')
@@ -739,7 +741,7 @@ def check_maps_runs(c, clean, expected):
         before = c.read(f'{name}.before')
         c.expect(before != '' and before == c.read(f'{name}.after'), f'{name}: the files changed')
         left = set(c.read(f'{name}.ls').split()) - {'/work/refuse:', '/work/readonly:'}
-        c.expect(left == kept, f'{name}: the folders hold {sorted(left ^ kept)} beyond what was there')
+        c.expect(left == kept, f'{name}: the folders differ from what was there by {sorted(left ^ kept)}')
 
     for name, code, signal in (('int', 255, 'Ctrl-C'), ('kill', None, 'SIGKILL')):
         c.expect(code is None or c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}')
