@@ -4,7 +4,6 @@
 #include "base/version_line.h"
 #include "console/console.h"
 #include "drive/findings/document.h"
-#include "drive/findings/run_picture.h"
 #include "drive/reading/measure.h"
 #include "drive/reading/progress.h"
 #include "drive/record/format.h"
@@ -149,6 +148,7 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
   ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
   if (!Testable(run, e)) return true;
   ShowDriveLine(run.Screen, e.Id.Shown, DescribeMedium(e.Id), colour::kWhite);
+  e.Figures.Map.GrowInto(run.Host.MapRoom());
   TestDrive(run.Screen, *port, PlanFor(run, e.Id), run.Stop, e.Figures);
   Text what;
   run.Host.Interruption(what);
@@ -288,7 +288,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   }
   RunFacts facts = FactsOf(run);
   if (picture != nullptr) {
-    DrawRun(*picture, HeadOf(facts), entries, tested);
+    ways.Draw(*picture, facts, entries, tested);
     if (!Delivered(host, Output::kPicture, true, error)) {
       ShowDone(run.Screen, Text("picture not written whole: ").Append(error), colour::kRed);
       code = Worst(code, exit_code::kOutput);

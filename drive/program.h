@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "drive/findings/document.h"
 #include "drive/findings/report.h"
 #include "drive/record/entry.h"
 #include "drive/record/options.h"
@@ -24,6 +25,8 @@ struct Conventions {
   // Saved runs read again (--report, --compare), where the system offers it: the exit code.
   uint8_t (*Replay)(DriveHost& host, const char* program, const ReportStyle& style, const DriveOptions& options,
                     DriveEntry* entries, uint8_t room);
+  // The run drawn as an SVG picture (--svg), where the system has room for it.
+  void (*Draw)(Sink& out, const RunFacts& facts, const DriveEntry* entries, uint8_t count);
 };
 
 // words: the command line after the program's name. entries: the findings of as many drives as

@@ -174,6 +174,20 @@ enum class Opening : uint8_t {
   kFailed,     // the open failed for another reason
 };
 
+// Memory for a drive's map of its disc beyond the map's own table, where the system has it to
+// lend.
+class RangeRoom {
+ public:
+  /// A block of bytes, aligned for any number, that stays the map's until the program ends;
+  /// null when there is no more to lend.
+  virtual void* Lend(uint32_t bytes) = 0;
+  /// The most ranges one map may hold in what is lent.
+  virtual uint32_t MostRanges() = 0;
+
+ protected:
+  ~RangeRoom() = default;
+};
+
 class DriveHost {
  public:
   /// The console of the status lines, started on the first call. The document's place is
@@ -220,6 +234,8 @@ class DriveHost {
   /// Reads the file at path whole, for a saved document read again; its bytes stay the host's
   /// until the next call. False with the system's words for why ("cannot read F: ...").
   virtual bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) = 0;
+  /// Memory for the maps of damaged discs beyond their own tables; null where there is none.
+  virtual RangeRoom* MapRoom() = 0;
   /// The system's name and version, for the document: "Linux 6.1.0-...", "DOS 5.00".
   virtual Text SystemName() = 0;
   /// Ends the program with code, the terminal as it was found. A test's host notes it and returns.

@@ -14,21 +14,21 @@ bool IsDriveLetter(const char* w) {
 }  // namespace
 
 const char kDosUsage[] =
-    "Usage: KDRIVE [/JSON FILE] [/SVG FILE] [/SCAN] [/ZONE MIB] [/RANDOM N]\n"
-    "              [/TIME S] [D:]...\n"
+    "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]...\n"
     "Tests CD units: read speed in 16 zones across the disc (or the whole disc with\n"
     "/SCAN), access times, burst rate, unreadable sectors, through the CD-ROM\n"
     "extensions.\n"
     "Without a drive every CD unit is tested, one after the other. Reads only: it\n"
-    "never writes and never ejects. Beside korvo-drive it lacks the reading of saved\n"
-    "runs (--report, --compare: no room in its 64 KiB of code) and the processor's\n"
-    "time (DOS counts none).\n"
+    "never writes and never ejects. Beside korvo-drive it lacks, for want of room in\n"
+    "its 64 KiB of code, the reading of saved runs (--report, --compare), the\n"
+    "picture (--svg: korvo-drive --report FILE --svg draws it from the JSON\n"
+    "document), the map and the image of a scan (--map, --image), and exact maps\n"
+    "of discs damaged in more than 192 places; and the processor's time (DOS counts\n"
+    "none).\n"
     "\n"
     "  /JSON FILE     also write every figure as one JSON document to FILE; a FILE\n"
     "                 that is there is never written over: the document goes to\n"
     "                 FILE-1 and on (also --json)\n"
-    "  /SVG FILE      also draw the run as one SVG picture in FILE, never over a\n"
-    "                 file that is there (also --svg)\n"
     "  /SCAN          read every sector, its speed in 256 samples, in place of the\n"
     "                 zones (also --scan)\n"
     "  /ZONE MIB      how much each zone reads, in MiB, 1 to 1024 (default 8;\n"
@@ -48,7 +48,7 @@ const char kDosUsage[] =
     "     disc\n"
     "  4  a drive could not be read (no memory for the read block)\n"
     "  5  no CD unit found, or a drive given is none\n"
-    "  6  the JSON file or the picture could not be written whole\n"
+    "  6  the JSON file could not be written whole\n"
     "  255  interrupted by Ctrl-C or Ctrl-Break: the report and the file hold what\n"
     "       was measured\n";
 
@@ -61,11 +61,23 @@ struct ValueOption {
   bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
 };
 
+bool RefusePicture(const char*, const char*, DriveOptions&, Text& error) {
+  error = "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document";
+  return false;
+}
+
+bool RefuseKeeping(const char*, const char*, DriveOptions&, Text& error) {
+  error = "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do";
+  return false;
+}
+
 constexpr ValueOption kValueOptions[] = {
     {"/ZONE", "--zone-size", TakeZoneSize},
     {"/RANDOM", "--random-start", TakeRandomStart},
     {"/TIME", "--time-limit", TakeTimeLimit},
-    {"/SVG", "--svg", TakePicture},
+    {"/SVG", "--svg", RefusePicture},
+    {"/MAP", "--map", RefuseKeeping},
+    {"/IMAGE", "--image", RefuseKeeping},
 };
 
 // Whether a is the option, as /NAME (any case) then its value as the next word, or as

@@ -131,13 +131,12 @@ template <typename Emit>
 void OnlyIn(const DriveFigures& from, const DriveFigures& other, uint32_t common, Emit emit) {
   SectorRange r;
   SectorRange o;
-  for (uint16_t i = 0; from.NextRange(RangeKind::kUnreadable, i, r) && r.First < common;) {
+  for (uint32_t i = 0; from.NextRange(RangeKind::kUnreadable, i, r) && r.First < common;) {
     uint32_t at = r.First;
     uint32_t end = r.Last() < common ? r.Last() + 1 : common;
-    for (uint16_t j = 0; at < end && other.NextRange(RangeKind::kUnreadable, j, o);) {
-      if (o.Last() < at || o.First >= end) continue;
+    while (at < end && other.Map.FirstIn(SectorState::kUnreadable, at, end, o)) {
       if (o.First > at) emit(at, o.First);
-      at = o.Last() + 1;
+      at = o.First + o.Count;
     }
     if (at < end) emit(at, end);
   }

@@ -260,13 +260,13 @@ void JsonRanges(JsonWriter& json, const RangeKeys& keys, const DriveFigures& f, 
   json.Key(keys.Ranges);
   json.BeginArray();
   SectorRange r;
-  for (uint16_t at = 0; f.NextRange(kind, at, r);) {
+  for (uint32_t at = 0; f.NextRange(kind, at, r);) {
     json.BeginObject();
     json.NumberMember("first", r.First);
     json.NumberMember("last", r.Last());
     json.NumberMember("count", r.Count);
     if (kind == RangeKind::kNotRead) {
-      json.BoolMember("in_failed_reads", r.State == SectorState::kFailed);
+      json.BoolMember("in_failed_reads", r.State != SectorState::kUntried);
     }
     json.EndObject();
   }

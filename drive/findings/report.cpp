@@ -328,7 +328,7 @@ Text RangeText(const SectorRange& r) {
 }
 
 const char* Reason(const SectorRange& r) {
-  return r.State == SectorState::kFailed ? " (in failed reads)" : " (not tried)";
+  return r.State == SectorState::kUntried ? " (not tried)" : " (in failed reads)";
 }
 
 // label: "N sectors in K ranges: " and every range, wrapped within 78 columns; for the not
@@ -338,18 +338,18 @@ void PutRanges(Sink& out, const char* label, const DriveFigures& f, RangeKind ki
   SectorRange r;
   SectorRange first;
   bool shared = true;
-  uint16_t at = 0;
+  uint32_t at = 0;
   f.NextRange(kind, at, first);
-  while (f.NextRange(kind, at, r)) shared = shared && r.State == first.State;
+  uint32_t ranges = 1;
+  for (; f.NextRange(kind, at, r); ++ranges) shared = shared && Reason(r) == Reason(first);
   uint32_t sectors = f.Sectors(kind);
-  uint16_t ranges = f.Ranges(kind);
   Text t = Labelled(label);
   t.AppendNumber(sectors).Append(sectors == 1 ? " sector" : " sectors");
   if (ranges > 1) t.Append(" in ").AppendNumber(ranges).Append(" ranges");
   if (reasons && shared) t.Append(Reason(first));
   t.AppendChar(':');
   at = 0;
-  for (uint16_t i = 0; f.NextRange(kind, at, r); ++i) {
+  for (uint32_t i = 0; f.NextRange(kind, at, r); ++i) {
     Text item = RangeText(r);
     if (reasons && !shared) item.Append(Reason(r));
     if (t.Length() + 2 + item.Length() > 78) {

@@ -10,10 +10,14 @@ namespace korvo::drive {
 
 namespace {
 
+// The spans of one kind a band draws: of a map with more ranges, those nearer each other than
+// a unit of the band are drawn as one.
+constexpr uint16_t kBandSpans = DiscMap::kOwnRanges;
+
 // Room for one curve's points and marks: the map's ranges, the unreadable ones first.
 struct CurveStore {
   CurvePoint Points[kScanSamples];
-  SectorSpan Spans[DiscMap::kMostRanges];
+  SectorSpan Spans[2 * kBandSpans];
 };
 
 // "/dev/sr0  QEMU DVD-ROM 2.5+, serial QM00003".
@@ -33,11 +37,19 @@ Text MediumOf(const Identity& id) {
   return t;
 }
 
-// Every range of the kind into spans; how many.
+// Every range of the kind into spans, those less than a band's unit apart joined when there
+// are more than it draws; how many.
 uint16_t CopySpans(const DriveFigures& f, RangeKind kind, SectorSpan* spans) {
+  uint32_t near = f.Ranges(kind) <= kBandSpans ? 0 : f.Capacity / (kBandSpans - 1) + 1;
   uint16_t n = 0;
   SectorRange r;
-  for (uint16_t at = 0; f.NextRange(kind, at, r);) spans[n++] = {r.First, r.Last()};
+  for (uint32_t at = 0; f.NextRange(kind, at, r);) {
+    if (n != 0 && (n == kBandSpans || r.First - spans[n - 1].Last <= near)) {
+      spans[n - 1].Last = r.Last();
+    } else {
+      spans[n++] = {r.First, r.Last()};
+    }
+  }
   return n;
 }
 

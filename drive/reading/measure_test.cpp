@@ -21,7 +21,7 @@ using fakes::FakeDrive;
 std::vector<SectorRange> RangesOf(const DriveFigures& f, RangeKind kind) {
   std::vector<SectorRange> out;
   SectorRange r;
-  for (uint16_t at = 0; f.NextRange(kind, at, r);) out.push_back(r);
+  for (uint32_t at = 0; f.NextRange(kind, at, r);) out.push_back(r);
   return out;
 }
 

@@ -69,10 +69,10 @@ uint64_t AccessFigure::AverageMicroseconds() const { return DivideRounded(TotalM
 
 bool IsOfKind(SectorState state, RangeKind kind) {
   if (kind == RangeKind::kUnreadable) return state == SectorState::kUnreadable;
-  return state == SectorState::kUntried || state == SectorState::kFailed;
+  return state == SectorState::kUntried || state == SectorState::kFailed || state == SectorState::kTrimmed;
 }
 
-bool DriveFigures::NextRange(RangeKind kind, uint16_t& at, SectorRange& range) const {
+bool DriveFigures::NextRange(RangeKind kind, uint32_t& at, SectorRange& range) const {
   while (Map.Range(at++, range)) {
     if (IsOfKind(range.State, kind)) return true;
   }
@@ -80,16 +80,14 @@ bool DriveFigures::NextRange(RangeKind kind, uint16_t& at, SectorRange& range) c
 }
 
 uint32_t DriveFigures::Sectors(RangeKind kind) const {
-  uint32_t n = 0;
-  SectorRange r;
-  for (uint16_t at = 0; NextRange(kind, at, r);) n += r.Count;
-  return n;
+  if (kind == RangeKind::kUnreadable) return Map.Total(SectorState::kUnreadable);
+  return Map.Total(SectorState::kUntried) + Map.Total(SectorState::kFailed) + Map.Total(SectorState::kTrimmed);
 }
 
-uint16_t DriveFigures::Ranges(RangeKind kind) const {
-  uint16_t n = 0;
+uint32_t DriveFigures::Ranges(RangeKind kind) const {
+  uint32_t n = 0;
   SectorRange r;
-  for (uint16_t at = 0; NextRange(kind, at, r);) ++n;
+  for (uint32_t at = 0; NextRange(kind, at, r);) ++n;
   return n;
 }
 

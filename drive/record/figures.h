@@ -155,9 +155,9 @@ struct DriveFigures {
 
   // The sectors of the kind, and its ranges.
   uint32_t Sectors(RangeKind kind) const;
-  uint16_t Ranges(RangeKind kind) const;
+  uint32_t Ranges(RangeKind kind) const;
   // The first range of the kind from the map's index at on; at then follows it. False at the end.
-  bool NextRange(RangeKind kind, uint16_t& at, SectorRange& range) const;
+  bool NextRange(RangeKind kind, uint32_t& at, SectorRange& range) const;
   // The zones' or the samples' spans reached: a zone measured, a sample not "not read". How many.
   uint16_t SpansReached() const;
 

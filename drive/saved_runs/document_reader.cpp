@@ -113,7 +113,7 @@ class Parser {
   template <typename F>
   bool Array(Token first, F&& take) {
     if (first != Token::kBeginArray) return Refuse();
-    for (uint16_t i = 0;; ++i) {
+    for (uint32_t i = 0;; ++i) {
       Token t = r_.Next();
       if (t == Token::kEndArray) return true;
       if (t == Token::kError || t == Token::kEnd) return Break();
@@ -246,7 +246,7 @@ struct Derived {
   Text Sparkline;
   uint32_t Counts[2] = {};  // unreadable_count, not_read_count
   uint32_t Totals[2] = {};  // their ranges_total
-  uint16_t Listed[2] = {};  // the ranges listed
+  uint32_t Listed[2] = {};  // the ranges listed
   uint32_t SampleFirst[kScanSamples] = {};
   uint32_t SampleLength[kScanSamples] = {};
   bool ZoneMeasured[kZoneCount] = {};
@@ -550,15 +550,15 @@ bool Burst(Parser& p, Token v, BurstFigure& b) {
 
 // A list of ranges into the map, each apart from every one before; the state each range gets,
 // or from "in_failed_reads" for the ones not read.
-bool Ranges(Parser& p, Token v, DiscMap& map, SectorState state, uint16_t& listed) {
+bool Ranges(Parser& p, Token v, DiscMap& map, SectorState state, uint32_t& listed) {
   static constexpr const char* kUnreadableMembers[] = {"first", "last", "count", nullptr};
   static constexpr const char* kNotReadMembers[] = {"first", "last", "count", "in_failed_reads", nullptr};
   Members must = state == SectorState::kUnreadable ? kUnreadableMembers : kNotReadMembers;
-  return p.Array(v, [&](uint16_t i, Token t) {
+  return p.Array(v, [&](uint32_t i, Token t) {
     SectorRange r;
     r.State = state;
     uint32_t last = 0;
-    listed = static_cast<uint16_t>(i + 1);
+    listed = i + 1;
     bool ok = p.Object(t, must, [&](const Text& key, Token u) {
       if (key == "first") return Took(p.Number(u, r.First));
       if (key == "last") return Took(p.Number(u, last));
@@ -747,7 +747,7 @@ bool SectorsAgree(Parser& p, DriveEntry& e, const Derived& d, const ZonePlan& zo
   }
   SectorRange r;
   DiscMap& map = f.Map;
-  if (map.Ranges() != 0 && (map.Range(static_cast<uint16_t>(map.Ranges() - 1), r), r.Last() >= f.Capacity)) {
+  if (map.Ranges() != 0 && (map.Range(map.Ranges() - 1, r), r.Last() >= f.Capacity)) {
     return p.Contradiction("a range past the disc's end");
   }
   uint32_t from[kZoneCount];
@@ -932,7 +932,7 @@ constexpr const char* kTopMembers[] = {"program", "format", "version", "date", "
 }  // namespace
 
 Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t room,
-                     uint8_t& count, Text& detail) {
+                     uint8_t& count, Text& detail, RangeRoom* map_room) {
   count = 0;
   Head head;
   Reading kind = Kind(bytes, length, head);
@@ -968,6 +968,7 @@ Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEnt
         return false;
       }
       entries[i] = DriveEntry();
+      entries[i].Figures.Map.GrowInto(map_room);
       count = static_cast<uint8_t>(i + 1);
       return Drive(p, u, entries[i], head.Run);
     });

@@ -29,8 +29,9 @@ struct SavedRun {
 
 // Reads the document in bytes into run and entries (room of them), and how many drives it
 // holds into count. On anything but kRead, detail says what was wrong in a few words ("member
-// "zones" of drive 2 is not what korvo-drive writes"), and the entries are not to be used.
+// "zones" of drive 2 is not what korvo-drive writes"), and the entries are not to be used. The
+// drives' maps grow into map_room where one is given, as a run's do.
 Reading ReadDocument(const char* bytes, uint32_t length, SavedRun& run, DriveEntry* entries, uint8_t room,
-                     uint8_t& count, Text& detail);
+                     uint8_t& count, Text& detail, RangeRoom* map_room = nullptr);
 
 }  // namespace korvo::drive

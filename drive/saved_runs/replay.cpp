@@ -23,7 +23,7 @@ bool Load(DriveHost& host, const char* program, const char* path, SavedRun& run,
     Say(host, program, reason);
     return false;
   }
-  if (ReadDocument(bytes, length, run, entries, room, count, reason) == Reading::kRead) return true;
+  if (ReadDocument(bytes, length, run, entries, room, count, reason, host.MapRoom()) == Reading::kRead) return true;
   Say(host, program, Text(path).Append(": ").Append(reason));
   return false;
 }

@@ -66,6 +66,8 @@ class DosDriveHost final : public drive::DriveHost {
     reason = "not on DOS";
     return false;
   }
+  // The map keeps to its own table in DOS's 640 KiB.
+  drive::RangeRoom* MapRoom() override { return nullptr; }
   Text SystemName() override;
   void Exit(uint8_t code) override { screen_.Exit(code); }
 

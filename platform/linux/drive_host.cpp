@@ -11,6 +11,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "base/utf8.h"
 #include "platform/document_name.h"
 #include "platform/linux/mmc_queries.h"
@@ -117,6 +119,13 @@ bool FdSink::Flush() {
   }
   pending_.clear();
   return true;
+}
+
+void* HeapRanges::Lend(uint32_t bytes) {
+  std::unique_ptr<uint64_t[]> block(new (std::nothrow) uint64_t[(bytes + 7) / 8]);
+  if (block == nullptr) return nullptr;
+  blocks_.push_back(std::move(block));
+  return blocks_.back().get();
 }
 
 LinuxDriveHost::~LinuxDriveHost() = default;

@@ -34,6 +34,18 @@ class FdSink final : public Sink {
   std::string pending_;
 };
 
+// Memory for the maps, from the heap, kept until the program ends.
+class HeapRanges final : public drive::RangeRoom {
+ public:
+  void* Lend(uint32_t bytes) override;
+  uint32_t MostRanges() override { return kMostRanges; }
+  // Room for every sector of a dual-layer DVD to be a range of its own, and then some.
+  static constexpr uint32_t kMostRanges = 1u << 22;
+
+ private:
+  std::vector<std::unique_ptr<uint64_t[]>> blocks_;
+};
+
 class LinuxDriveHost final : public drive::DriveHost {
  public:
   explicit LinuxDriveHost(const DriveRoots& roots = DriveRoots()) : roots_(roots) {}
@@ -53,11 +65,13 @@ class LinuxDriveHost final : public drive::DriveHost {
   drive::Delivery CloseOutput(drive::Output which, Text& reason) override;
   void DiscardOutput(drive::Output which) override;
   bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override;
+  drive::RangeRoom* MapRoom() override { return &ranges_; }
   Text SystemName() override;
   void Exit(uint8_t code) override;
 
  private:
   DriveRoots roots_;
+  HeapRanges ranges_;
   std::unique_ptr<LinuxScreen> screen_;
   FdSink report_{1, true};
   std::unique_ptr<FdSink> outputs_[drive::kOutputs];

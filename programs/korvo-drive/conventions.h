@@ -8,7 +8,8 @@ namespace korvo::drive {
 
 // --options and device paths, UTF-8; saved runs read again.
 extern const Conventions kUnixConventions;
-// /OPTIONS and drive letters, code page 437; no saved runs (no room in KDRIVE's 64 KiB of code).
+// /OPTIONS and drive letters, code page 437; no saved runs and no picture (no room in KDRIVE's
+// 64 KiB of code).
 extern const Conventions kDosConventions;
 
 }  // namespace korvo::drive

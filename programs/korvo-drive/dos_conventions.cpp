@@ -19,6 +19,7 @@ const Conventions kDosConventions = {
     .NoDrive = "no CD unit found",
     .Style = {.Glyphs = &kCodePage437Glyphs, .ScanOption = "/SCAN"},
     .Replay = nullptr,
+    .Draw = nullptr,
 };
 
 }  // namespace korvo::drive

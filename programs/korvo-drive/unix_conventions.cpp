@@ -1,8 +1,17 @@
 #include "drive/command_line/unix_options.h"
+#include "drive/findings/run_picture.h"
 #include "drive/saved_runs/replay.h"
 #include "programs/korvo-drive/conventions.h"
 
 namespace korvo::drive {
+
+namespace {
+
+void Draw(Sink& out, const RunFacts& facts, const DriveEntry* entries, uint8_t count) {
+  DrawRun(out, HeadOf(facts), entries, count);
+}
+
+}  // namespace
 
 const Conventions kUnixConventions = {
     .Parse = ParseUnixOptions,
@@ -12,6 +21,7 @@ const Conventions kUnixConventions = {
     .NoDrive = "no optical drive found",
     .Style = {.Glyphs = &kUtf8Glyphs, .ScanOption = "--scan"},
     .Replay = ReplaySavedRuns,
+    .Draw = Draw,
 };
 
 }  // namespace korvo::drive

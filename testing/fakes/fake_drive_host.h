@@ -203,6 +203,18 @@ class FakeDriveHost final : public drive::DriveHost {
     length = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  // Lends as the Linux host does, up to most_ranges.
+  class Ranges final : public drive::RangeRoom {
+   public:
+    void* Lend(uint32_t bytes) override {
+      blocks.emplace_back((bytes + 7) / 8);
+      return blocks.back().data();
+    }
+    uint32_t MostRanges() override { return most; }
+    uint32_t most = 1u << 22;
+    std::vector<std::vector<uint64_t>> blocks;
+  };
+  drive::RangeRoom* MapRoom() override { return lends ? &ranges : nullptr; }
   Text SystemName() override { return "Test 1.0"; }
   void Exit(uint8_t code) override { exit_code = code; }
 
@@ -223,6 +235,8 @@ class FakeDriveHost final : public drive::DriveHost {
   }
 
   sim::SimPc pc;
+  bool lends = true;  // false: the maps keep to their own tables, as on DOS
+  Ranges ranges;
   bool rewrites = true;
   uint8_t interrupt_code = 0;
   size_t interrupt_after = 0;
