@@ -732,10 +732,13 @@ def check_maps_runs(c, clean, expected):
     if image:
         check_ddrescue(c, 'whole', image, clean, retry=True)
 
-    # A map or an image of another disc, a file that is no map, a map that cannot be written.
-    kept = {'notmap.map', 'otherimage.img', 'otherimage.img.map', 'othermap.map'}
+    # A map or an image of another disc (by its size, by the disc its comment names), a file that
+    # is no map, a map that cannot be written.
+    c.expect(c.read('othername.labelled').strip() == '1', 'whole: the map has no comment line "# korvo-drive disc: ..."')
+    kept = {'notmap.map', 'otherimage.img', 'otherimage.img.map', 'othermap.map', 'othername.map'}
     for name, path in (('othermap', 'refuse/othermap.map'), ('otherimage', 'refuse/otherimage.img'),
-                       ('notmap', 'refuse/notmap.map'), ('readonly', 'readonly/new.map')):
+                       ('othername', 'refuse/othername.map'), ('notmap', 'refuse/notmap.map'),
+                       ('readonly', 'readonly/new.map')):
         screen = c.read(f'{name}.txt')
         c.expect(c.exit_code(name) == 8 and f'/work/{path}' in screen, f'{name}: exit {c.exit_code(name)}: {screen!r}')
         before = c.read(f'{name}.before')

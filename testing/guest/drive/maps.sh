@@ -14,12 +14,15 @@ cp /work/whole.img.map /out/whole.map
 sha256sum /work/whole.img | cut -d' ' -f1 >/out/whole.sha
 gzip -c /work/whole.img >/out/whole.img.gz
 
-# refused NAME FILE ARG...: korvo-drive ARG... on sr2, the other disc, with the files of
-# /work/refuse hashed before and after and the folder listed after.
+# refused NAME ARG...: korvo-drive ARG..., with the files of /work/refuse hashed before and after
+# and the folders listed after. Of another disc: sr2's size differs; the map's comment named
+# sr0 until a label was put in it.
 mkdir /work/refuse
 cp /work/whole.img.map /work/refuse/othermap.map
 cp /work/whole.img /work/refuse/otherimage.img
 cp /work/whole.img.map /work/refuse/otherimage.img.map
+sed 's/^\(# korvo-drive disc: .*\)$/\1, label "ANOTHERDISC"/' /work/whole.img.map >/work/refuse/othername.map
+grep -c ANOTHERDISC /work/refuse/othername.map >/out/othername.labelled
 rm /work/whole.img
 printf 'these are not the sectors of any disc\n' >/work/refuse/notmap.map
 chown -R $cdromuser /work/refuse
@@ -28,14 +31,15 @@ refused() {
   _name=$1
   shift
   (cd /work/refuse && sha256sum *) >"/out/$_name.before"
-  kd "$_name" "$@" /dev/sr2
+  kd "$_name" "$@"
   (cd /work/refuse && sha256sum *) >"/out/$_name.after"
   ls -A /work/refuse /work/readonly >"/out/$_name.ls"
 }
-refused othermap --map /work/refuse/othermap.map
-refused otherimage --image /work/refuse/otherimage.img
-refused notmap --map /work/refuse/notmap.map
-refused readonly --map /work/readonly/new.map
+refused othermap --map /work/refuse/othermap.map /dev/sr2
+refused otherimage --image /work/refuse/otherimage.img /dev/sr2
+refused othername --map /work/refuse/othername.map /dev/sr0
+refused notmap --map /work/refuse/notmap.map /dev/sr2
+refused readonly --map /work/readonly/new.map /dev/sr2
 rm -rf /work/refuse
 
 # broken NAME SIGNAL WHEN: a scan with an image stopped by SIGNAL once its status says WHEN, in
