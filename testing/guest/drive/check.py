@@ -768,7 +768,7 @@ def check_maps_runs(c, clean, expected):
             c.expect(whole is None or blocks == whole, f'{again}: the map is not the unbroken run\'s')
         c.expect(c.read(f'{again}.sha').strip() == expected, f'{again}: the image is not the unbroken run\'s')
         truly = c.truly_read(again)
-        if cut and truly is not None:
+        if cut and c.expect(truly is not None, f'{again}: no count of QEMU\'s of what the drive read'):
             rest = MAPS_DISC - disc_maps.counts(cut)['+']
             print(f'{again}: the drive read {truly} sectors, the map left {rest}')
             c.expect(truly <= rest + MAPS_SLACK, f'{again}: the drive read {truly} sectors, the map left {rest}')
@@ -782,7 +782,7 @@ def check_maps_runs(c, clean, expected):
         if blocks:
             n = disc_maps.counts(blocks)
             c.expect(n['+'] == MAPS_DISC, f'{name}: the map of the clean disc holds {n}')
-    if half is not None and whole_run is not None:
+    if c.expect(half is not None and whole_run is not None, 'half, clean: no count of QEMU\'s of what the drive read'):
         took, took_whole = c.seconds('half'), c.seconds('clean')
         print(f'half: the drive read {half} sectors in {took:.1f} s, the whole run {whole_run} in {took_whole:.1f} s')
         c.expect(MAPS_DISC // 2 <= half <= MAPS_DISC // 2 + MAPS_SLACK, f'half: the drive read {half} sectors')
