@@ -604,8 +604,9 @@ def check_scattered(c):
 
 MAPS_DISC = 32768  # the maps boot's sr0 and sr1 (run.sh), sectors; its sr2 holds 24576
 MAPS_BAD = {16, 5000, 20000, 25001, 32767} | set(range(10000, 11000))
-# What a run reads beyond what its map leaves: the first access and the burst's reads.
-MAPS_SLACK = 1024
+# What a run reads beyond what its map leaves: the first access, the access times' reads and the
+# burst's, at most 64 of 32 sectors.
+MAPS_SLACK = 1 + 143 + 64 * 32 + 64
 
 
 def map_blocks(c, name):
