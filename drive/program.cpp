@@ -27,12 +27,14 @@ class HostStop final : public StopRequest {
 };
 
 struct DriveRun {
-  DriveRun(DriveHost& host, const Conventions& ways, const DriveOptions& options)
-      : Host(host), Ways(ways), Options(options), Screen(host.Screen()), Stop(host) {}
+  DriveRun(DriveHost& host, const Conventions& ways, const DriveOptions& options, ReadKeeper* keeper)
+      : Host(host), Ways(ways), Options(options), Keeper(keeper), Screen(host.Screen()), Stop(host) {}
 
   DriveHost& Host;
   const Conventions& Ways;
   const DriveOptions& Options;
+  ReadKeeper* Keeper;  // null when the run keeps no map
+  bool Unkept = false;  // a map or an image could not be used or written
   StatusConsole Screen;
   HostStop Stop;
   Text Started;  // the date and time the run started, for the document and the picture
@@ -82,6 +84,7 @@ TestPlan PlanFor(DriveRun& run, const Identity& id) {
   plan.Scan = options.Scan;
   plan.TimeLimitSeconds = options.TimeLimitSeconds;
   plan.Rewrites = run.Host.ScreenRewrites();
+  plan.Keeper = run.Keeper;
   return plan;
 }
 
@@ -110,6 +113,34 @@ const DriveEntry* TestedBefore(const DriveEntry* entries, uint8_t count, const I
     if (entries[i].Id.Unit == id.Unit) return &entries[i];
   }
   return nullptr;
+}
+
+// A map or an image that cannot be used or written: one line on why, and exit code 8.
+void Unkept(DriveRun& run, const Text& why) {
+  run.Host.Say(Text(run.Ways.Program).Append(": ").Append(why));
+  run.Unkept = true;
+}
+
+// The map and the image of the disc, taken up where they are there; false when they cannot be,
+// the drive then left untested.
+bool BeginKeeping(DriveRun& run, DriveEntry& e) {
+  Text why;
+  DriveFigures& f = e.Figures;
+  if (!run.Keeper->Begin(run.Options, e.Id, f.Map, why)) {
+    Unkept(run, why);
+    LeaveUntested(run, e, Outcome::kNotTested, why, colour::kRed);
+    return false;
+  }
+  uint32_t left = 0;
+  for (uint8_t s = 1; s < kSectorStates; ++s) left += f.Map.Total(static_cast<SectorState>(s));
+  f.ReadBefore = e.Id.Capacity - left;
+  if (f.ReadBefore != 0) {
+    Text t("going on from ");
+    t.Append(run.Options.MapPath != nullptr ? run.Options.MapPath : "the image's map").Append(": ");
+    t.AppendNumber(f.ReadBefore).Append(" sectors read before, ").AppendNumber(left).Append(" left");
+    ShowDriveLine(run.Screen, e.Id.Shown, t, colour::kWhite);
+  }
+  return true;
 }
 
 void ShowInterruption(DriveRun& run, const DriveEntry& e, const Text& what) {
@@ -149,7 +180,9 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
   if (!Testable(run, e)) return true;
   ShowDriveLine(run.Screen, e.Id.Shown, DescribeMedium(e.Id), colour::kWhite);
   e.Figures.Map.GrowInto(run.Host.MapRoom());
+  if (run.Keeper != nullptr && !BeginKeeping(run, e)) return true;
   TestDrive(run.Screen, *port, PlanFor(run, e.Id), run.Stop, e.Figures);
+  if (e.Figures.Halted == Halt::kNotKept) Unkept(run, run.Keeper->Why());
   Text what;
   run.Host.Interruption(what);
   NoteEnding(e, what);
@@ -228,6 +261,24 @@ uint8_t WrongCommand(DriveHost& host, const Conventions& ways, const Text& error
   return End(host, exit_code::kUsage);
 }
 
+// A map and an image are of one disc: one drive named, or the only one there is.
+bool OneDrive(DriveHost& host, const DriveOptions& options, bool kept, Text& error) {
+  Text name;
+  uint8_t drives = options.DeviceCount;
+  if (!kept) {
+    error = "--map and --image are not kept on this system";
+  } else if (drives == 0) {
+    while (drives < 2 && host.DeviceName(drives, name)) ++drives;
+    if (drives < 2) return true;
+    error = "--map and --image keep one disc: name its DEVICE (this machine has several optical drives)";
+  } else if (drives > 1) {
+    error = "--map and --image keep one disc: name one DEVICE";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& options) {
   if (options.Help) {
     PutString(host.Report(), ways.Usage);
@@ -243,11 +294,14 @@ uint8_t Inform(DriveHost& host, const Conventions& ways, const DriveOptions& opt
 }  // namespace
 
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t room) {
+                        DriveEntry* entries, uint8_t room, ReadKeeper* keeper) {
   DriveOptions options;
   Text error;
   if (!ways.Parse(words, count, host, options, error)) return WrongCommand(host, ways, error);
   if (options.Help || options.Version) return Inform(host, ways, options);
+  bool keeping = options.MapPath != nullptr || options.ImagePath != nullptr;
+  if (keeping && !OneDrive(host, options, keeper != nullptr, error)) return WrongCommand(host, ways, error);
+  if (!keeping) keeper = nullptr;
   if (options.SavedCount != 0 && ways.Replay != nullptr) {
     return End(host, ways.Replay(host, ways.Program, ways.Style, options, entries, room));
   }
@@ -264,7 +318,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
     return End(host, exit_code::kOutput);
   }
 
-  DriveRun run(host, ways, options);
+  DriveRun run(host, ways, options, keeper);
   run.Started = StartedAt(host.Screen());
   if (options.JsonPath != nullptr && !(made[0] == options.JsonPath)) {
     ShowDone(run.Screen, Text(options.JsonPath).Append(" is there: JSON to ").Append(made[0]), colour::kYellow);
@@ -275,6 +329,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
   uint8_t tested = TestDrives(run, entries, room);
   Text interruption;
   uint8_t code = RunExitCode(entries, tested, host.Interruption(interruption));
+  if (run.Unkept) code = Worst(code, exit_code::kKept);
   if (!interruption.Empty() && (tested == 0 || entries[tested - 1].Result != Outcome::kInterrupted)) {
     ShowDone(run.Screen, Text("interrupted by ").Append(interruption), colour::kRed);
   }

@@ -6,6 +6,7 @@
 
 #include "drive/findings/document.h"
 #include "drive/findings/report.h"
+#include "drive/reading/surface.h"
 #include "drive/record/entry.h"
 #include "drive/record/options.h"
 #include "platform/drive_host.h"
@@ -34,7 +35,9 @@ struct Conventions {
 // halves of it, each of kMostDrives where room holds twice that. An interrupt ends the test
 // under way: the report and the document then hold what was measured. Ends the program
 // through the host and returns the exit code it ended with.
+// keeper: where a scan's map and image are kept (--map, --image), null where the system keeps
+// none.
 uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* const* words, int count,
-                        DriveEntry* entries, uint8_t room);
+                        DriveEntry* entries, uint8_t room, ReadKeeper* keeper = nullptr);
 
 }  // namespace korvo::drive

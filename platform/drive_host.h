@@ -142,6 +142,9 @@ class DrivePort {
   /// Reads sectors (at most kRequestSectors) at lba from the drive itself, past every cache of
   /// the system, into the port's own buffer. kOk, or what stopped the read.
   virtual ReadResult Read(uint32_t lba, uint16_t sectors) = 0;
+  /// The bytes of the last read that came to kOk, 2048 a sector; null where the port cannot
+  /// hand them over (DOS reads into memory beyond the program's data segment).
+  virtual const uint8_t* Bytes() = 0;
   /// Microseconds on a clock that never goes back.
   virtual uint64_t Microseconds() = 0;
   /// The program's processor time so far, user and system, in microseconds; false where the
@@ -234,6 +237,21 @@ class DriveHost {
   /// Reads the file at path whole, for a saved document read again; its bytes stay the host's
   /// until the next call. False with the system's words for why ("cannot read F: ...").
   virtual bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) = 0;
+  /// The length of the file at path in bytes; absent, and true, when there is no file there.
+  /// False with the system's words for anything else, or when it is no regular file.
+  virtual bool FileLength(const char* path, uint64_t& length, bool& absent, Text& reason) = 0;
+  /// Opens the image at path to write sectors at their offsets: made when there is none, never
+  /// cut, and grown with a hole to length bytes when shorter. False with the system's words.
+  virtual bool OpenImage(const char* path, uint64_t length, Text& reason) = 0;
+  /// Writes bytes at offset of the image opened.
+  virtual bool WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) = 0;
+  /// Whatever was written to the image is on its medium.
+  virtual bool SyncImage(Text& reason) = 0;
+  /// A new file beside path for a map to go to, as a sink; null with the system's words.
+  virtual Sink* BeginMap(const char* path, Text& reason) = 0;
+  /// The map begun, written whole and on its medium, renamed over path: the old map stays
+  /// until the new one is whole. False with the system's words, the new file gone again.
+  virtual bool FinishMap(Text& reason) = 0;
   /// Memory for the maps of damaged discs beyond their own tables; null where there is none.
   virtual RangeRoom* MapRoom() = 0;
   /// The system's name and version, for the document: "Linux 6.1.0-...", "DOS 5.00".

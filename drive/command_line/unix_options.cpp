@@ -29,6 +29,14 @@ const char kUnixUsage[] =
     "  --zone-size=MIB      how much each zone reads, in MiB (default 8)\n"
     "  --random-start=N     start value of the 100 random access positions\n"
     "                       (default 1)\n"
+    "  --map=FILE           keep the scan's map of the disc in FILE, in GNU\n"
+    "                       ddrescue's format (ddrescue -b2048 goes on from it),\n"
+    "                       saved every few seconds and at the end; a FILE that is\n"
+    "                       there is gone on from: only what it says is not read\n"
+    "                       yet is read. Implies --scan; takes one DEVICE\n"
+    "  --image=FILE         keep every sector read in FILE at its own offset (2048\n"
+    "                       bytes a sector; what is not read stays zero), its map\n"
+    "                       in FILE.map unless --map names one. Implies --scan\n"
     "  --time-limit=SECONDS\n"
     "                       the most a drive's test may take; what is left is\n"
     "                       reported as not read (default: three times what its\n"
@@ -58,7 +66,9 @@ const char kUnixUsage[] =
     "  5  no optical drive found, or a DEVICE is not one\n"
     "  6  the report, the JSON document or the picture could not be written whole\n"
     "  7  a saved run (--report, --compare) could not be read: not korvo-drive's\n"
-    "     JSON, damaged, or from another version of it\n"
+    "     JSON, damaged, or from another version of it\n"    "  8  a map or an image (--map, --image) cannot be used: a map of another\n"
+    "     disc, a file that is no map, an image no map speaks for, or one that\n"
+    "     cannot be made or written; the files are left as they were\n"
     "  255  interrupted by Ctrl-C (129 a hang-up, 143 a termination); the report and\n"
     "       the document then hold what was measured\n";
 
@@ -74,6 +84,19 @@ bool OneSavedRun(const DriveOptions& o, Text& error) {
   if (o.SavedCount == 0) return true;
   error = "--report and --compare are one at a time, each once";
   return false;
+}
+
+// --map FILE, --image FILE: what a scan keeps; either implies --scan.
+bool TakeKept(const char* option, const char* value, DriveOptions& o, Text& error) {
+  if (value == nullptr || value[0] == '\0' || value[0] == '-') {
+    error = option;
+    error.Append(" wants a file name");
+    return false;
+  }
+  (option[2] == 'm' ? o.MapPath : o.ImagePath) = value;
+  o.Scan = true;
+  o.Measuring = true;
+  return true;
 }
 
 bool TakeSavedRun(const char* option, const char* value, DriveOptions& o, Text& error) {
@@ -93,6 +116,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--time-limit", TakeTimeLimit},
     {"--svg", TakePicture},
     {"--report", TakeSavedRun},
+    {"--map", TakeKept},
+    {"--image", TakeKept},
 };
 
 // --compare A B, or --compare=A B: the two files.
@@ -116,7 +141,7 @@ bool Fits(const DriveOptions& o, Text& error) {
   if (o.SavedCount == 0) return true;
   if (o.DeviceCount != 0 || o.Json || o.Scan || o.Measuring) {
     error = o.Compare ? "--compare" : "--report";
-    error.Append(" reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start or --time-limit");
+    error.Append(" reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start, --time-limit, --map or --image");
     return false;
   }
   return true;
@@ -191,6 +216,10 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
     if (!ok) return false;
   }
   if (o.JsonPath != nullptr && (o.JsonPath[0] == '\0' || SameWord(o.JsonPath, "-"))) o.JsonPath = nullptr;
+  if ((o.MapPath != nullptr || o.ImagePath != nullptr) && o.DeviceCount > 1) {
+    error = "--map and --image keep one disc: name one DEVICE";
+    return false;
+  }
   return Fits(o, error);
 }
 

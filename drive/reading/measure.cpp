@@ -15,7 +15,7 @@ namespace {
 struct Test {
   Test(StatusConsole& screen, DrivePort& port, const TestPlan& plan, StopRequest& stop, DriveFigures& figures)
       : Screen(screen), Port(port), Plan(plan), Map(figures.Map), Budget(port, stop, plan.TimeLimitSeconds),
-        Reader(port, Map, Budget), Figures(figures) {}
+        Reader(port, Map, Budget, plan.Keeper), Figures(figures) {}
 
   StatusConsole& Screen;
   DrivePort& Port;
@@ -37,6 +37,8 @@ void ShowResult(Test& t, const Text& words, uint8_t colour) {
 class LineWatch : public ReadWatcher {
  public:
   LineWatch(Test& t, PhaseLine& line, uint64_t base) : t_(t), line_(line), base_(base) {}
+  // What came before in the phase, from now on.
+  void Rebase(uint64_t base) { base_ = base; }
   void Took(uint32_t, uint32_t sectors, uint64_t, bool ok) override {
     if (ok) t_.Figures.PassSectors += sectors;
   }
@@ -344,13 +346,27 @@ Halt SpeedAcrossDisc(Test& t) {
 
 Halt Scan(Test& t) {
   DriveFigures& f = t.Figures;
-  PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", f.PlannedSectors, t.Plan.Rewrites, true);
+  uint64_t planned = t.Plan.Keeper != nullptr ? t.Map.Total(SectorState::kUntried) : f.PlannedSectors;
+  PhaseLine line(t.Screen, t.Port, t.Plan.Device, "scan", planned, t.Plan.Rewrites, true);
   // The scan starts straight after the first access, and the drive may have read ahead since.
   SampleWatch samples(t, line, LeadSectors(t.Plan.BufferKib));
   uint64_t processor = 0;
   bool counted = t.Port.ProcessorMicroseconds(processor);
   uint64_t before = t.Port.Microseconds();
-  Halt h = t.Reader.Sweep(0, t.Plan.Capacity, samples);
+  Halt h = Halt::kNone;
+  if (t.Plan.Keeper == nullptr) {
+    h = t.Reader.Sweep(0, t.Plan.Capacity, samples);
+  } else {
+    // Only what the map the run went on from left untried; what was begun is the repair's.
+    SectorRange r;
+    uint64_t base = 0;
+    for (uint32_t at = 0; h == Halt::kNone && t.Map.FirstIn(SectorState::kUntried, at, t.Plan.Capacity, r);) {
+      samples.Rebase(base);
+      at = r.First + r.Count;
+      h = t.Reader.Sweep(r.First, at, samples);
+      base += r.Count;
+    }
+  }
   f.ReadMicroseconds = t.Port.Microseconds() - before;
   NoteProcessor(t, counted, processor);
   samples.Fill();
@@ -544,7 +560,8 @@ void Tally(Test& t) {
     ZoneFigure& z = f.Zones[i];
     uint32_t end = z.Start + z.Sectors;
     z.Unreadable = t.Map.CountIn(SectorState::kUnreadable, z.Start, end);
-    z.NotRead = t.Map.CountIn(SectorState::kUntried, z.Start, end) + t.Map.CountIn(SectorState::kFailed, z.Start, end);
+    z.NotRead = t.Map.CountIn(SectorState::kUntried, z.Start, end) + t.Map.CountIn(SectorState::kFailed, z.Start, end) +
+                t.Map.CountIn(SectorState::kTrimmed, z.Start, end);
   }
   uint32_t from[kZoneCount];
   uint32_t to[kZoneCount];
@@ -572,6 +589,7 @@ void ShowEnding(Test& t) {
       line.Append("time limit of ").AppendNumber(f.TimeLimitSeconds).Append(" s reached");
       break;
     case Halt::kMapFull: line.Append("damaged in too many places to follow"); break;
+    case Halt::kNotKept: return ShowResult(t, "the image or the map could not be written: test ended", colour::kRed);
   }
   line.Append(": ").AppendNumber(f.Sectors(RangeKind::kNotRead)).Append(" sectors not read");
   ShowResult(t, line, colour::kYellow);
@@ -603,15 +621,19 @@ void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, Sto
   figures.Scan = plan.Scan;
   PlanSpans(t);
   Halt h = FirstAccess(t);
-  if (h != Halt::kNone) {
+  // A keeper's map holds what is still to read already.
+  if (h != Halt::kNone && plan.Keeper == nullptr) {
     uint32_t from[kZoneCount];
     uint32_t to[kZoneCount];
     for (uint8_t i = Spans(t, from, to); i > 0; --i) t.Map.Set(from[i - 1], to[i - 1] - from[i - 1], SectorState::kUntried);
   }
   if (h == Halt::kNone) h = plan.Scan ? Scan(t) : SpeedAcrossDisc(t);
   if (h == Halt::kNone) h = ReadAgain(t);
+  // Saved at every ending, and before the phases that read for their time alone.
+  if (plan.Keeper != nullptr && t.Reader.Save() != Halt::kNone) h = Halt::kNotKept;
   if (h == Halt::kNone) h = AccessTimes(t);
   if (h == Halt::kNone) h = BurstRate(t);
+  if (plan.Keeper != nullptr && t.Reader.Save() != Halt::kNone) h = Halt::kNotKept;
   figures.Halted = h;
   Tally(t);
   ShowFindings(t);

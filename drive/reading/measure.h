@@ -24,6 +24,9 @@ struct TestPlan {
   bool Scan = false;              // every sector, its speed as samples, in place of the zones
   uint32_t TimeLimitSeconds = 0;  // 0: the default limit (surface.h)
   bool Rewrites = true;           // the screen redraws a status line in place
+  // Where what the scan reads is kept beyond the run, or null; its map (the figures') then
+  // holds what earlier runs left to read, and only that is read.
+  ReadKeeper* Keeper = nullptr;
 };
 
 // Runs every phase in turn until the disc or the drive is gone, the time runs out or the run

@@ -238,14 +238,22 @@ TEST_F(MeasureTest, EachUnreadableSectorCountsOnceAndOnlyItsOwnSpanLosesItsSpeed
   }
 }
 
-// 1,000 bad sectors in a row cost a few dozen failed reads, not two for each sector: their
-// ends are found and listed, what lies between is left not read.
-TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
+// 1,000 bad sectors in a row: the sweep and the trim find their ends in a few dozen failed
+// reads, then the scrape tries every sector inside, twice each, while the limit allows: with
+// time to spare all 1,000 are unreadable and none is left not read; with too little the
+// limit ends it, and what it left is trimmed, not read, and never read.
+TEST_F(MeasureTest, ALongBadRunIsReadToItsLastSectorWithinTheLimit) {
   std::set<uint32_t> run_of_1000;
   for (uint32_t s = 68000; s < 69000; ++s) run_of_1000.insert(s);  // in zone 2's timed span
-  for (bool scan : {false, true}) {
-    SCOPED_TRACE(scan ? "scan" : "zones");
-    plan.Scan = scan;
+  struct Case {
+    bool scan;
+    uint32_t limit;
+    Halt halted;
+  } cases[] = {{false, 200, Halt::kNone}, {true, 200, Halt::kNone}, {true, 60, Halt::kTimeLimit}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scan ? "scan" : "zones") + ", limit " + std::to_string(c.limit));
+    plan.Scan = c.scan;
+    plan.TimeLimitSeconds = c.limit;
     sim::SimPc clean_pc;
     StatusConsole clean_screen{clean_pc};
     FakeDrive clean;
@@ -257,17 +265,25 @@ TEST_F(MeasureTest, ALongBadRunCostsLittleAndIsReportedHonestly) {
     drive.bad = run_of_1000;
     figures = DriveFigures();
     Run();
-    EXPECT_EQ(figures.Halted, Halt::kNone);
-    EXPECT_LE(drive.failed_reads, 60);
-    EXPECT_LE(drive.now - clean.now, 10000000u) << "at most 10 s over the clean disc";
-    std::vector<SectorRange> unreadable = RangesOf(figures, RangeKind::kUnreadable);
-    ASSERT_EQ(unreadable.size(), 2u);
-    EXPECT_EQ(unreadable[0].First, 68000u);
-    EXPECT_EQ(unreadable[1].First, 68999u);
-    EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 998u);
-    EXPECT_EQ(RangesOf(figures, RangeKind::kNotRead)[0].State, SectorState::kFailed);
+    EXPECT_EQ(figures.Halted, c.halted);
     ExpectHonest(run_of_1000);
+    uint32_t unreadable = figures.Sectors(RangeKind::kUnreadable);
+    EXPECT_EQ(unreadable + figures.Sectors(RangeKind::kNotRead), 1000u);
     EXPECT_EQ(figures.SectorsRead, figures.PlannedSectors - 1000);
+    if (c.halted == Halt::kNone) {
+      std::vector<SectorRange> ranges = RangesOf(figures, RangeKind::kUnreadable);
+      ASSERT_EQ(ranges.size(), 1u);
+      EXPECT_EQ(ranges[0].First, 68000u);
+      EXPECT_EQ(ranges[0].Count, 1000u);
+      // Two reads a sector inside, at 36 ms a failed read: 72 s, and a few dozen more reads.
+      EXPECT_LE(drive.failed_reads, 2000 + 60);
+      EXPECT_LE(drive.now - clean.now, 82000000u) << "at most 82 s over the clean disc";
+    } else {
+      EXPECT_GT(unreadable, 2u) << "the scrape went on as long as the limit allowed";
+      EXPECT_LT(unreadable, 1000u);
+      EXPECT_EQ(RangesOf(figures, RangeKind::kNotRead)[0].State, SectorState::kTrimmed);
+      EXPECT_LE(drive.now, 61000000u);
+    }
   }
 }
 
@@ -357,13 +373,15 @@ TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
     drive.all_fail = true;
     figures = DriveFigures();
     Run();
-    EXPECT_EQ(figures.Halted, Halt::kNone);
+    // The sweep crosses it in a few dozen failed reads; the scrape then tries sector after
+    // sector until the limit.
+    EXPECT_EQ(figures.Halted, Halt::kTimeLimit);
     EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
-    EXPECT_LT(drive.now, 60000000u) << "within the least time limit, though it never came to that";
+    EXPECT_LT(drive.now, 61000000u) << "within the least time limit and one read";
     EXPECT_EQ(figures.SectorsRead, 0u);
     EXPECT_GE(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
     EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
-    EXPECT_TRUE(Shown(" sectors not read, in failed reads"));
+    EXPECT_TRUE(Shown("time limit of 60 s reached: "));
     EXPECT_TRUE(figures.Map.Coarsened()) << "the failed regions outgrew the map, which says so";
   }
 }

@@ -76,7 +76,17 @@ Halt TimeBudget::Check() {
   return LeftMicroseconds() == 0 ? Halt::kTimeLimit : Halt::kNone;
 }
 
+Halt SurfaceReader::Save() {
+  saved_at_ = port_.Microseconds();
+  if (keeper_ != nullptr && !unkept_ && !keeper_->Save(map_)) unkept_ = true;
+  return unkept_ ? Halt::kNotKept : Halt::kNone;
+}
+
 Halt SurfaceReader::Check() {
+  if (unkept_) return Halt::kNotKept;
+  if (keeper_ != nullptr && port_.Microseconds() - saved_at_ >= kSaveMicroseconds && Save() != Halt::kNone) {
+    return Halt::kNotKept;
+  }
   if (!full_ && !map_.Room(kReserve)) map_.Coarsen();
   if (full_ || !map_.Room(kReserve)) {
     full_ = true;
@@ -91,9 +101,18 @@ bool SurfaceReader::Note(uint32_t first, uint32_t count, SectorState state) {
   return false;
 }
 
+bool SurfaceReader::NoteRead(uint32_t first, uint32_t count) {
+  if (keeper_ != nullptr && !keeper_->Keep(first, count, port_.Bytes())) {
+    unkept_ = true;
+    return false;
+  }
+  Note(first, count, SectorState::kRead);
+  return true;
+}
+
 ReadResult SurfaceReader::ReadAlone(uint32_t lba) {
   ReadResult r = ReadSector(port_, lba).Result;
-  if (r == ReadResult::kOk) Note(lba, 1, SectorState::kRead);
+  if (r == ReadResult::kOk && !NoteRead(lba, 1)) return ReadResult::kUnreadable;
   if (r == ReadResult::kUnreadable) Note(lba, 1, SectorState::kUnreadable);
   return r;
 }
@@ -114,7 +133,10 @@ Halt SurfaceReader::Forward(uint32_t from, uint32_t to, ReadWatcher* watcher, ui
     ReadResult r = port_.Read(at, static_cast<uint16_t>(n));
     uint64_t took = port_.Microseconds() - before;
     if (r == ReadResult::kOk) {
-      if (map_.Ranges() != 0) Note(at, n, SectorState::kRead);
+      if (map_.Ranges() != 0 && !NoteRead(at, n)) {
+        Note(at, to - at, SectorState::kUntried);
+        return Halt::kNotKept;
+      }
       budget_.Learn(n, took);
       if (watcher != nullptr) watcher->Took(at, n, took, true);
       jump = 0;
@@ -149,7 +171,7 @@ Halt SurfaceReader::Backward(uint32_t from, uint32_t to) {
     uint32_t start = end - n;
     ReadResult r = port_.Read(start, static_cast<uint16_t>(n));
     if (r == ReadResult::kOk) {
-      Note(start, n, SectorState::kRead);
+      if (!NoteRead(start, n)) return Halt::kNotKept;
       jump = 0;
       end = start;
     } else if (r == ReadResult::kUnreadable) {
@@ -169,7 +191,8 @@ Halt SurfaceReader::Sweep(uint32_t from, uint32_t to, ReadWatcher& watcher) {
 }
 
 uint32_t SurfaceReader::Pending(uint32_t from, uint32_t to) const {
-  return map_.CountIn(SectorState::kUntried, from, to) + map_.CountIn(SectorState::kFailed, from, to);
+  return map_.CountIn(SectorState::kUntried, from, to) + map_.CountIn(SectorState::kFailed, from, to) +
+         map_.CountIn(SectorState::kTrimmed, from, to);
 }
 
 // Round after round over what is untried, back to front, then front to back, and so on:
@@ -219,27 +242,45 @@ Halt SurfaceReader::Trim(uint32_t from, uint32_t to, ReadWatcher& watcher, uint3
       // The sector that stopped the way ahead is known; the way back stops short of it.
       ++first;
     }
+    // Its inside is left to scrape.
+    if (first <= last) Note(first, last - first + 1, SectorState::kTrimmed);
     at = r.First + r.Count;
   }
   return Halt::kNone;
 }
 
-// What is left of a short failed range, each sector alone.
+// What trimming left of every failed region, each sector alone, as long as the time lasts:
+// the shortest regions first, in rounds of twice the length, each round front to back, since a
+// short region between sectors read is likelier a scratch than damage. What the map could not
+// tell apart (coarsened, still failed) is scraped in the same rounds.
 Halt SurfaceReader::Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending) {
-  SectorRange r;
-  uint32_t at = from;
-  while (map_.FirstIn(SectorState::kFailed, at, to, r)) {
-    at = r.First + r.Count;
-    if (r.Count > kScrapeMost) continue;
-    for (uint32_t lba = r.First; lba <= r.Last(); ++lba) {
-      Halt h = Check();
-      if (h != Halt::kNone) return h;
-      ReadResult x = ReadAlone(lba);
-      if (EndsTest(x)) return HaltOf(x);
-      watcher.Progress(pending - Pending(from, to));
+  for (uint64_t longest = 1;; longest *= 2) {
+    bool longer = false;
+    for (uint32_t at = from; at < to;) {
+      SectorRange r;
+      SectorRange f;
+      bool trimmed = map_.FirstIn(SectorState::kTrimmed, at, to, r);
+      if (map_.FirstIn(SectorState::kFailed, at, to, f) && (!trimmed || f.First < r.First)) {
+        r = f;
+        trimmed = true;
+      }
+      if (!trimmed) break;
+      at = r.First + r.Count;
+      if (r.Count > longest) {
+        longer = true;
+        continue;
+      }
+      for (uint32_t lba = r.First; lba < at; ++lba) {
+        Halt h = Check();
+        if (h != Halt::kNone) return h;
+        ReadResult x = ReadAlone(lba);
+        if (EndsTest(x)) return HaltOf(x);
+        if (unkept_) return Halt::kNotKept;
+        watcher.Progress(pending - Pending(from, to));
+      }
     }
+    if (!longer) return Halt::kNone;
   }
-  return Halt::kNone;
 }
 
 Halt SurfaceReader::Repair(uint32_t from, uint32_t to, ReadWatcher& watcher) {

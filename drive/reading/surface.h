@@ -1,22 +1,24 @@
 // Reading a disc that may be damaged, in bounded time. A sweep reads a span front to back and,
 // after a request that fails, jumps on (1, 2, 4 ... requests) as readers of damaged media do,
 // so that a bad region costs a few failed reads, not one per sector; a repair then comes back,
-// with the time that is left, to what the sweeps jumped over, then reads the edges of each
-// failed region sector by sector, and the whole of a failed region of at most kScrapeMost
-// sectors. What is left is "not read", never "read".
+// with the time that is left, to what the sweeps jumped over, then trims each failed region,
+// reading it sector by sector from either end up to a bad sector, and last scrapes what is
+// left inside, sector by sector, the shortest regions first. What is left is "not read", never
+// "read". What is read may be kept beyond the run (ReadKeeper): the map then says a sector is
+// read only once its bytes are kept.
 #pragma once
 
 #include <stdint.h>
 
 #include "drive/record/disc_map.h"
 #include "drive/record/figures.h"
+#include "drive/record/options.h"
 #include "platform/drive_host.h"
 
 namespace korvo::drive {
 
-// A failed region longer than this keeps its inside unread: a run that long is damage, and
-// each of its sectors would cost a failed read.
-constexpr uint32_t kScrapeMost = 2 * kRequestSectors;
+// The map is saved at least this often while a keeper keeps what is read.
+constexpr uint64_t kSaveMicroseconds = 5000000;
 // Without a limit given, a test may take three times what its reading takes at the speed seen
 // so far, and a minute at least.
 constexpr uint32_t kLeastLimitSeconds = 60;
@@ -85,9 +87,30 @@ class ReadWatcher {
   ~ReadWatcher() = default;
 };
 
+// Where a scan keeps what it reads beyond the run: an image of its sectors and a map of the
+// disc in GNU ddrescue's format (--map, --image).
+class ReadKeeper {
+ public:
+  // Before a drive's test: the map of its disc that the run goes on from (the files options
+  // name), into map (untried wherever nothing was read yet), and the image made ready. False
+  // with why in a line; the files are then as they were.
+  virtual bool Begin(const DriveOptions& options, const Identity& id, DiscMap& map, Text& why) = 0;
+  // sectors read whole at lba and their bytes, kept; false when they could not be (Why).
+  virtual bool Keep(uint32_t lba, uint32_t sectors, const uint8_t* bytes) = 0;
+  // The map as it stands saved, every sector it says is read kept before; false when it could
+  // not be (Why).
+  virtual bool Save(const DiscMap& map) = 0;
+  // What the last Keep or Save that failed came to, in a line.
+  virtual const Text& Why() const = 0;
+
+ protected:
+  ~ReadKeeper() = default;
+};
+
 class SurfaceReader {
  public:
-  SurfaceReader(DrivePort& port, DiscMap& map, TimeBudget& budget) : port_(port), map_(map), budget_(budget) {}
+  SurfaceReader(DrivePort& port, DiscMap& map, TimeBudget& budget, ReadKeeper* keeper = nullptr)
+      : port_(port), map_(map), budget_(budget), keeper_(keeper), saved_at_(port.Microseconds()) {}
 
   // Reads [from, to) front to back, 64 KiB at a time. After a failed request it jumps on and
   // marks what it jumped over untried; whatever it could not reach when it stops is marked
@@ -98,6 +121,8 @@ class SurfaceReader {
   Halt Repair(uint32_t from, uint32_t to, ReadWatcher& watcher);
   // The sectors repair has to deal with in [from, to).
   uint32_t Pending(uint32_t from, uint32_t to) const;
+  // The map saved by the keeper, if there is one: kNotKept when it could not be.
+  Halt Save();
 
  private:
   Halt Check();
@@ -109,11 +134,17 @@ class SurfaceReader {
   // A sector read alone (ReadSector), noted in the map: kOk, kUnreadable, or a stop.
   ReadResult ReadAlone(uint32_t lba);
   bool Note(uint32_t first, uint32_t count, SectorState state);
+  // Sectors read whole, kept by the keeper if there is one, then noted read; false when they
+  // could not be kept.
+  bool NoteRead(uint32_t first, uint32_t count);
 
   DrivePort& port_;
   DiscMap& map_;
   TimeBudget& budget_;
+  ReadKeeper* keeper_;
+  uint64_t saved_at_;
   bool full_ = false;
+  bool unkept_ = false;
 };
 
 }  // namespace korvo::drive

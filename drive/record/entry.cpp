@@ -68,6 +68,10 @@ void NoteEnding(DriveEntry& e, const Text& interruption) {
       e.Result = Outcome::kCutShort;
       e.Note = "the disc was changed during the test";
       break;
+    case Halt::kNotKept:
+      e.Result = Outcome::kCutShort;
+      e.Note = "what was read could not be kept: the image or the map could not be written";
+      break;
   }
 }
 

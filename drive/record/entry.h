@@ -54,6 +54,7 @@ constexpr uint8_t kNoAccess = 4;    // a drive could not be opened (permissions)
 constexpr uint8_t kNoDrive = 5;     // no optical drive found, or a name given is none
 constexpr uint8_t kOutput = 6;      // the report, the JSON document or the picture could not be written whole
 constexpr uint8_t kSavedRun = 7;    // a saved run (--report, --compare) is no document of this version's
+constexpr uint8_t kKept = 8;        // a map or an image (--map, --image) could not be used, made or written
 }  // namespace exit_code
 
 // The exit code one drive's test calls for; missing: its sectors unreadable or not read.

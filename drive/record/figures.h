@@ -105,6 +105,7 @@ enum class Halt : uint8_t {
   kTimeLimit,      // the test's time ran out
   kInterrupted,    // the run was asked to end (Ctrl-C, a signal)
   kMapFull,        // damaged in more places than the map can follow
+  kNotKept,        // what was read could not be kept: the image or the map could not be written
 };
 
 // The two lists of ranges a test ends with: the unreadable sectors, and those set out to read
@@ -131,6 +132,7 @@ struct DriveFigures {
 
   uint32_t PlannedSectors = 0;  // what the zones or the scan set out to read
   uint32_t SectorsRead = 0;
+  uint32_t ReadBefore = 0;  // of them, read in earlier runs, as the map the run went on from said
   uint32_t PassSectors = 0;       // what the zones' or the scan's first pass read
   uint64_t ReadMicroseconds = 0;  // how long that pass took
   uint32_t TimeLimitSeconds = 0;  // the test's time limit as it stood at its end

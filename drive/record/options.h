@@ -18,6 +18,10 @@ struct DriveOptions {
   bool Scan = false;              // every sector, in place of the zones
   uint32_t TimeLimitSeconds = 0;  // 0: the default limit
   const char* PicturePath = nullptr;  // the picture's file, null for none
+  // What a scan keeps (--map, --image): the map's file, or null for the image's own at
+  // IMAGE.map; the image's, or null for none. Either one implies Scan.
+  const char* MapPath = nullptr;
+  const char* ImagePath = nullptr;
   // A saved run's document read again (--report), or two side by side (--compare).
   uint8_t SavedCount = 0;
   const char* Saved[2] = {};

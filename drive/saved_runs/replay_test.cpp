@@ -280,8 +280,8 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
       {"a control byte in the name", "[1]", {"--report", "r\x1b[2J.json"}, 7,
        "korvo-drive: r?[2J.json: no korvo-drive document\n"},
       {"a drive with it", good, {"--report", "r.json", "/dev/sr0"}, 2,
-       "korvo-drive: --report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start or "
-       "--time-limit\nTry 'korvo-drive --help'.\n"},
+       "korvo-drive: --report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start, "
+       "--time-limit, --map or --image\nTry 'korvo-drive --help'.\n"},
       {"one file to compare", good, {"--compare", "r.json"}, 2,
        "korvo-drive: --compare wants two files: --compare A.json B.json\nTry 'korvo-drive --help'.\n"},
       {"twice", good, {"--report", "r.json", "--report=r.json"}, 2,

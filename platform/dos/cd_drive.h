@@ -34,6 +34,8 @@ class CdDrive final : public drive::DrivePort {
   void Describe(drive::Identity& id);
 
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
+  // The read block lies beyond the data segment: KDRIVE keeps no image.
+  const uint8_t* Bytes() override { return nullptr; }
   uint64_t Microseconds() override;
   // DOS keeps no processor time: the program has the machine to itself.
   bool ProcessorMicroseconds(uint64_t&) override { return false; }

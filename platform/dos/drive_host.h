@@ -66,9 +66,23 @@ class DosDriveHost final : public drive::DriveHost {
     reason = "not on DOS";
     return false;
   }
+  // KDRIVE keeps no map and no image (no room in its 64 KiB of code): its options refuse them.
+  bool FileLength(const char*, uint64_t&, bool&, Text& reason) override { return NotOnDos(reason); }
+  bool OpenImage(const char*, uint64_t, Text& reason) override { return NotOnDos(reason); }
+  bool WriteImage(uint64_t, const uint8_t*, uint32_t, Text& reason) override { return NotOnDos(reason); }
+  bool SyncImage(Text& reason) override { return NotOnDos(reason); }
+  Sink* BeginMap(const char*, Text& reason) override {
+    NotOnDos(reason);
+    return nullptr;
+  }
+  bool FinishMap(Text& reason) override { return NotOnDos(reason); }
   // The map keeps to its own table in DOS's 640 KiB.
   drive::RangeRoom* MapRoom() override { return nullptr; }
   Text SystemName() override;
+  static bool NotOnDos(Text& reason) {
+    reason = "not on DOS";
+    return false;
+  }
   void Exit(uint8_t code) override { screen_.Exit(code); }
 
  private:

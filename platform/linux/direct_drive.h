@@ -27,6 +27,7 @@ class DirectDrive final : public drive::DrivePort {
   void Settle(uint32_t capacity);
 
   drive::ReadResult Read(uint32_t lba, uint16_t sectors) override;
+  const uint8_t* Bytes() override { return static_cast<const uint8_t*>(buffer_); }
   uint64_t Microseconds() override;
   bool ProcessorMicroseconds(uint64_t& microseconds) override;
 

@@ -51,8 +51,10 @@ std::string GroupName(gid_t gid) {
   return "number " + std::to_string(gid);
 }
 
-// The outputs' files while they are not whole, for a second interrupt to remove on its way out.
-char g_unfinished[drive::kOutputs][4096] = {};
+// The outputs' files while they are not whole, and a new map's before it is renamed into
+// place, for a second interrupt to remove on its way out.
+char g_unfinished[drive::kOutputs + 1][4096] = {};
+constexpr uint8_t kNewMap = drive::kOutputs;
 
 void RemoveUnfinished(int) {
   for (const char* name : g_unfinished) {
@@ -128,7 +130,9 @@ void* HeapRanges::Lend(uint32_t bytes) {
   return blocks_.back().get();
 }
 
-LinuxDriveHost::~LinuxDriveHost() = default;
+LinuxDriveHost::~LinuxDriveHost() {
+  if (image_ >= 0) close(image_);
+}
 
 Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
@@ -321,6 +325,124 @@ Text LinuxDriveHost::SystemName() {
 void LinuxDriveHost::Exit(uint8_t code) {
   if (screen_ != nullptr) screen_->Exit(code);
   exit(code);
+}
+
+}  // namespace korvo::linux_pc
+
+namespace korvo::linux_pc {
+
+namespace {
+
+Text SystemWords(const std::string& what, const std::string& path, int error) {
+  return AsText(what + " " + path + ": " + strerror(error));
+}
+
+// The folder of path, for its entries to reach the disk after a rename.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool LinuxDriveHost::FileLength(const char* path, uint64_t& length, bool& absent, Text& reason) {
+  struct stat st {};
+  absent = false;
+  length = 0;
+  if (stat(path, &st) != 0) {
+    absent = errno == ENOENT;
+    if (!absent) reason = SystemWords("cannot read", path, errno);
+    return absent;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = AsText(std::string(path) + " is no regular file");
+    return false;
+  }
+  length = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool LinuxDriveHost::OpenImage(const char* path, uint64_t length, Text& reason) {
+  if (image_ >= 0) close(image_);
+  image_path_ = path;
+  image_ = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (image_ < 0) {
+    reason = SystemWords("cannot write", path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(image_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = AsText(std::string(path) + " is no regular file");
+    close(image_);
+    image_ = -1;
+    return false;
+  }
+  if (static_cast<uint64_t>(st.st_size) < length && ftruncate(image_, static_cast<off_t>(length)) != 0) {
+    reason = SystemWords("cannot write", path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool LinuxDriveHost::WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) {
+  uint32_t done = 0;
+  while (done < length) {
+    ssize_t n = pwrite(image_, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = SystemWords("cannot write", image_path_, n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool LinuxDriveHost::SyncImage(Text& reason) {
+  if (fdatasync(image_) == 0) return true;
+  reason = SystemWords("cannot write", image_path_, errno);
+  return false;
+}
+
+Sink* LinuxDriveHost::BeginMap(const char* path, Text& reason) {
+  map_path_ = path;
+  std::string name = map_path_ + ".XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    reason = SystemWords("cannot write a map beside", path, errno);
+    return nullptr;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  map_new_ = name;
+  snprintf(g_unfinished[kNewMap], sizeof g_unfinished[kNewMap], "%s", name.c_str());
+  map_ = std::make_unique<FdSink>(fd);
+  return map_.get();
+}
+
+bool LinuxDriveHost::FinishMap(Text& reason) {
+  int fd = map_->Descriptor();
+  bool whole = map_->Flush();
+  int error = whole ? 0 : map_->Error();
+  if (whole && fdatasync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(map_new_.c_str(), map_path_.c_str()) != 0) error = errno;
+  map_.reset();
+  if (error != 0) {
+    unlink(map_new_.c_str());
+    g_unfinished[kNewMap][0] = '\0';
+    reason = SystemWords("cannot write", map_path_, error);
+    return false;
+  }
+  g_unfinished[kNewMap][0] = '\0';
+  int folder = open(FolderOf(map_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
 }
 
 }  // namespace korvo::linux_pc

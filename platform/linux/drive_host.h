@@ -65,6 +65,12 @@ class LinuxDriveHost final : public drive::DriveHost {
   drive::Delivery CloseOutput(drive::Output which, Text& reason) override;
   void DiscardOutput(drive::Output which) override;
   bool LoadFile(const char* path, const char*& bytes, uint32_t& length, Text& reason) override;
+  bool FileLength(const char* path, uint64_t& length, bool& absent, Text& reason) override;
+  bool OpenImage(const char* path, uint64_t length, Text& reason) override;
+  bool WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) override;
+  bool SyncImage(Text& reason) override;
+  Sink* BeginMap(const char* path, Text& reason) override;
+  bool FinishMap(Text& reason) override;
   drive::RangeRoom* MapRoom() override { return &ranges_; }
   Text SystemName() override;
   void Exit(uint8_t code) override;
@@ -80,6 +86,11 @@ class LinuxDriveHost final : public drive::DriveHost {
   // An open of path as the document's file: a stream as it is, else created new; -1 and errno.
   int OpenOutputFile(const std::string& path, bool& made);
   std::unique_ptr<DirectDrive> drive_;
+  int image_ = -1;
+  std::string image_path_;
+  std::unique_ptr<FdSink> map_;
+  std::string map_path_;  // where the map goes, and the new file it is written to first
+  std::string map_new_;
   bool listed_ = false;
   std::vector<std::string> drives_;
 };

@@ -31,6 +31,7 @@ class FakeDrive final : public drive::DrivePort {
     processor += processor_per_read;
     if (buffer_hits && lba == last_lba && sectors == last_sectors) {
       now += uint64_t{sectors} * 2;  // from the drive's buffer, at its interface's speed
+      last_ok = {lba, sectors};
       return drive::ReadResult::kOk;
     }
     last_lba = 0xFFFFFFFFu;
@@ -40,6 +41,7 @@ class FakeDrive final : public drive::DrivePort {
       now += uint64_t{sectors} * 2;  // read meanwhile into the drive's buffer
       head = lba + sectors;
       for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
+      last_ok = {lba, sectors};
       return drive::ReadResult::kOk;
     }
     uint32_t distance = lba > head ? lba - head : head - lba;
@@ -58,8 +60,21 @@ class FakeDrive final : public drive::DrivePort {
     for (uint32_t s = lba; s < lba + sectors && s < read_ok.size(); ++s) read_ok[s] = true;
     last_lba = lba;
     last_sectors = sectors;
+    last_ok = {lba, sectors};
     return drive::ReadResult::kOk;
   }
+  // The disc's bytes, each sector's its own (ByteOf), for the last request read whole.
+  const uint8_t* Bytes() override {
+    if (bytes_of.first != last_ok.first || bytes_of.second != last_ok.second) {
+      bytes.resize(size_t{last_ok.second} * drive::kSectorBytes);
+      for (uint32_t s = 0; s < last_ok.second; ++s) {
+        for (uint32_t j = 0; j < drive::kSectorBytes; ++j) bytes[s * drive::kSectorBytes + j] = ByteOf(last_ok.first + s, j);
+      }
+      bytes_of = last_ok;
+    }
+    return bytes.data();
+  }
+  static uint8_t ByteOf(uint32_t lba, uint32_t at) { return static_cast<uint8_t>(lba * 131 + (lba >> 8) + at * 7 + 1); }
   uint64_t Microseconds() override { return now; }
   bool ProcessorMicroseconds(uint64_t& microseconds) override {
     microseconds = processor;
@@ -92,6 +107,9 @@ class FakeDrive final : public drive::DrivePort {
   int gone_after = -1;
   drive::ReadResult gone_as = drive::ReadResult::kMediumGone;
   std::vector<std::pair<uint32_t, uint16_t>> reads;
+  std::pair<uint32_t, uint16_t> last_ok{0, 0};
+  std::pair<uint32_t, uint16_t> bytes_of{0, 0};
+  std::vector<uint8_t> bytes;
 };
 
 class StringSink final : public Sink {
@@ -203,6 +221,61 @@ class FakeDriveHost final : public drive::DriveHost {
     length = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  // The files of saved, written as a disk keeps them: what the image held at its last sync, and
+  // a map only once renamed into place. writes_fail_after: the writes (image and map) that
+  // succeed before every one fails, -1 for none.
+  bool FileLength(const char* path, uint64_t& length, bool& absent, Text&) override {
+    auto it = saved.find(path);
+    absent = it == saved.end();
+    length = absent ? 0 : it->second.size();
+    return true;
+  }
+  bool OpenImage(const char* path, uint64_t length, Text& reason) override {
+    image_path = path;
+    if (refuse_image) return Fail(reason);
+    std::string& image = saved[path];
+    if (image.size() < length) image.resize(length, '\0');
+    synced_image = image;
+    return true;
+  }
+  bool WriteImage(uint64_t offset, const uint8_t* bytes, uint32_t length, Text& reason) override {
+    if (!Writes()) return Fail(reason);
+    std::string& image = saved[image_path];
+    if (image.size() < offset + length) image.resize(offset + length, '\0');
+    image.replace(offset, length, reinterpret_cast<const char*>(bytes), length);
+    ++image_writes;
+    return true;
+  }
+  bool SyncImage(Text&) override {
+    synced_image = saved[image_path];
+    return true;
+  }
+  Sink* BeginMap(const char* path, Text& reason) override {
+    map_path = path;
+    new_map.text.clear();
+    if (!Writes()) {
+      Fail(reason);
+      return nullptr;
+    }
+    return &new_map;
+  }
+  bool FinishMap(Text& reason) override {
+    if (!Writes()) return Fail(reason);
+    saved[map_path] = new_map.text;
+    // What a kill -9 from now until the next map would leave.
+    kills.push_back({new_map.text, synced_image});
+    return true;
+  }
+  bool Writes() { return writes_fail_after < 0 || writes++ < writes_fail_after; }
+  static bool Fail(Text& reason) {
+    reason = "cannot write: No space left on device";
+    return false;
+  }
+  struct Kill {
+    std::string Map;
+    std::string Image;
+  };
+
   // Lends as the Linux host does, up to most_ranges.
   class Ranges final : public drive::RangeRoom {
    public:
@@ -260,6 +333,15 @@ class FakeDriveHost final : public drive::DriveHost {
   Written picture;
   Written& Of(drive::Output which) { return which == drive::Output::kDocument ? document : picture; }
   std::map<std::string, std::string> saved;
+  std::string image_path;
+  std::string synced_image;
+  std::string map_path;
+  StringSink new_map;
+  bool refuse_image = false;
+  int writes_fail_after = -1;
+  int writes = 0;
+  int image_writes = 0;
+  std::vector<Kill> kills;
   bool report_breaks = false;
   int exit_code = -1;
 };
