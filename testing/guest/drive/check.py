@@ -603,7 +603,9 @@ def check_scattered(c):
              firsts and max(firsts) < 65536, f'different: {max(firsts or [0])} the last span compared')
 
 MAPS_DISC = 32768  # the maps boot's sr0 and sr1 (run.sh), sectors; its sr2 holds 24576
-MAPS_BAD = {16, 5000, 20000, 25001, 32767} | set(range(10000, 11000))
+MAPS_SINGLE = {16, 5000, 20000, 25001, 32767}
+MAPS_BAD = MAPS_SINGLE | set(range(10000, 11000))
+MAPS_FEWER = MAPS_SINGLE | set(range(10000, 10200))  # sr3's, where runs are broken and resumed
 # What a run reads beyond what its map leaves: the first access, the access times' reads and the
 # burst's, at most 64 of 32 sectors.
 MAPS_SLACK = 1 + 143 + 64 * 32 + 64
@@ -623,13 +625,13 @@ def map_blocks(c, name):
     return blocks if c.expect(covered == MAPS_DISC, f'{name}.map covers {covered} sectors, not {MAPS_DISC}') else None
 
 
-def check_finished(c, name, blocks):
-    """A map of the damaged disc read to its end: its unreadable sectors those the rules fail,
+def check_finished(c, name, blocks, failing):
+    """A map of a damaged disc read to its end: its unreadable sectors those the rules fail,
     nothing left untried or unfinished."""
     bad = disc_maps.sectors_of(blocks, '-')
     n = disc_maps.counts(blocks)
-    c.expect(bad == MAPS_BAD, f'{name}: {len(bad)} sectors unreadable in the map, these not as the rules fail them: '
-             f'{sorted(bad ^ MAPS_BAD)[:10]}')
+    c.expect(bad == failing, f'{name}: {len(bad)} sectors unreadable in the map, these not as the rules fail them: '
+             f'{sorted(bad ^ failing)[:10]}')
     c.expect(n['?'] == n['*'] == n['/'] == 0, f'{name}: the map leaves sectors unfinished: {n}')
 
 
@@ -701,16 +703,16 @@ def check_maps(c):
     map of ddrescue's half done; ddrescue going on from korvo-drive's (maps.sh)."""
     clean = f'{c.out}/clean.disc'
     disc_maps.write_disc(clean, MAPS_DISC)
-    expected = disc_maps.zeroed_hash(clean, MAPS_BAD)
     try:
-        check_maps_runs(c, clean, expected)
+        check_maps_runs(c, clean)
     finally:
         for f in os.listdir(c.out):
             if f.endswith(('.img', '.disc')):
                 os.remove(f'{c.out}/{f}')
 
 
-def check_maps_runs(c, clean, expected):
+def check_maps_runs(c, clean):
+    expected = disc_maps.zeroed_hash(clean, MAPS_BAD)
     doc = c.document('whole')
     if doc:
         d = doc['drives'][0]
@@ -722,7 +724,7 @@ def check_maps_runs(c, clean, expected):
                  f'whole: {d["unreadable_count"]} unreadable, {d["not_read_count"]} not read, {d["sectors_read"]} read')
     whole = map_blocks(c, 'whole')
     if whole:
-        check_finished(c, 'whole', whole)
+        check_finished(c, 'whole', whole, MAPS_BAD)
     c.expect(c.read('whole.sha').strip() == expected, 'whole: the image is not the disc with its unreadable sectors zeroed')
     listed = ddrescue(c, 'whole: ddrescuelog', 'ddrescuelog', '-b2048', '-l-', 'whole.map')
     if listed is not None:
@@ -747,14 +749,23 @@ def check_maps_runs(c, clean, expected):
         left = set(c.read(f'{name}.ls').split()) - {'/work/refuse:', '/work/readonly:'}
         c.expect(left == kept, f'{name}: the folders differ from what was there by {sorted(left ^ kept)}')
 
+    # sr3 unbroken, then broken and resumed.
+    fewer = disc_maps.zeroed_hash(clean, MAPS_FEWER)
+    unbroken = map_blocks(c, 'unbroken')
+    c.expect(c.exit_code('unbroken') == 1, f'unbroken: exit {c.exit_code("unbroken")}')
+    if unbroken:
+        check_finished(c, 'unbroken', unbroken, MAPS_FEWER)
+    c.expect(c.read('unbroken.sha').strip() == fewer, 'unbroken: the image is not the disc with its unreadable '
+             'sectors zeroed')
     for name, code, signal in (('int', 255, 'Ctrl-C'), ('kill', None, 'SIGKILL')):
         c.expect(code is None or c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}')
         cut = map_blocks(c, name)
         if cut:
             n = disc_maps.counts(cut)
             print(f'{name}: after {signal} the map holds {n}')
-            # Written every few seconds: at least what the first third of the run read.
-            c.expect(n['+'] >= MAPS_DISC * 0.3 and n['+'] + n['-'] < MAPS_DISC,
+            # Written every few seconds: at least what the first third of the run read, and for
+            # the run killed 9 s into the scraping, some of what that found.
+            c.expect(n['+'] >= MAPS_DISC * 0.3 and n['+'] + n['-'] < MAPS_DISC and (name != 'kill' or n['-'] >= 20),
                      f'{name}: after {signal} the map holds {n}')
             image = unpacked(c, name)
             if image:
@@ -765,10 +776,10 @@ def check_maps_runs(c, clean, expected):
         c.expect(c.exit_code(again) == 1, f'{again}: exit {c.exit_code(again)}')
         blocks = map_blocks(c, again)
         if blocks:
-            check_finished(c, again, blocks)
-            c.expect(whole is None or blocks == whole, f'{again}: the map is not the unbroken run\'s')
-        c.expect(c.read(f'{again}.sha').strip() == expected, f'{again}: the image is not the unbroken run\'s')
-        truly = c.truly_read(again)
+            check_finished(c, again, blocks, MAPS_FEWER)
+            c.expect(unbroken is None or blocks == unbroken, f'{again}: the map is not the unbroken run\'s')
+        c.expect(c.read(f'{again}.sha').strip() == fewer, f'{again}: the image is not the unbroken run\'s')
+        truly = c.truly_read(again, 'cd3')
         if cut and c.expect(truly is not None, f'{again}: no count of QEMU\'s of what the drive read'):
             rest = MAPS_DISC - disc_maps.counts(cut)['+']
             print(f'{again}: the drive read {truly} sectors, the map left {rest}')

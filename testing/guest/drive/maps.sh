@@ -1,14 +1,15 @@
 # korvo-drive's map and image (run.sh makes the discs, each sector of which says its number): sr0
 # 64 MiB with 1,000 unreadable sectors in a row and five single ones, sr1 the same disc clean,
-# sr2 another disc of 48 MiB. Maps and hashes go to /out, and the images, gzipped, where the
-# host goes on from them with ddrescue. QEMU's count of what the drives read comes before and
-# after each run.
+# sr2 another disc of 48 MiB, sr3 the first with 200 in a row and the same five. Maps and hashes
+# go to /out, and the images, gzipped, where the host goes on from them with ddrescue. QEMU's
+# count of what the drives read comes before and after each run.
 . /scenario/drive_lib.sh
 cdromuser=1001
 
-# The whole damaged disc, with time to spare.
+# The whole damaged disc, with time to spare: a failed read of a sector costs some 70 ms here,
+# and the least limit of 60 s would stop the scraping short.
 stats whole
-kd whole --image /work/whole.img --json /work/whole.json /dev/sr0
+kd whole --image /work/whole.img --time-limit=300 --json /work/whole.json /dev/sr0
 stats whole
 cp /work/whole.img.map /out/whole.map
 sha256sum /work/whole.img | cut -d' ' -f1 >/out/whole.sha
@@ -42,18 +43,34 @@ refused notmap --map /work/refuse/notmap.map /dev/sr2
 refused readonly --map /work/readonly/new.map /dev/sr2
 rm -rf /work/refuse
 
-# broken NAME SIGNAL WHEN: a scan with an image stopped by SIGNAL once its status says WHEN, in
-# the foreground as on a terminal (a job this shell puts in the background starts with SIGINT
-# ignored); what it left to /out (NAME.map, NAME.img.gz), then the same command again to its
-# end (NAMEagain.map, NAMEagain.sha).
+# sr3 whole, unbroken, for the runs broken below.
+kd unbroken --image /work/unbroken.img --json /work/unbroken.json /dev/sr3
+cp /work/unbroken.img.map /out/unbroken.map
+sha256sum /work/unbroken.img | cut -d' ' -f1 >/out/unbroken.sha
+rm /work/unbroken.img
+
+# until LINE FILE: until a line of FILE matches the extended pattern LINE (two minutes at most).
+until_line() {
+  _n=2400
+  until grep -qE -- "$1" "$2" 2>/dev/null; do
+    [ $_n -gt 0 ] || return 1
+    usleep 50000
+    _n=$((_n - 1))
+  done
+}
+
+# broken NAME SIGNAL WHEN: a scan of sr3 with an image stopped by SIGNAL once a line of its
+# status matches WHEN, in the foreground as on a terminal (a job this shell puts in the
+# background starts with SIGINT ignored); what it left to /out (NAME.map, NAME.img.gz), then the
+# same command again to its end (NAMEagain.map, NAMEagain.sha).
 broken() {
   _name=$1 _signal=$2 _when=$3
   (
-    wait_for "$_when" "/out/$_name.txt" 120 && kill -"$_signal" "$(pidof korvo-drive)"
+    until_line "$_when" "/out/$_name.txt" && kill -"$_signal" "$(pidof korvo-drive)"
   ) &
   _killer=$!
   stats "$_name"
-  korvo-drive --scan --image "/work/$_name.img" --json "/work/$_name.json" /dev/sr0 >"/out/$_name.txt" 2>&1 7>&-
+  korvo-drive --scan --image "/work/$_name.img" --json "/work/$_name.json" /dev/sr3 >"/out/$_name.txt" 2>&1 7>&-
   echo "exit $?" >>"/out/$_name.txt"
   stats "$_name"
   # A run that ended on its own leaves nothing to stop.
@@ -62,7 +79,7 @@ broken() {
   cp "/work/$_name.img.map" "/out/$_name.map"
   gzip -c "/work/$_name.img" >"/out/$_name.img.gz"
   stats "${_name}again"
-  korvo-drive --scan --image "/work/$_name.img" --json "/work/${_name}again.json" /dev/sr0 \
+  korvo-drive --scan --image "/work/$_name.img" --json "/work/${_name}again.json" /dev/sr3 \
     >"/out/${_name}again.txt" 2>&1 7>&-
   echo "exit $?" >>"/out/${_name}again.txt"
   stats "${_name}again"
@@ -72,8 +89,10 @@ broken() {
   keep "${_name}again"
   rm -f "/work/$_name.img"
 }
+# One during the sweep, one while the failed run is scraped, some 9 s into it: after a save of
+# the map.
 broken int INT "scan 40%"
-broken kill KILL "scan 70%"
+broken kill KILL "reading again .* 1[2-9][0-9] unreadable"
 
 # A map that ddrescue's own tool wrote (run.sh), the first half of the clean disc read: only
 # the rest is read. Then the whole of it, for the count and the time of a whole run.

@@ -19,10 +19,10 @@
 #               termination during the burst (endings.sh)
 #   scattered   a 192 MiB disc with 39 unreadable sectors 2,500 apart, the same clean, and a
 #               128 MiB one, scanned, read again and compared (scattered.sh)
-#   maps        a 64 MiB disc with 1,005 unreadable sectors, the same clean, another of 48 MiB, each
-#               sector saying its number: the map and the image, whole, refused, interrupted,
-#               killed, resumed, and from a map of ddrescue's (maps.sh); then ddrescue on the host
-#               going on from them
+#   maps        a 64 MiB disc with 1,005 unreadable sectors, the same clean, another of 48 MiB, the
+#               first with 205 unreadable, each sector saying its number: the map and the image,
+#               whole, refused, interrupted, killed, resumed, and from a map of ddrescue's
+#               (maps.sh); then ddrescue on the host going on from them
 # and two benchmark boots, not tests (scripts/overhead.sh), on a disc of KORVO_BENCH_MIB MiB (650
 # by default) at 7.2 MB/s:
 #   image       clean, imaged by korvo-drive --scan --image and copied by dd, twice (image_speed.sh)
@@ -133,13 +133,16 @@ case $boot in
   maps)
     command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null ||
       { echo "skipped: no ddrescue (scripts/install-deps.sh maps)" >&2; exit 77; }
-    # 32768 sectors: 10000 to 10999 unreadable, and 16, 5000, 20000, 25001 and the last.
+    # 32768 sectors: 10000 to 10999 unreadable, and 16, 5000, 20000, 25001 and the last; on sr3
+    # 10000 to 10199 and the same five, so that the runs broken and resumed there scrape less.
     python3 "$here/disc_maps.py" disc "$out/disc.img" 32768 A
     python3 "$here/disc_maps.py" disc "$out/other.img" 24576 C
     python3 "$here/disc_maps.py" half "$out/half.map" 32768
     rules "$out/damaged.conf" 16 5000 $(seq 10000 10999) 20000 25001 32767
-    guest 360 7200000 maps.sh --disc "$out/disc.img" --faults "$out/damaged.conf" --disc "$out/disc.img" \
-      --disc "$out/other.img" --file "$out/half.map" --memory 512 || status=$?
+    rules "$out/fewer.conf" 16 5000 $(seq 10000 10199) 20000 25001 32767
+    guest 400 7200000 maps.sh --disc "$out/disc.img" --faults "$out/damaged.conf" --disc "$out/disc.img" \
+      --disc "$out/other.img" --disc "$out/disc.img" --faults "$out/fewer.conf" --file "$out/half.map" \
+      --memory 512 || status=$?
     ;;
   image)
     # The guest's memory holds the image in its /work.
