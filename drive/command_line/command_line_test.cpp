@@ -99,6 +99,13 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
       {{"--zone-sizes=2"}, "unknown option --zone-sizes=2"},
       {{"--speed"}, "unknown option --speed"},
       {{"/dev/sr0", ""}, "'' is no device: an empty name (name a drive such as /dev/sr0)"},
+      {{"--map"}, "--map wants a file name"},
+      {{"--image", "--scan"}, "--image wants a file name"},
+      {{"--map", "m", "/dev/sr0", "/dev/sr1"}, "--map and --image keep one disc: name one DEVICE"},
+      {{"--map=d.iso", "--image=d.iso"}, "--map and --image name one file: the map and the image are two"},
+      {{"--report=r.json", "--map=m"},
+       "--report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start, --time-limit, "
+       "--map or --image"},
   };
   for (const Case& c : cases) {
     Parsed bad = Parse(c.words);
@@ -107,6 +114,19 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
   }
   EXPECT_TRUE(Parse({"-h"}).options.Help);
   EXPECT_TRUE(Parse({"--version"}).options.Version);
+}
+
+// Either file of a kept scan implies the scan; the image alone leaves the map's name to it.
+TEST(DriveOptionsTest, AMapOrAnImageImpliesTheScan) {
+  Parsed p = Parse({"--image", "disc.iso", "/dev/sr0"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.Scan);
+  EXPECT_STREQ(p.options.ImagePath, "disc.iso");
+  EXPECT_EQ(p.options.MapPath, nullptr);
+  p = Parse({"--map=disc.map"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.Scan);
+  EXPECT_STREQ(p.options.MapPath, "disc.map");
 }
 
 TEST(DriveOptionsTest, ADriveNamedTwiceIsTestedOnce) {
@@ -172,6 +192,9 @@ TEST(DriveOptionsTest, DosWrongCommandLines) {
       {"/FAST", "unknown option or drive /FAST"},
       {"DD:", "unknown option or drive DD:"},
       {"1:", "unknown option or drive 1:"},
+      {"/SVG RUN.SVG", "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document"},
+      {"/MAP D.MAP", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
+      {"--image=D.ISO", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
   };
   for (const Case& c : cases) {
     Parsed p = ParseTail(c.Line);

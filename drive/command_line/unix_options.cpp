@@ -220,6 +220,10 @@ bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, Driv
     error = "--map and --image keep one disc: name one DEVICE";
     return false;
   }
+  if (o.MapPath != nullptr && o.ImagePath != nullptr && SameWord(o.MapPath, o.ImagePath)) {
+    error = "--map and --image name one file: the map and the image are two";
+    return false;
+  }
   return Fits(o, error);
 }
 

@@ -291,6 +291,7 @@ void JsonFigures(JsonWriter& json, const DriveFigures& f) {
   JsonBurst(json, f.Burst);
   json.NumberMember("planned_sectors", f.PlannedSectors);
   json.NumberMember("sectors_read", f.SectorsRead);
+  json.NumberMember("read_in_earlier_runs", f.ReadBefore);
   JsonRanges(json, {"unreadable_count", "unreadable_ranges", "unreadable_ranges_total"}, f, RangeKind::kUnreadable);
   JsonRanges(json, {"not_read_count", "not_read_ranges", "not_read_ranges_total"}, f, RangeKind::kNotRead);
   json.BoolMember("map_coarsened", f.Map.Coarsened());

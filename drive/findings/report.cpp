@@ -371,6 +371,7 @@ void PutCoverage(Sink& out, const DriveFigures& f, const char* scan_option) {
   t.AppendNumber(f.SectorsRead).Append(" of ").AppendNumber(f.PlannedSectors).Append(" sectors");
   if (whole) {
     t.Append(", the whole disc");
+    if (f.ReadBefore != 0) t.Append("; ").AppendNumber(f.ReadBefore).Append(" of them in earlier runs");
   } else {
     uint16_t reached = f.SpansReached();
     t.Append(" in ");

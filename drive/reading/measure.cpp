@@ -389,21 +389,24 @@ uint8_t Spans(const Test& t, uint32_t* from, uint32_t* to) {
   return t.Zones.Count;
 }
 
-Halt ReadAgain(Test& t) {
+// What is still to read in the spans, read again: the repair's rounds and trim (scraping
+// false), or the scrape of what trimming left; on a status line of its own.
+Halt ReadAgain(Test& t, bool scraping) {
   uint32_t from[kZoneCount];
   uint32_t to[kZoneCount];
   uint8_t spans = Spans(t, from, to);
   uint64_t pending = 0;
   for (uint8_t i = 0; i < spans; ++i) pending += t.Reader.Pending(from[i], to[i]);
   if (pending == 0) return Halt::kNone;
-  PhaseLine line(t.Screen, t.Port, t.Plan.Device, "reading again", pending, t.Plan.Rewrites, true);
+  PhaseLine line(t.Screen, t.Port, t.Plan.Device, scraping ? "scraping" : "reading again", pending, t.Plan.Rewrites,
+                 true);
   uint64_t base = 0;
   Halt h = Halt::kNone;
   for (uint8_t i = 0; i < spans && h == Halt::kNone; ++i) {
     uint32_t part = t.Reader.Pending(from[i], to[i]);
     if (part == 0) continue;
     LineWatch watch(t, line, base);
-    h = t.Reader.Repair(from[i], to[i], watch);
+    h = scraping ? t.Reader.Scrape(from[i], to[i], watch) : t.Reader.Repair(from[i], to[i], watch);
     base += part;
   }
   // What stays not read is dealt with too: the phase came to its end.
@@ -504,7 +507,8 @@ bool BurstRequest(Test& t, BurstFigure& b) {
     if (from >= t.Plan.Capacity || t.Plan.Capacity - from < b.Sectors) return false;
     if (t.Map.CountIn(SectorState::kUnreadable, from, from + b.Sectors) == 0 &&
         t.Map.CountIn(SectorState::kFailed, from, from + b.Sectors) == 0 &&
-        t.Map.CountIn(SectorState::kUntried, from, from + b.Sectors) == 0) {
+        t.Map.CountIn(SectorState::kUntried, from, from + b.Sectors) == 0 &&
+        t.Map.CountIn(SectorState::kTrimmed, from, from + b.Sectors) == 0) {
       b.Start = from;
       return true;
     }
@@ -628,11 +632,14 @@ void TestDrive(StatusConsole& screen, DrivePort& port, const TestPlan& plan, Sto
     for (uint8_t i = Spans(t, from, to); i > 0; --i) t.Map.Set(from[i - 1], to[i - 1] - from[i - 1], SectorState::kUntried);
   }
   if (h == Halt::kNone) h = plan.Scan ? Scan(t) : SpeedAcrossDisc(t);
-  if (h == Halt::kNone) h = ReadAgain(t);
+  if (h == Halt::kNone) h = ReadAgain(t, false);
   // Saved at every ending, and before the phases that read for their time alone.
   if (plan.Keeper != nullptr && t.Reader.Save() != Halt::kNone) h = Halt::kNotKept;
   if (h == Halt::kNone) h = AccessTimes(t);
   if (h == Halt::kNone) h = BurstRate(t);
+  // The scrape last, with whatever time the limit leaves: a long run of bad sectors costs two
+  // failed reads a sector, and the drive's figures come first.
+  if (h == Halt::kNone) h = ReadAgain(t, true);
   if (plan.Keeper != nullptr && t.Reader.Save() != Halt::kNone) h = Halt::kNotKept;
   figures.Halted = h;
   Tally(t);

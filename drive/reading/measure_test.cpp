@@ -365,24 +365,29 @@ TEST_F(MeasureTest, ASampleWithoutAReadableRequestIsTheOnlyBlank) {
   EXPECT_EQ(figures.SampleKilobytesPerSecond(20), 0u);
 }
 
+// A disc where no read succeeds: the sweep crosses it in a few dozen failed reads; the access
+// times find nothing to time; the scrape then tries sector after sector, until the limit in a
+// lent map, or until the map's own table can follow no more (as on DOS), which the map says.
 TEST_F(MeasureTest, ADiscWhereEveryReadFailsEndsSoon) {
-  for (bool scan : {false, true}) {
-    SCOPED_TRACE(scan ? "scan" : "zones");
-    plan.Scan = scan;
-    drive = FakeDrive();
-    drive.all_fail = true;
-    figures = DriveFigures();
-    Run();
-    // The sweep crosses it in a few dozen failed reads; the scrape then tries sector after
-    // sector until the limit.
-    EXPECT_EQ(figures.Halted, Halt::kTimeLimit);
-    EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
-    EXPECT_LT(drive.now, 61000000u) << "within the least time limit and one read";
-    EXPECT_EQ(figures.SectorsRead, 0u);
-    EXPECT_GE(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
-    EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
-    EXPECT_TRUE(Shown("time limit of 60 s reached: "));
-    EXPECT_TRUE(figures.Map.Coarsened()) << "the failed regions outgrew the map, which says so";
+  for (bool lent : {false, true}) {
+    for (bool scan : {false, true}) {
+      SCOPED_TRACE(std::string(scan ? "scan" : "zones") + (lent ? ", lent map" : ", own map"));
+      plan.Scan = scan;
+      drive = FakeDrive();
+      drive.all_fail = true;
+      figures = DriveFigures();
+      fakes::FakeDriveHost::Ranges room;
+      if (lent) figures.Map.GrowInto(&room);
+      Run();
+      EXPECT_EQ(figures.Halted, lent ? Halt::kTimeLimit : Halt::kMapFull);
+      EXPECT_EQ(figures.TimeLimitSeconds, kLeastLimitSeconds) << "nothing read: no speed to scale the limit by";
+      EXPECT_LT(drive.now, 61000000u) << "within the least time limit and one read";
+      EXPECT_EQ(figures.SectorsRead, 0u);
+      EXPECT_GE(figures.Sectors(RangeKind::kUnreadable) + figures.Sectors(RangeKind::kNotRead), figures.PlannedSectors);
+      EXPECT_EQ(figures.Random.Count + figures.ThirdStroke.Count + figures.FullStroke.Count, 0u);
+      EXPECT_TRUE(Shown(lent ? "time limit of 60 s reached: " : "damaged in too many places to follow: "));
+      EXPECT_EQ(figures.Map.Coarsened(), !lent) << "the failed regions outgrew the map's own table, which says so";
+    }
   }
 }
 
@@ -561,6 +566,37 @@ TEST_F(MeasureTest, ADiscOrDriveGoneEndsTheTestAtOnceWithAClearLine) {
     }
     EXPECT_TRUE(shown) << c.line;
   }
+}
+
+}  // namespace
+}  // namespace korvo::drive
+
+namespace korvo::drive {
+namespace {
+
+// A disc with a bad sector every 200, 100,500 of them: the lent map follows every one exactly,
+// none joined, none left, every other sector read.
+TEST_F(MeasureTest, AMapOfMoreThan100000RangesStaysExact) {
+  constexpr uint32_t kEvery = 200;
+  constexpr uint32_t kBad = 100500;
+  plan.Capacity = kEvery * kBad;
+  plan.Scan = true;
+  plan.TimeLimitSeconds = 1000000;
+  for (uint32_t i = 0; i < kBad; ++i) drive.bad.insert(i * kEvery + 123);
+  fakes::FakeDriveHost::Ranges room;
+  figures.Map.GrowInto(&room);
+  TestDrive(run, drive, plan, stop, figures);
+  EXPECT_EQ(figures.Halted, Halt::kNone);
+  EXPECT_FALSE(figures.Map.Coarsened());
+  EXPECT_EQ(figures.Map.Ranges(), kBad);
+  SectorRange r;
+  for (uint32_t i = 0; figures.Map.Range(i, r); ++i) {
+    ASSERT_EQ(r.State, SectorState::kUnreadable);
+    ASSERT_EQ(r.First, i * kEvery + 123);
+    ASSERT_EQ(r.Count, 1u);
+  }
+  EXPECT_EQ(figures.Sectors(RangeKind::kNotRead), 0u);
+  EXPECT_EQ(figures.SectorsRead, plan.Capacity - kBad);
 }
 
 }  // namespace

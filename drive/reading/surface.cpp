@@ -253,7 +253,7 @@ Halt SurfaceReader::Trim(uint32_t from, uint32_t to, ReadWatcher& watcher, uint3
 // the shortest regions first, in rounds of twice the length, each round front to back, since a
 // short region between sectors read is likelier a scratch than damage. What the map could not
 // tell apart (coarsened, still failed) is scraped in the same rounds.
-Halt SurfaceReader::Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending) {
+Halt SurfaceReader::ScrapeRounds(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending) {
   for (uint64_t longest = 1;; longest *= 2) {
     bool longer = false;
     for (uint32_t at = from; at < to;) {
@@ -287,8 +287,11 @@ Halt SurfaceReader::Repair(uint32_t from, uint32_t to, ReadWatcher& watcher) {
   uint32_t pending = Pending(from, to);
   Halt h = UntriedRounds(from, to, watcher, pending);
   if (h == Halt::kNone) h = Trim(from, to, watcher, pending);
-  if (h == Halt::kNone) h = Scrape(from, to, watcher, pending);
   return h;
+}
+
+Halt SurfaceReader::Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher) {
+  return ScrapeRounds(from, to, watcher, Pending(from, to));
 }
 
 }  // namespace korvo::drive

@@ -2,9 +2,9 @@
 // after a request that fails, jumps on (1, 2, 4 ... requests) as readers of damaged media do,
 // so that a bad region costs a few failed reads, not one per sector; a repair then comes back,
 // with the time that is left, to what the sweeps jumped over, then trims each failed region,
-// reading it sector by sector from either end up to a bad sector, and last scrapes what is
-// left inside, sector by sector, the shortest regions first. What is left is "not read", never
-// "read". What is read may be kept beyond the run (ReadKeeper): the map then says a sector is
+// reading it sector by sector from either end up to a bad sector; a scrape, last, reads what
+// is left inside, sector by sector, the shortest regions first. What is left is "not read",
+// never "read". What is read may be kept beyond the run (ReadKeeper): the map then says a sector is
 // read only once its bytes are kept.
 #pragma once
 
@@ -116,9 +116,12 @@ class SurfaceReader {
   // marks what it jumped over untried; whatever it could not reach when it stops is marked
   // untried too. The watcher's progress counts the span's sectors dealt with.
   Halt Sweep(uint32_t from, uint32_t to, ReadWatcher& watcher);
-  // Comes back to what is untried or failed within [from, to), in the time left. The
-  // watcher's progress counts the sectors of Pending dealt with.
+  // Comes back to what is untried within [from, to), then trims what failed, in the time
+  // left. The watcher's progress counts the sectors of Pending dealt with.
   Halt Repair(uint32_t from, uint32_t to, ReadWatcher& watcher);
+  // Reads what trimming left of the failed regions within [from, to) sector by sector, the
+  // shortest regions first, in the time left; the watcher's progress as Repair's.
+  Halt Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher);
   // The sectors repair has to deal with in [from, to).
   uint32_t Pending(uint32_t from, uint32_t to) const;
   // The map saved by the keeper, if there is one: kNotKept when it could not be.
@@ -130,7 +133,7 @@ class SurfaceReader {
   Halt Backward(uint32_t from, uint32_t to);
   Halt UntriedRounds(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
   Halt Trim(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
-  Halt Scrape(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
+  Halt ScrapeRounds(uint32_t from, uint32_t to, ReadWatcher& watcher, uint32_t pending);
   // A sector read alone (ReadSector), noted in the map: kOk, kUnreadable, or a stop.
   ReadResult ReadAlone(uint32_t lba);
   bool Note(uint32_t first, uint32_t count, SectorState state);

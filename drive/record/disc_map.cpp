@@ -25,6 +25,11 @@ void MoveItems(T* to, const T* from, uint32_t count) {
 
 DiscMap& DiscMap::operator=(const DiscMap& other) {
   if (this == &other) return *this;
+  // The copy starts in its own table: what this map was lent stays the lender's.
+  lent_first_ = nullptr;
+  lent_sectors_ = nullptr;
+  lent_state_ = nullptr;
+  lent_capacity_ = 0;
   room_ = other.room_;
   coarsened_ = other.coarsened_;
   count_ = 0;
@@ -133,6 +138,14 @@ bool DiscMap::Set(uint32_t first, uint32_t count, SectorState state) {
   uint32_t end = end64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(end64);
   if (end <= first) return true;
   uint32_t i0 = After(first);
+  // Read at an end of one range, as a sweep and a trim read: it shrinks, nothing moves.
+  if (state == SectorState::kRead && i0 < count_ && Firsts()[i0] <= first && end <= End(i0) &&
+      (Firsts()[i0] == first || End(i0) == end) && End(i0) - Firsts()[i0] > end - first) {
+    Take(States()[i0], end - first);
+    Lengths()[i0] -= end - first;
+    if (Firsts()[i0] == first) Firsts()[i0] = end;
+    return true;
+  }
   uint32_t i1 = i0;
   while (i1 < count_ && Firsts()[i1] < end) ++i1;
   // What it takes: a split at each end, and a range for each gap the new state fills.

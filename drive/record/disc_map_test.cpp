@@ -221,5 +221,19 @@ TEST(DiscMapTest, AgreesWithAPlainArrayAtAnyScale) {
   }
 }
 
+// A map given a new value keeps nothing of what it was lent: the lender may be gone.
+TEST(DiscMapTest, AMapAssignedAfreshKeepsToItsOwnTable) {
+  DiscMap map;
+  {
+    TestRoom room(1 << 20);
+    map.GrowInto(&room);
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_TRUE(map.Set(i * 2, 1, SectorState::kUnreadable));
+    map = DiscMap();
+  }
+  for (uint32_t i = 0; i < DiscMap::kOwnRanges; ++i) ASSERT_TRUE(map.Set(i * 2, 1, SectorState::kUnreadable));
+  EXPECT_FALSE(map.Set(10000, 1, SectorState::kUnreadable)) << "no more room than its own";
+  EXPECT_EQ(map.Total(SectorState::kUnreadable), DiscMap::kOwnRanges);
+}
+
 }  // namespace
 }  // namespace korvo::drive

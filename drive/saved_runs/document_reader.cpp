@@ -610,6 +610,7 @@ int Figure(Parser& p, const Text& key, Token t, DriveFigures& f, Derived& d) {
   if (key == "burst") return Took(Burst(p, t, f.Burst));
   if (key == "planned_sectors") return Took(p.Number(t, f.PlannedSectors));
   if (key == "sectors_read") return Took(p.Number(t, f.SectorsRead));
+  if (key == "read_in_earlier_runs") return Took(p.Number(t, f.ReadBefore));
   if (key == "unreadable_count") return Took(p.Number(t, d.Counts[0]));
   if (key == "unreadable_ranges") return Took(Ranges(p, t, f.Map, SectorState::kUnreadable, d.Listed[0]));
   if (key == "unreadable_ranges_total") return Took(p.Number(t, d.Totals[0]));
@@ -673,7 +674,7 @@ constexpr const char* kIdentityMembers[] = {
 constexpr const char* kFigureMembers[] = {
     "mode", "first_access_ms", "zones", "samples", "rotation", "outer_to_inner", "sparkline", "read_time_ms",
     "read_time_us", "pass_sectors", "cpu_percent", "cpu_time_us", "time_limit_s", "access", "burst",
-    "planned_sectors", "sectors_read", "unreadable_count", "unreadable_ranges", "unreadable_ranges_total",
+    "planned_sectors", "sectors_read", "read_in_earlier_runs", "unreadable_count", "unreadable_ranges", "unreadable_ranges_total",
     "not_read_count", "not_read_ranges", "not_read_ranges_total", "map_coarsened", nullptr};
 
 int FigureIndex(const Text& key) {
@@ -767,6 +768,7 @@ bool SectorsAgree(Parser& p, DriveEntry& e, const Derived& d, const ZonePlan& zo
     Text t("planned_sectors ");
     return p.Contradiction(t.AppendNumber(f.PlannedSectors).Append(" is not the ").AppendNumber(planned).Append(" of its spans"));
   }
+  if (f.ReadBefore > f.SectorsRead) return p.Contradiction("read_in_earlier_runs is more than sectors_read");
   if (f.SectorsRead != planned - missing || f.PassSectors > planned) {
     Text t("sectors_read ");
     t.AppendNumber(f.SectorsRead).Append(" is not the ").AppendNumber(planned - missing);
