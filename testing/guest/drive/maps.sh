@@ -92,7 +92,7 @@ broken() {
 # One during the sweep, one while the failed run is scraped, some 9 s into it: after a save of
 # the map.
 broken int INT "scan 40%"
-broken kill KILL "reading again .* 1[2-9][0-9] unreadable"
+broken kill KILL "(reading again|scraping) .* 1[2-9][0-9] unreadable"
 
 # A map that ddrescue's own tool wrote (run.sh), the first half of the clean disc read: only
 # the rest is read. Then the whole of it, for the count and the time of a whole run.
