@@ -816,6 +816,8 @@ def check_image_speed(c):
         reading = f', {d["read_time_ms"] / 1000:.2f} s of it reading' if doc else ''
         print(f'turn {turn}: korvo-drive --scan --image {korvo:.2f} s{reading}; dd of=FILE bs=64k iflag=direct '
               f'{dd:.2f} s; ratio {korvo / dd:.4f}')
+        ends = [l for l in c.read(f'image{turn}.txt').splitlines() if l.startswith(('  read ', '  result ', 'exit '))]
+        print('  korvo-drive: ' + '; '.join(l.strip() for l in ends) + '; dd: ' + ' '.join(c.read(f'dd{turn}.err').split()))
 
 
 def check_damaged(c):

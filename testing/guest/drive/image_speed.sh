@@ -3,6 +3,8 @@
 # the shell; a pause before each lets the drive's cap refill its burst. Each file is removed
 # before the next run: the guest's memory holds one.
 . /scenario/drive_lib.sh
+# The image in /work, whose tmpfs holds half the memory unless told more.
+mount -o remount,size=$(($(cat /sys/block/sr0/size) / 2048 + 64))m /work
 for turn in 1 2; do
   sleep 2
   kd image$turn --scan --image /work/image.img --json /work/image$turn.json /dev/sr0
