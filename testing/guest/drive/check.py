@@ -643,8 +643,9 @@ def ddrescue(c, what, *args):
     return p.stdout if p.returncode == 0 else None
 
 
-def unpacked(c, name):
-    """NAME.img.gz, as the guest gzipped it, unpacked beside it: its path, None without it."""
+def unpacked(c, name, whole=True):
+    """NAME.img.gz, as the guest gzipped it, unpacked beside it: its path, None without it or,
+    when whole, when it is not the disc's size."""
     path = f'{c.out}/{name}.img'
     try:
         with gzip.open(f'{path}.gz') as src, open(path, 'wb') as dst:
@@ -654,7 +655,7 @@ def unpacked(c, name):
         return None
     size = os.path.getsize(path)
     # A hole at the end is the disc's size all the same.
-    return path if c.expect(size == MAPS_DISC * disc_maps.SECTOR, f'{name}: the image holds {size} bytes') else None
+    return path if not whole or c.expect(size == MAPS_DISC * disc_maps.SECTOR, f'{name}: the image holds {size} bytes') else None
 
 
 def check_agrees(c, name, image, blocks, clean):
@@ -800,6 +801,22 @@ def check_maps_runs(c, clean):
         c.expect(MAPS_DISC // 2 <= half <= MAPS_DISC // 2 + MAPS_SLACK, f'half: the drive read {half} sectors')
         c.expect(MAPS_DISC <= whole_run <= MAPS_DISC + MAPS_SLACK, f'clean: the drive read {whole_run} sectors')
         c.expect(took <= 0.8 * took_whole, f'half: {took:.1f} s, the whole run {took_whole:.1f} s')
+    check_full_image(c)
+
+
+def check_full_image(c):
+    """An image on a file system that fills up: the run stops as one whose file cannot be written
+    does (exit 8, the image named), and its map marks read only sectors the image holds."""
+    screen = c.read('fullimage.txt')
+    c.expect(c.exit_code('fullimage') == 8 and '/work/small/full.img' in screen,
+             f'fullimage: exit {c.exit_code("fullimage")}: {screen[-400:]!r}')
+    blocks = map_blocks(c, 'fullimage')
+    image = unpacked(c, 'fullimage', whole=False)
+    if blocks and image:
+        n = disc_maps.counts(blocks)
+        print(f'fullimage: the image holds {os.path.getsize(image)} bytes, the map {n}')
+        c.expect(n['+'] < MAPS_DISC, f'fullimage: the map says {n["+"]} sectors read, the image holds 8 MiB')
+        check_agrees(c, 'fullimage', image, blocks, f'{c.out}/clean.disc')
 
 
 def check_image_speed(c):

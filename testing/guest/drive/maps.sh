@@ -106,5 +106,14 @@ stats clean
 kd clean --map /work/clean.map --json /work/clean.json /dev/sr1
 stats clean
 cp /work/clean.map /out/clean.map
+# An image on a file system that fills up (8 MiB of the 64), its map kept elsewhere: the run
+# stops, and the map marks read no sector that is not in the image.
+mkdir /work/small
+mount -t tmpfs -o size=8m small /work/small
+chmod 777 /work/small
+kd fullimage --image /work/small/full.img --map /work/fullimage.map --json /work/fullimage.json /dev/sr1
+cp /work/fullimage.map /out/fullimage.map
+gzip -c /work/small/full.img >/out/fullimage.img.gz
+
 # What is missing is for the host to say.
 true
