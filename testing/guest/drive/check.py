@@ -810,6 +810,11 @@ def check_full_image(c):
     screen = c.read('fullimage.txt')
     c.expect(c.exit_code('fullimage') == 8 and '/work/small/full.img' in screen,
              f'fullimage: exit {c.exit_code("fullimage")}: {screen[-400:]!r}')
+    doc = c.document('fullimage')
+    if doc:
+        d = doc['drives'][0]
+        c.expect(d['result'] == 'test ended' and d['sectors_read'] + d['not_read_count'] == MAPS_DISC,
+                 f'fullimage: {d["result"]}: {d["note"]}, {d["sectors_read"]} read')
     blocks = map_blocks(c, 'fullimage')
     image = unpacked(c, 'fullimage', whole=False)
     if blocks and image:
