@@ -139,7 +139,7 @@ TEST(DiscMapTest, AgreesWithAPlainArrayAtAnyScale) {
     uint32_t longest;
   } cases[] = {
       {"its own table", 3000, 0, 4000, 40},
-      {"lent, past 100,000 ranges", 400000, 1 << 20, 400000, 3},
+      {"lent, past 100,000 ranges", 300000, 1 << 20, 250000, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,9 +26,10 @@ SCAN_CAP = 7200000   # the scan boot's
 DISC = 131072        # sectors of the faults and failing boots' discs (256 MiB)
 # The sectors that the faults boot's rules fail, by drive (run.sh).
 BAD = {0: set(), 1: {0, 16, 131069, 131070, 131071}, 2: set(range(10000, 11000)), 3: set(range(22000, 23000))}
-# What 1,000 bad sectors in a row may cost over the clean disc, and a disc where every read
-# fails in all, in seconds.
-OVER_CLEAN = 10
+# How far past its time limit a run of 1,000 bad sectors in a row may go (its scrape goes on as
+# long as the limit allows: two failed reads a sector), and what a disc where every read fails
+# may take in all, in seconds.
+PAST_LIMIT = 5
 ALL_FAILING = 180
 
 
@@ -51,14 +52,14 @@ def normalize(text, loose=False, identity=True):
                 listed = True
                 continue
             listed = False
-        if re.search(r': (speed across the disc|scan|reading again) \d+%, ', line):
+        if re.search(r': (speed across the disc|scan|reading again|scraping) \d+%, ', line):
             continue
         line = re.sub(r'^\d{1,2}:\d\d:\d\d\.\d\d ', 'H:MM:SS.hh ', line)
         line = re.sub(r'\d+\.\d\d( ms)?', lambda m: '#' + (m.group(1) or ''), line)
         line = re.sub(r'\d+\.\d s\b', '# s', line)
         line = re.sub(r'\d+\.\dx', '#x', line)
         line = re.sub(r'\d+ to \d+ kB/s( \(#x to #x\))?', '# to # kB/s', line)
-        line = re.sub(r'(speed across the disc|scan|reading again|access times) \d+%', r'\1 #%', line)
+        line = re.sub(r'(speed across the disc|scan|reading again|scraping|access times) \d+%', r'\1 #%', line)
         # The controller's own: its model, what it states, its buffer and so the samples.
         line = re.sub(r'QEMU (DVD|CD)-ROM', 'QEMU #-ROM', line)
         line = re.sub(r"(drive's maximum +)\d+ kB/s.*", r'\1#', line)
@@ -79,6 +80,9 @@ def normalize(text, loose=False, identity=True):
             line = re.sub(r'^(  scan +)\d+ of ', r'\1# of ', line)
             line = re.sub(r'in the \d+\.\d MiB read', 'in the # MiB read', line)
             line = re.sub(r'(time limit of \d+ s reached: )\d+', r'\1#', line)
+            # How far a scrape came before the limit.
+            line = re.sub(r'^(  unreadable +)\d+ sectors?\b.*$', r'\1#', line)
+            line = re.sub(r': \d+ unreadable sectors?$', ': # unreadable sectors', line)
             line = re.sub(r'cut short after \d+ of', 'cut short after # of', line)
         line = re.sub(r'^(  curve +).*$', r'\1~', line)
         # A capped drive under a loaded host can read one end slower: the word follows the
@@ -298,7 +302,8 @@ def check_faults(c):
         clean = None
         for n in range(4):
             name = f'{mode}{n}'
-            c.screen(name)
+            # Where the scrape of the run of 1,000 stops falls with the time limit.
+            c.screen(name, loose=n == 2 or (n == 3 and mode == 'scan'))
             doc = c.document(name)
             if not doc:
                 continue
@@ -314,7 +319,8 @@ def check_faults(c):
             elif n >= 2 and clean is not None:
                 over = c.seconds(name) - clean
                 print(f'{name}: {over:+.1f} s over the clean disc, {c.failed_reads(f"sr{n}")} failed reads in all')
-                c.expect(over <= OVER_CLEAN, f'{name}: 1,000 bad sectors cost {over:.1f} s over the clean disc')
+                c.expect(c.seconds(name) <= d['time_limit_s'] + PAST_LIMIT,
+                         f'{name}: {c.seconds(name):.1f} s, past its limit of {d["time_limit_s"]} s')
             if mode == 'zones':
                 zones = d['zones']
                 # Sectors 0 and 16 lie in zone 1's untimed lead: listed, and the zone keeps its speed.
@@ -328,20 +334,26 @@ def check_faults(c):
                 c.expect(samples[0]['timing'] == 'lead' and all(s['timing'] != 'not read' for s in samples),
                          f'{name}: samples')
                 c.expect(d['not_read_count'] == 0 or n >= 2, f'{name}: not read {d["not_read_count"]}')
-    # A run of 1,000: its ends found, what lies between not read; never two reads a sector.
+    # A run of 1,000: its ends found unreadable, what lies between scraped from its start while
+    # the limit allows, the rest not read.
     for name in ('zones2', 'scan2', 'scan3'):
         doc = c.document(name)
         if doc:
             d = doc['drives'][0]
             first = 10000 if name.endswith('2') else 22000
-            ends = {first, first + 999}
-            c.expect(ends <= {r['first'] for r in d['unreadable_ranges']}, f'{name}: the ends {ends} listed')
+            listed = set()
+            for r in d['unreadable_ranges']:
+                listed |= set(range(r['first'], r['last'] + 1))
+            c.expect({first, first + 999} <= listed, f'{name}: the ends {first}, {first + 999} listed')
+            c.expect(d['unreadable_ranges'][0]['first'] == first and d['unreadable_ranges'][0]['count'] > 2,
+                     f'{name}: the scrape went on from the start {d["unreadable_ranges"][:2]}')
 
 
 def check_failing(c):
     """A disc where every read fails, with its zones and scanned; discs of 1, 32, 224 sectors."""
     for name, mode in (('failzones', 'zones'), ('failscan', 'scan')):
-        c.screen(name)
+        # The scrape goes on until the time limit: how far it came varies.
+        c.screen(name, loose=True)
         doc = c.document(name)
         if not doc:
             continue
@@ -354,8 +366,8 @@ def check_failing(c):
         c.expect(d['result'] == 'tested' and d['sectors_read'] == 0, f'{name}: {d["result"]} {d["sectors_read"]}')
         c.expect(d['not_read_count'] + d['unreadable_count'] >= d['planned_sectors'], f'{name}: nothing read')
         c.expect(all(x['kBps'] is None for x in d['zones'] + d['samples']), f'{name}: no speed')
-        # The damage outgrew the map, and the document says so.
-        c.expect(d['map_coarsened'] is True and '(damaged in too many places' in c.read(f'{name}.txt'),
+        # On Linux the map follows every range of it: none joined.
+        c.expect(d['map_coarsened'] is False and '(damaged in too many places' not in c.read(f'{name}.txt'),
                  f'{name}: map coarsened {d["map_coarsened"]}')
     for n in (1, 32, 224):
         for name in (f'small{n}', f'smallscan{n}'):
