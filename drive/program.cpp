@@ -1,6 +1,7 @@
 #include "drive/program.h"
 
 #include "base/build_settings.h"
+#include "base/utf8.h"
 #include "base/version_line.h"
 #include "console/console.h"
 #include "drive/findings/document.h"
@@ -52,10 +53,23 @@ Text StartedAt(Console& console) {
   return s;
 }
 
+// A line apart from the status lines, which begins with the program's name: what went wrong.
+// A name from the command line in it shows its control bytes as '?', as the report does.
+void Diagnose(DriveHost& host, const Conventions& ways, const Text& words) {
+  host.Say(Printable(Text(ways.Program).Append(": ").Append(words)));
+}
+
 void LeaveUntested(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note, uint8_t colour) {
   e.Result = outcome;
   e.Note = note;
   ShowDriveLine(run.Screen, e.Id.Shown, note, colour);
+}
+
+// A name that is no drive, or a drive that could not be opened: said as a diagnostic.
+void LeaveUnopened(DriveRun& run, DriveEntry& e, Outcome outcome, const Text& note) {
+  e.Result = outcome;
+  e.Note = note;
+  Diagnose(run.Host, run.Ways, Text(e.Id.Shown).Append(": ").Append(note));
 }
 
 // The drive as it names itself, or as its driver knows it.
@@ -165,13 +179,12 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
     return false;
   }
   switch (opening) {
-    case Opening::kNotADrive: LeaveUntested(run, e, Outcome::kNotADrive, note, colour::kRed); return true;
+    case Opening::kNotADrive: LeaveUnopened(run, e, Outcome::kNotADrive, note); return true;
     case Opening::kNoDisc: LeaveUntested(run, e, Outcome::kNotTested, "no disc: nothing to test", colour::kYellow); return true;
-    case Opening::kFailed: LeaveUntested(run, e, Outcome::kNoAccess, note, colour::kRed); return true;
+    case Opening::kFailed: LeaveUnopened(run, e, Outcome::kNoAccess, note); return true;
     case Opening::kNoAccess:
       ShowDriveLine(run.Screen, e.Id.Shown, Describe(e.Id), colour::kWhite);
-      ShowDriveLine(run.Screen, e.Id.Shown, note, colour::kRed);
-      e.Result = Outcome::kNoAccess;
+      LeaveUnopened(run, e, Outcome::kNoAccess, note);
       e.Note = hint;
       return true;
     case Opening::kOpen: break;
@@ -193,7 +206,7 @@ bool TestOne(DriveRun& run, const char* name, DriveEntry* entries, uint8_t index
 uint8_t Worst(uint8_t a, uint8_t b) { return a > b ? a : b; }
 
 void ShowCount(DriveRun& run, uint8_t count) {
-  if (count == 0) return ShowDone(run.Screen, run.Ways.NoDrive, colour::kRed);
+  if (count == 0) return Diagnose(run.Host, run.Ways, run.Ways.NoDrive);
   Text t("testing ");
   t.AppendNumber(count).Append(count == 1 ? " drive" : " drives");
   ShowDone(run.Screen, t, colour::kWhite);
@@ -256,7 +269,8 @@ uint8_t End(DriveHost& host, uint8_t code) {
 }
 
 uint8_t WrongCommand(DriveHost& host, const Conventions& ways, const Text& error) {
-  host.Say(Text(ways.Program).Append(": ").Append(error));
+  Diagnose(host, ways, error);
+  if (ways.UsageLine != nullptr) host.Say(ways.UsageLine);
   host.Say(ways.HelpHint);
   return End(host, exit_code::kUsage);
 }
@@ -314,7 +328,7 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
     if (picture == nullptr && document != nullptr) host.DiscardOutput(Output::kDocument);
   }
   if ((options.Json && document == nullptr) || (options.PicturePath != nullptr && picture == nullptr)) {
-    host.Say(Text(ways.Program).Append(": ").Append(error));
+    Diagnose(host, ways, error);
     return End(host, exit_code::kOutput);
   }
 
@@ -334,23 +348,25 @@ uint8_t RunDriveProgram(DriveHost& host, const Conventions& ways, const char* co
     ShowDone(run.Screen, Text("interrupted by ").Append(interruption), colour::kRed);
   }
 
+  // The blank row that parts the status lines from the report is the screen's: standard output
+  // holds the report alone.
+  run.Screen.Screen.EndRow();
   Sink& report = host.Report();
-  report.Put("\n", 1);
   for (uint8_t i = 0; i < tested; ++i) WriteReport(report, entries[i], ways.Style);
   if (!host.FlushReport()) {
-    host.Say(Text(ways.Program).Append(": the report could not be written whole"));
+    Diagnose(host, ways, "the report could not be written whole");
     code = Worst(code, exit_code::kOutput);
   }
   RunFacts facts = FactsOf(run);
   if (picture != nullptr) {
     ways.Draw(*picture, facts, entries, tested);
     if (!Delivered(host, Output::kPicture, true, error)) {
-      ShowDone(run.Screen, Text("picture not written whole: ").Append(error), colour::kRed);
+      Diagnose(host, ways, Text("picture not written whole: ").Append(error));
       code = Worst(code, exit_code::kOutput);
     }
   }
   if (document != nullptr && !WriteDocument(run, *document, facts, entries, tested, interruption, code, error)) {
-    ShowDone(run.Screen, Text("JSON not written whole: ").Append(error), colour::kRed);
+    Diagnose(host, ways, Text("JSON not written whole: ").Append(error));
     code = Worst(code, exit_code::kOutput);
   }
   return End(host, code);

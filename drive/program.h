@@ -20,7 +20,8 @@ struct Conventions {
   bool (*Parse)(const char* const* words, int count, DriveHost& host, DriveOptions& options, Text& error);
   const char* Usage;
   const char* Program;   // "korvo-drive": what starts the program's own messages
-  const char* HelpHint;  // "Try 'korvo-drive --help'."
+  const char* UsageLine;  // after a wrong command line: "Usage: korvo-drive [OPTION]... [DEVICE]...", or null
+  const char* HelpHint;   // "Try 'korvo-drive --help'."
   const char* NoDrive;   // the status line of a machine without drives
   ReportStyle Style;
   // Saved runs read again (--report, --compare), where the system offers it: the exit code.

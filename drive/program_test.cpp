@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drive/command_line/unix_options.h"
 #include "platform/sim/status_lines.h"
 #include "programs/korvo-drive/conventions.h"
+#include "programs/korvo-drive/unix_options.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {
@@ -42,7 +42,8 @@ TEST_F(ProgramTest, ACommandLineThatMakesNoSenseTestsNothing) {
     std::vector<const char*> words;
     const char* said;
   } cases[] = {
-      {kUnixConventions, {"--speed"}, "korvo-drive: unknown option --speed\nTry 'korvo-drive --help'.\n"},
+      {kUnixConventions, {"--speed"},
+       "korvo-drive: unknown option --speed\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {kDosConventions, {"/ZONE", "0"},
        "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024\nTry 'KDRIVE /?'.\n"},
   };
@@ -78,7 +79,8 @@ TEST_F(ProgramTest, ADocumentThatCannotBeMadeEndsTheRunBeforeAnyDrive) {
   EXPECT_TRUE(host.opened.empty());
 }
 
-// Each way a drive cannot be tested: its status lines, its result and the exit code.
+// Each way a drive cannot be tested: its status lines, its diagnostic (a name that is no drive
+// or a drive that cannot be opened), its result and the exit code.
 TEST_F(ProgramTest, DrivesThatCannotBeTested) {
   struct Case {
     const char* what;
@@ -87,30 +89,30 @@ TEST_F(ProgramTest, DrivesThatCannotBeTested) {
     bool capacity;
     uint32_t sector_bytes;
     std::vector<std::string> lines;  // the status lines after the count
+    const char* said;                // the diagnostic, apart from them
     const char* result;
     const char* note;
     int code;
   } cases[] = {
       {"not a drive", Opening::kNotADrive, DriveState::kDiscIn, true, 2048,
-       {"/dev/sr0: the host's reason|4"}, "not a drive", "the host's reason", 5},
-      {"no access", Opening::kNoAccess, DriveState::kUnknown, true, 2048,
-       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the host's reason|4"}, "no access",
-       "join the group", 4},
+       {}, "korvo-drive: /dev/sr0: the host's reason\n", "not a drive", "the host's reason", 5},
+      {"no access", Opening::kNoAccess, DriveState::kUnknown, true, 2048, {"/dev/sr0: KORVO TEST DVD|15"},
+       "korvo-drive: /dev/sr0: the host's reason\n", "no access", "join the group", 4},
       {"no disc at the open", Opening::kNoDisc, DriveState::kUnknown, true, 2048,
-       {"/dev/sr0: no disc: nothing to test|14"}, "not tested", "no disc: nothing to test", 3},
+       {"/dev/sr0: no disc: nothing to test|14"}, "", "not tested", "no disc: nothing to test", 3},
       {"open failed", Opening::kFailed, DriveState::kUnknown, true, 2048,
-       {"/dev/sr0: the host's reason|4"}, "no access", "the host's reason", 4},
+       {}, "korvo-drive: /dev/sr0: the host's reason\n", "no access", "the host's reason", 4},
       {"tray open", Opening::kOpen, DriveState::kTrayOpen, true, 2048,
-       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: tray open: nothing to test|14"}, "not tested",
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: tray open: nothing to test|14"}, "", "not tested",
        "tray open: nothing to test", 3},
       {"no size", Opening::kOpen, DriveState::kDiscIn, false, 2048,
-       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no size of its disc: nothing to test|14"},
+       {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no size of its disc: nothing to test|14"}, "",
        "not tested", "the drive gives no size of its disc: nothing to test", 3},
       // A line longer than its row goes on in the next (its first row here); the report and the
       // document hold the whole note.
       {"sectors of another size", Opening::kOpen, DriveState::kDiscIn, true, 2352,
        {"/dev/sr0: KORVO TEST DVD|15", "/dev/sr0: the drive gives no capacity of 2048-byte sectors: nothing t|14"},
-       "not tested", "the drive gives no capacity of 2048-byte sectors: nothing to test", 3},
+       "", "not tested", "the drive gives no capacity of 2048-byte sectors: nothing to test", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,6 +131,7 @@ TEST_F(ProgramTest, DrivesThatCannotBeTested) {
     std::vector<std::string> expected = {"testing 1 drive|15"};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(status, expected);
+    EXPECT_EQ(h.said, c.said);
     EXPECT_NE(h.report.text.find(std::string("  result           ") + c.result + ": " + c.note + "\n"),
               std::string::npos)
         << h.report.text;
@@ -149,10 +152,12 @@ TEST_F(ProgramTest, TestsEveryDriveOfTheMachineAndTheWorstEndingWins) {
   EXPECT_TRUE(host.document.closed);
   EXPECT_TRUE(Shown("testing 2 drives|15"));
   EXPECT_TRUE(Shown("/dev/sr0: DVD-ROM, 200000 sectors (390.6 MiB)|15"));
-  EXPECT_TRUE(Shown("/dev/sr1: permission denied: join the cdrom group|4"));
+  EXPECT_TRUE(Shown("/dev/sr1: KORVO TEST DVD|15"));
+  EXPECT_EQ(host.said, "korvo-drive: /dev/sr1: permission denied: join the cdrom group\n");
   EXPECT_EQ(entries[0].Result, Outcome::kTested);
   EXPECT_EQ(entries[0].Figures.ZoneCount, kZoneCount);
-  EXPECT_EQ(host.report.text.rfind("\n/dev/sr0  KORVO TEST DVD\n", 0), 0u) << host.report.text;
+  // The report alone: the blank row before it is the screen's.
+  EXPECT_EQ(host.report.text.rfind("/dev/sr0  KORVO TEST DVD\n", 0), 0u) << host.report.text;
   EXPECT_NE(host.report.text.find("  result           tested\n"), std::string::npos);
   EXPECT_NE(host.report.text.find("(usermod -aG cdrom USER, then log in again) or run as root\n"), std::string::npos);
   EXPECT_NE(host.document.sink.text.find("\"kernel\": \"Test 1.0\""), std::string::npos);
@@ -164,12 +169,13 @@ TEST_F(ProgramTest, NamedDrivesOnlyAndNoDriveAtAll) {
   host.AddDrive("/dev/sr1");
   EXPECT_EQ(Run({"/dev/sr1", "/dev/null"}), exit_code::kNoDrive);
   EXPECT_EQ(host.opened, (std::vector<std::string>{"/dev/sr1", "/dev/null"}));
-  EXPECT_TRUE(Shown("/dev/null: no such block device|4"));
+  EXPECT_EQ(host.said, "korvo-drive: /dev/null: no such block device\n");
 
   FakeDriveHost empty;
   const char* words[] = {"--json"};
   EXPECT_EQ(RunDriveProgram(empty, kDosConventions, nullptr, 0, entries, kRoom), exit_code::kNoDrive);
-  EXPECT_EQ(sim::StatusTexts(empty.pc.Screen), (std::vector<std::string>{"no CD unit found|4"}));
+  EXPECT_TRUE(sim::StatusTexts(empty.pc.Screen).empty());
+  EXPECT_EQ(empty.said, "KDRIVE: no CD unit found\n");
   FakeDriveHost none;
   EXPECT_EQ(RunDriveProgram(none, kUnixConventions, words, 1, entries, kRoom), exit_code::kNoDrive);
   EXPECT_NE(none.document.sink.text.find("\"drives\": []"), std::string::npos) << none.document.sink.text;
@@ -180,7 +186,7 @@ TEST_F(ProgramTest, ADocumentCutShortIsSaidAndEndsWithSix) {
   host.document.breaks = true;
   EXPECT_EQ(Run({"--json"}), exit_code::kOutput);
   EXPECT_EQ(host.document.path, "-");
-  EXPECT_EQ(Status().back(), "JSON not written whole: No space left on device; file removed|4");
+  EXPECT_EQ(host.said, "korvo-drive: JSON not written whole: No space left on device; file removed\n");
 }
 
 TEST_F(ProgramTest, AReportThatCannotBeWrittenEndsWithSix) {

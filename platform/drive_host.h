@@ -193,8 +193,7 @@ class RangeRoom {
 
 class DriveHost {
  public:
-  /// The console of the status lines, started on the first call. The document's place is
-  /// decided before it (CreateOutput), since a document on standard output moves the screen.
+  /// The console of the status lines (standard error on Unix), started on the first call.
   /// From then on an interrupt (Ctrl-C, and on Unix a hang-up or a termination) no longer ends
   /// the program at once: the flow asks Interruption between reads and ends the run itself.
   virtual Console& Screen() = 0;
@@ -205,10 +204,12 @@ class DriveHost {
   /// True when the screen redraws a status line in place (a terminal, DOS's text page); false
   /// when it gets plain lines, each once it ends (a pipe, a file).
   virtual bool ScreenRewrites() = 0;
-  /// Writes one line apart from the status lines, for a command line that makes no sense or a
-  /// document that cannot be made: standard error on Unix.
+  /// Writes one line apart from the status lines, a diagnostic: a command line that makes no
+  /// sense, a name that is no drive, an output that cannot be made. Standard error on Unix;
+  /// only between status lines, never within an open one.
   virtual void Say(const Text& line) = 0;
-  /// Where the help and the report go: the screen's plain text.
+  /// Where the help and the report go: standard output on Unix (standard error when the
+  /// document takes standard output), the screen on DOS.
   virtual Sink& Report() = 0;
   /// Writes out what Report was given; false when not all of it reached the screen or file.
   virtual bool FlushReport() = 0;

@@ -54,85 +54,68 @@ const char kDosUsage[] =
 
 namespace {
 
-// An option that takes a value: its DOS name, its Unix one, and what takes the value.
-struct ValueOption {
-  const char* Dos;
-  const char* Unix;
-  bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
-};
+uint8_t Upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
-bool RefusePicture(const char*, const char*, DriveOptions&, Text& error) {
-  error = "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document";
-  return false;
-}
-
-bool RefuseKeeping(const char*, const char*, DriveOptions&, Text& error) {
-  error = "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do";
-  return false;
-}
-
-constexpr ValueOption kValueOptions[] = {
-    {"/ZONE", "--zone-size", TakeZoneSize},
-    {"/RANDOM", "--random-start", TakeRandomStart},
-    {"/TIME", "--time-limit", TakeTimeLimit},
-    {"/SVG", "--svg", RefusePicture},
-    {"/MAP", "--map", RefuseKeeping},
-    {"/IMAGE", "--image", RefuseKeeping},
-};
-
-// Whether a is the option, as /NAME (any case) then its value as the next word, or as
-// --name with the value after "=" or as the next word.
-bool IsValueOption(const ValueOption& option, const char* a, const char*& value) {
-  if (SameWordAnyCase(a, option.Dos)) {
-    value = nullptr;
-    return true;
+// Whether a is --name in any case, alone (value null) or with its value after "=".
+bool IsLongWord(const char* a, const char* name, const char*& value) {
+  if (a[0] != '-' || a[1] != '-') return false;
+  a += 2;
+  for (; *name != '\0'; ++name, ++a) {
+    if (Upper(*a) != Upper(*name)) return false;
   }
-  return OptionWithValue(a, option.Unix, value, true);
+  value = *a == '=' ? a + 1 : nullptr;
+  return *a == '\0' || *a == '=';
 }
 
-bool TakeJson(const char* a, const char* next, DriveOptions& o, Text& error, int& i) {
-  const char* value = nullptr;
-  if (!SameWordAnyCase(a, "/JSON")) OptionWithValue(a, "--json", value, true);
-  if (value == nullptr) {
-    if (next == nullptr || next[0] == '/' || next[0] == '-') {
-      error = a;
-      error.Append(" wants a file name");
-      return false;
-    }
-    value = next;
-    ++i;
-  }
-  o.Json = true;
-  o.JsonPath = value;
-  return true;
+// Whether a is the row's option: its DOS name, its value then the next word; or --name.
+bool IsOption(const OptionWord& row, const char* a, const char*& value) {
+  value = nullptr;
+  if (SameWordAnyCase(a, row.Dos)) return true;
+  if (!IsLongWord(a, row.Unix, value)) return false;
+  return value == nullptr || row.Value != Takes::kNothing;
 }
+
+// What KDRIVE lacks for want of room in its code, and where to find it.
+struct Lacking {
+  OptionWord Word;
+  const char* Why;
+};
+constexpr char kNoPicture[] = "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document";
+constexpr char kNoKeeping[] = "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do";
+constexpr Lacking kLacking[] = {
+    {{"svg", "/SVG", Takes::kValue, nullptr}, kNoPicture},
+    {{"map", "/MAP", Takes::kValue, nullptr}, kNoKeeping},
+    {{"image", "/IMAGE", Takes::kValue, nullptr}, kNoKeeping},
+};
 
 // One option word (and its value's word); false with the reason.
 bool TakeDosWord(const char* const* words, int count, int& i, DriveOptions& o, Text& error) {
   const char* a = words[i];
   const char* next = i + 1 < count ? words[i + 1] : nullptr;
-  const char* value = nullptr;
-  if (SameWordAnyCase(a, "/?") || SameWordAnyCase(a, "/H") || SameWordAnyCase(a, "-h") ||
-      SameWordAnyCase(a, "--help")) {
-    o.Help = true;
-    return true;
+  if (SameWordAnyCase(a, "/H") || SameWordAnyCase(a, "-h")) a = "/?";
+  for (const Lacking& lacking : kLacking) {
+    const char* value = nullptr;
+    if (!IsOption(lacking.Word, a, value)) continue;
+    error = lacking.Why;
+    return false;
   }
-  if (SameWordAnyCase(a, "/VERSION") || SameWordAnyCase(a, "--version")) {
-    o.Version = true;
-    return true;
-  }
-  if (SameWordAnyCase(a, "/SCAN") || SameWordAnyCase(a, "--scan")) {
-    o.Scan = true;
-    return true;
-  }
-  if (SameWordAnyCase(a, "/JSON") || OptionWithValue(a, "--json", value, true)) return TakeJson(a, next, o, error, i);
-  for (const ValueOption& option : kValueOptions) {
-    if (!IsValueOption(option, a, value)) continue;
+  for (const OptionWord& row : kTestOptions) {
+    const char* value = nullptr;
+    if (!IsOption(row, a, value)) continue;
+    Text name(a[0] == '/' ? a : "--");
+    if (a[0] != '/') name.Append(row.Unix);
+    if (row.Value == Takes::kNothing) return row.Take(name.CStr(), nullptr, o, error);
+    bool file_next = next != nullptr && next[0] != '/' && next[0] != '-';
+    if (value == nullptr && row.Value == Takes::kMaybeFile && !file_next) {
+      error = a;
+      error.Append(" wants a file name");
+      return false;
+    }
     if (value == nullptr) {
       value = next;
       ++i;
     }
-    return option.Take(a[0] == '/' ? a : option.Unix, value, o, error);
+    return row.Take(name.CStr(), value, o, error);
   }
   if (IsDriveLetter(a)) return TakeDevice(a, true, o, error);
   error = "unknown option or drive ";

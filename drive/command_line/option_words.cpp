@@ -72,17 +72,24 @@ bool TakePicture(const char* option, const char* value, DriveOptions& o, Text& e
   return true;
 }
 
-bool OptionWithValue(const char* word, const char* name, const char*& value, bool any_case) {
-  const char* rest = word;
-  for (const char* n = name; *n != '\0'; ++n, ++rest) {
-    if (any_case ? Upper(*rest) != Upper(*n) : *rest != *n) return false;
-  }
-  if (*rest == '\0') {
-    value = nullptr;
-    return true;
-  }
-  if (*rest != '=') return false;
-  value = rest + 1;
+bool TakeJson(const char*, const char* value, DriveOptions& o, Text&) {
+  o.Json = true;
+  o.JsonPath = value;
+  return true;
+}
+
+bool TakeScan(const char*, const char*, DriveOptions& o, Text&) {
+  o.Scan = true;
+  return true;
+}
+
+bool TakeHelp(const char*, const char*, DriveOptions& o, Text&) {
+  o.Help = true;
+  return true;
+}
+
+bool TakeVersion(const char*, const char*, DriveOptions& o, Text&) {
+  o.Version = true;
   return true;
 }
 

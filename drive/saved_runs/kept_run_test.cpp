@@ -228,7 +228,7 @@ TEST_F(KeptRunTest, WhatCannotBeUsedIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(Run(two, {"--map", "m.map"}), exit_code::kUsage);
   EXPECT_EQ(two.said,
             "korvo-drive: --map and --image keep one disc: name its DEVICE (this machine has several optical "
-            "drives)\nTry 'korvo-drive --help'.\n");
+            "drives)\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n");
   EXPECT_TRUE(two.saved.empty());
 }
 

@@ -74,7 +74,6 @@ Ran Replay(const std::vector<std::pair<std::string, std::string>>& files, std::v
 }
 
 // A run's report as --report gives it: without the blank line between the status lines and it.
-std::string ReportPart(const std::string& report) { return report.substr(report.find('\n') + 1); }
 
 // The report of a saved document is the report of the run that made it, for every kind of
 // ending and every kind of figure; its picture is the run's picture.
@@ -110,7 +109,7 @@ TEST(ReplayTest, TheSavedDocumentGivesBackTheRunsReportAndPicture) {
     Ran run = Start(host, c.words);
     Ran again = Replay({{"r.json", run.document}}, {"--report", "r.json", "--svg", "again.svg"});
     EXPECT_EQ(again.code, 0) << again.said;
-    EXPECT_EQ(again.report, ReportPart(run.report));
+    EXPECT_EQ(again.report, run.report);
     EXPECT_EQ(again.picture, run.picture);
     EXPECT_EQ(again.said, "");
   }
@@ -281,11 +280,13 @@ TEST(ReplayTest, WhatCannotBeReadAgainIsRefusedClearly) {
        "korvo-drive: r?[2J.json: no korvo-drive document\n"},
       {"a drive with it", good, {"--report", "r.json", "/dev/sr0"}, 2,
        "korvo-drive: --report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, --random-start, "
-       "--time-limit, --map or --image\nTry 'korvo-drive --help'.\n"},
+       "--time-limit, --map or --image\nUsage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {"one file to compare", good, {"--compare", "r.json"}, 2,
-       "korvo-drive: --compare wants two files: --compare A.json B.json\nTry 'korvo-drive --help'.\n"},
+       "korvo-drive: --compare wants two files: --compare A.json B.json\n"
+       "Usage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
       {"twice", good, {"--report", "r.json", "--report=r.json"}, 2,
-       "korvo-drive: --report and --compare are one at a time, each once\nTry 'korvo-drive --help'.\n"},
+       "korvo-drive: --report and --compare are one at a time, each once\n"
+       "Usage: korvo-drive [OPTION]... [DEVICE]...\nTry 'korvo-drive --help'.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -83,6 +83,30 @@ std::string AccessHint(const struct stat& st, bool whole) {
   return "permission denied: only root may open it";
 }
 
+// What a name that is not a block device names.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+// Why a name could not be looked at: not there, no way to it, or what the system says.
+Opening Unreached(int error, Text& note) {
+  if (error == ENOENT || error == ENOTDIR) {
+    note = "no such file";
+    return Opening::kNotADrive;
+  }
+  if (error == EACCES) {
+    note = "permission denied: a folder on its path may not be searched";
+    return Opening::kFailed;
+  }
+  note = AsText(std::string("cannot look at it: ") + strerror(error));
+  return Opening::kFailed;
+}
+
 }  // namespace
 
 namespace {
@@ -136,7 +160,9 @@ LinuxDriveHost::~LinuxDriveHost() {
 
 Console& LinuxDriveHost::Screen() {
   if (screen_ == nullptr) {
-    screen_ = std::make_unique<LinuxScreen>(0, report_.Descriptor());
+    // The status lines on standard error with every diagnostic, the report alone on standard
+    // output; on a terminal both show as one screen.
+    screen_ = std::make_unique<LinuxScreen>(0, 2);
     screen_->LeaveBreaksToCaller(RemoveUnfinished);
     screen_->StartConsole();
   }
@@ -187,12 +213,13 @@ Opening LinuxDriveHost::OpenDrive(const char* name, drive::Identity& id, drive::
   id.Device = name;
   id.Shown = id.Device;
   struct stat st {};
-  if (stat(name, &st) != 0 || !S_ISBLK(st.st_mode)) {
-    note = "no such block device";
+  if (stat(name, &st) != 0) return Unreached(errno, note);
+  if (!S_ISBLK(st.st_mode)) {
+    note = AsText(std::string(KindOfFile(st.st_mode)) + ", not a block device");
     return Opening::kNotADrive;
   }
   if (!ReadSysfsIdentity(roots_, major(st.st_rdev), minor(st.st_rdev), id)) {
-    note = "not an optical drive the kernel knows";
+    note = "a block device, but no optical drive";
     return Opening::kNotADrive;
   }
   id.Unit = (major(st.st_rdev) << 20) | minor(st.st_rdev);

@@ -1,5 +1,6 @@
 // Linux: korvo-drive's host: the kernel's optical drives, read through O_DIRECT and asked
-// through sysfs, udev and libsgutils2; the screen on standard output or standard error.
+// through sysfs, udev and libsgutils2; the report on standard output, the status lines and the
+// diagnostics on standard error.
 #pragma once
 
 #include <stdint.h>

@@ -15,6 +15,7 @@ const Conventions kDosConventions = {
     .Parse = ParseDosOptions,
     .Usage = kDosUsage,
     .Program = "KDRIVE",
+    .UsageLine = nullptr,  // the usage is two lines on DOS: /? shows it
     .HelpHint = "Try 'KDRIVE /?'.",
     .NoDrive = "no CD unit found",
     .Style = {.Glyphs = &kCodePage437Glyphs, .ScanOption = "/SCAN"},

@@ -1,7 +1,7 @@
-#include "drive/command_line/unix_options.h"
 #include "drive/findings/run_picture.h"
 #include "drive/saved_runs/replay.h"
 #include "programs/korvo-drive/conventions.h"
+#include "programs/korvo-drive/unix_options.h"
 
 namespace korvo::drive {
 
@@ -17,6 +17,7 @@ const Conventions kUnixConventions = {
     .Parse = ParseUnixOptions,
     .Usage = kUnixUsage,
     .Program = "korvo-drive",
+    .UsageLine = "Usage: korvo-drive [OPTION]... [DEVICE]...",
     .HelpHint = "Try 'korvo-drive --help'.",
     .NoDrive = "no optical drive found",
     .Style = {.Glyphs = &kUtf8Glyphs, .ScanOption = "--scan"},

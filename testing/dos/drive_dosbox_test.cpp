@@ -265,8 +265,8 @@ TEST_F(DriveDosboxTest, EndingsWithoutATest) {
     const char* Line;  // a line of the output, in full
     const char* Made;  // a document that is held to the schema alone
   } cases[] = {
-      {false, "/JSON G:\\NONE.JSN", 5, "", "no CD unit found", nullptr},
-      {true, "C:", 5, "", "drive C: not a CD unit of the CD-ROM extensions", nullptr},
+      {false, "/JSON G:\\NONE.JSN", 5, "", "KDRIVE: no CD unit found", nullptr},
+      {true, "C:", 5, "", "KDRIVE: drive C: not a CD unit of the CD-ROM extensions", nullptr},
       {true, "/ZONE 0", 2, "", "KDRIVE: /ZONE wants a whole number of MiB from 1 to 1024", nullptr},
       {true, "/?", 0, "", "Usage: KDRIVE [/JSON FILE] [/SCAN] [/ZONE MIB] [/RANDOM N] [/TIME S] [D:]...", nullptr},
       {true, "/JSON G:\\OLD.JSN", 0, "", "G:\\OLD.JSN is there: JSON to G:\\OLD-1.JSN", "OLD-1.JSN"},

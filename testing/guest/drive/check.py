@@ -208,7 +208,8 @@ def check_dd(c, drive):
 def check_main(c):
     """sr0 a 1 GiB disc, sr1 empty: the test whole, both drives, no access, standard output,
     the tray opened."""
-    for name in ('one', 'two', 'player', 'stdout'):
+    # two and player: standard output and standard error apart (NAME-err).
+    for name in ('one', 'two', 'two-err', 'player', 'player-err', 'stdout'):
         c.screen(name)
     c.screen('eject', loose=True)
     one = c.document('one')
@@ -415,9 +416,12 @@ def check_interrupts(c):
     c.expect(c.read('readonly.ls').split() == [], 'readonly: no file made')
     c.expect(c.read('full.ls').split() == ['filler'] and c.read('fullagain.ls').split() == ['filler'],
              'full: the unfinished document removed, each time')
-    c.expect(c.exit_code('stdoutfull') == 6 and
-             c.read('stdoutfull.err') == 'korvo-drive: the report could not be written whole\n',
-             f'stdoutfull: exit {c.exit_code("stdoutfull")}: {c.read("stdoutfull.err")}')
+    # The report lost with standard output; the status lines on standard error, then the reason.
+    stdoutfull = c.read('stdoutfull.err')
+    c.expect(c.exit_code('stdoutfull') == 6 and re.match(r'\d+:\d\d:\d\d\.\d\d testing 1 drive\n', stdoutfull) and
+             stdoutfull.endswith('\n\nkorvo-drive: the report could not be written whole\n') and
+             '  result ' not in stdoutfull,
+             f'stdoutfull: exit {c.exit_code("stdoutfull")}: {stdoutfull}')
     equals = c.document('equals')
     if equals:
         c.expect(equals['zone_bytes'] == 4 * 1024 * 1024 and equals['random_start_value'] == 3, 'equals: the values')

@@ -25,8 +25,9 @@ dd if=/dev/sr0 of=/dev/null iflag=direct bs=64k count=0 2>/dev/null
 t2=$EPOCHREALTIME
 echo "start $t1 $t2" >>/out/dd.txt
 
-# Every drive the kernel knows, sr1 without a disc.
-korvo-drive --zone-size 4 --json /work/two.json >/out/two.txt 2>&1
+# Every drive the kernel knows, sr1 without a disc: the report alone on standard output, the
+# status lines on standard error.
+korvo-drive --zone-size 4 --json /work/two.json >/out/two.txt 2>/out/two-err.txt
 echo "exit $?" >>/out/two.txt
 cp /work/two.json /out/two.json
 
@@ -34,8 +35,9 @@ cp /work/two.json /out/two.json
 . /scenario/peers.sh
 run_peers /dev/sr0 /dev/sr1
 
-# A user outside the cdrom group: sysfs only, and a line on what is missing.
-run_as player korvo-drive --json /work/player.json >/out/player.txt 2>&1
+# A user outside the cdrom group: sysfs only, and a diagnostic on what is missing, on standard
+# error with the status lines.
+run_as player korvo-drive --json /work/player.json >/out/player.txt 2>/out/player-err.txt
 echo "exit $?" >>/out/player.txt
 cp /work/player.json /out/player.json
 

@@ -1,10 +1,10 @@
+// korvo-drive's Unix command line, as getopt_long reads it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "drive/command_line/dos_options.h"
-#include "drive/command_line/unix_options.h"
+#include "programs/korvo-drive/unix_options.h"
 #include "testing/fakes/fake_drive_host.h"
 
 namespace korvo::drive {
@@ -18,30 +18,20 @@ struct Parsed {
   std::string json;  // the path, empty for standard output
 };
 
-Parsed Parse(const std::vector<const char*>& words, bool dos = false) {
+Parsed Parse(const std::vector<const char*>& words) {
   Parsed p{};
   Text error;
   int n = static_cast<int>(words.size());
   // The fake takes names under /dev/sr for drives, as the Linux host takes block devices.
   fakes::FakeDriveHost host;
-  p.ok = dos ? ParseDosOptions(words.data(), n, host, p.options, error)
-             : ParseUnixOptions(words.data(), n, host, p.options, error);
+  p.ok = ParseUnixOptions(words.data(), n, host, p.options, error);
   p.error = error.CStr();
   for (uint8_t i = 0; i < p.options.DeviceCount; ++i) p.devices.push_back(p.options.Devices[i]);
   if (p.options.JsonPath != nullptr) p.json = p.options.JsonPath;
   return p;
 }
 
-// The tail as DOS leaves it, then a CR that the count does not include.
-Parsed ParseTail(const std::string& line) {
-  std::string tail = line + "\r";
-  static char buffer[256];
-  static const char* words[64];
-  int n = SplitCommandTail(tail.data(), static_cast<uint16_t>(line.size()), buffer, words, 64);
-  return Parse(std::vector<const char*>(words, words + n), true);
-}
-
-TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
+TEST(UnixOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
   struct Case {
     std::vector<const char*> words;
     bool json;
@@ -69,7 +59,7 @@ TEST(DriveOptionsTest, JsonTakesAFileOnlyWhereTheNextWordCanBeOne) {
   }
 }
 
-TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
+TEST(UnixOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
   for (std::vector<const char*> words : {std::vector<const char*>{"--zone-size", "32", "--random-start", "4000000000",
                                                                   "--time-limit", "90", "--scan"},
                                          std::vector<const char*>{"--zone-size=32", "--random-start=4000000000",
@@ -95,7 +85,18 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
       {{"--random-start", "7x"}, "--random-start wants a whole number"},
       {{"--zone-size="}, "--zone-size wants a whole number of MiB from 1 to 1024"},
       {{"--time-limit", "0"}, "--time-limit wants a whole number of seconds from 1 to 1000000"},
-      {{"--scan=1"}, "unknown option --scan=1"},
+      {{"--scan=1"}, "--scan takes no value"},
+      {{"--sc=1"}, "--scan takes no value"},
+      {{"--s"}, "ambiguous option --s (--svg, --scan)"},
+      {{"--r=4"}, "ambiguous option --r=4 (--random-start, --report)"},
+      {{"-x"}, "unknown option -x"},
+      {{"-hx"}, "unknown option -x"},
+      {{"--compare", "a.json"}, "--compare wants two files: --compare A.json B.json"},
+      {{"--report"}, "--report wants a file name"},
+      {{"--report", "a", "--compare", "b", "c"}, "--report and --compare are one at a time, each once"},
+      {{"--compare", "a", "b", "--compare", "c", "d"}, "--report and --compare are one at a time, each once"},
+      {{"--report", "a", "--scan"}, "--report reads saved runs: it takes no DEVICE, --json, --scan, --zone-size, "
+                                    "--random-start, --time-limit, --map or --image"},
       {{"--zone-sizes=2"}, "unknown option --zone-sizes=2"},
       {{"--speed"}, "unknown option --speed"},
       {{"/dev/sr0", ""}, "'' is no device: an empty name (name a drive such as /dev/sr0)"},
@@ -116,8 +117,50 @@ TEST(DriveOptionsTest, NumbersAreCheckedAndWrongWordsRefused) {
   EXPECT_TRUE(Parse({"--version"}).options.Version);
 }
 
+// As getopt_long reads a command line: a long option by any beginning that is no other's, its
+// value after "=" or as the next word, and after "--" only drives, in the order given.
+TEST(UnixOptionsTest, AbbreviationsValuesAndTheEndOfOptions) {
+  struct Case {
+    std::vector<const char*> words;
+    uint32_t zone;
+    bool scan;
+    std::string json;
+    std::vector<std::string> devices;
+  } cases[] = {
+      {{"--zo", "4", "--sc", "--js=r.json"}, 4, true, "r.json", {}},
+      {{"--zone-s=4", "--js", "r.json", "/dev/sr1"}, 4, false, "r.json", {"/dev/sr1"}},
+      {{"/dev/sr1", "--zone-size", "4", "/dev/sr0"}, 4, false, "", {"/dev/sr1", "/dev/sr0"}},
+      {{"--", "--scan", "-h", "/dev/sr0"}, 8, false, "", {"--scan", "-h", "/dev/sr0"}},
+      {{"--scan", "--", "--"}, 8, true, "", {"--"}},
+      {{"-", "--scan"}, 8, true, "", {"-"}},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.words);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.ZoneMib, c.zone);
+    EXPECT_EQ(p.options.Scan, c.scan);
+    EXPECT_EQ(p.json, c.json);
+    EXPECT_EQ(p.devices, c.devices);
+    EXPECT_FALSE(p.options.Help);
+  }
+  for (const char* help : {"--hel", "--h", "-h", "--help"}) EXPECT_TRUE(Parse({help}).options.Help) << help;
+  EXPECT_TRUE(Parse({"--vers"}).options.Version);
+  Parsed compare = Parse({"--comp=a.json", "b.json"});
+  ASSERT_TRUE(compare.ok) << compare.error;
+  EXPECT_TRUE(compare.options.Compare);
+  EXPECT_EQ(compare.options.SavedCount, 2u);
+  EXPECT_STREQ(compare.options.Saved[1], "b.json");
+  Parsed report = Parse({"--rep", "r.json", "--sv", "r.svg"});
+  ASSERT_TRUE(report.ok) << report.error;
+  EXPECT_STREQ(report.options.Saved[0], "r.json");
+  EXPECT_STREQ(report.options.PicturePath, "r.svg");
+  // Each parse starts afresh, whatever the last one left.
+  EXPECT_FALSE(Parse({"--scan", "--zone"}).ok);
+  EXPECT_TRUE(Parse({"/dev/sr0"}).ok);
+}
+
 // Either file of a kept scan implies the scan; the image alone leaves the map's name to it.
-TEST(DriveOptionsTest, AMapOrAnImageImpliesTheScan) {
+TEST(UnixOptionsTest, AMapOrAnImageImpliesTheScan) {
   Parsed p = Parse({"--image", "disc.iso", "/dev/sr0"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_TRUE(p.options.Scan);
@@ -129,78 +172,10 @@ TEST(DriveOptionsTest, AMapOrAnImageImpliesTheScan) {
   EXPECT_STREQ(p.options.MapPath, "disc.map");
 }
 
-TEST(DriveOptionsTest, ADriveNamedTwiceIsTestedOnce) {
+TEST(UnixOptionsTest, ADriveNamedTwiceIsTestedOnce) {
   EXPECT_EQ(Parse({"/dev/sr0", "/dev/sr1", "/dev/sr0"}).devices, (std::vector<std::string>{"/dev/sr0", "/dev/sr1"}));
   // Unix names tell the case of their letters.
   EXPECT_EQ(Parse({"/dev/sr0", "/dev/SR0"}).devices.size(), 2u);
-}
-
-TEST(DriveOptionsTest, DosTakesBothSpellingsOfEachOption) {
-  for (const char* line : {" /JSON OUT.JSN /ZONE 2 /RANDOM 7 /SCAN /TIME 30 d: E:",
-                           " --json OUT.JSN --zone-size 2 --random-start 7 --scan --time-limit 30 D: e:",
-                           " --json=OUT.JSN --zone-size=2 --random-start=7 --SCAN --time-limit=30 D: e:",
-                           "\t/json OUT.JSN  /zone 2\t/Random 7 /scan /time 30 D: E: d:"}) {
-    SCOPED_TRACE(line);
-    Parsed p = ParseTail(line);
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.json, "OUT.JSN");
-    EXPECT_EQ(p.options.ZoneMib, 2u);
-    EXPECT_EQ(p.options.SeekStart, 7u);
-    EXPECT_TRUE(p.options.Scan);
-    EXPECT_EQ(p.options.TimeLimitSeconds, 30u);
-    ASSERT_EQ(p.devices.size(), 2u) << "a drive named twice is tested once";
-    EXPECT_EQ(std::toupper(p.devices[0][0]), 'D');
-    EXPECT_EQ(std::toupper(p.devices[1][0]), 'E');
-    EXPECT_FALSE(p.options.Help);
-  }
-}
-
-TEST(DriveOptionsTest, DosEmptyTailTestsEveryUnitWithTheDefaults) {
-  Parsed p = ParseTail("");
-  ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.options.DeviceCount, 0u);
-  EXPECT_FALSE(p.options.Json);
-  EXPECT_EQ(p.options.ZoneMib, 8u);
-  EXPECT_EQ(p.options.SeekStart, 1u);
-  for (const char* help : {"/?", "/h", "-h", "--help"}) EXPECT_TRUE(ParseTail(help).options.Help) << help;
-  for (const char* version : {"/VERSION", "/version", "--version"}) EXPECT_TRUE(ParseTail(version).options.Version);
-}
-
-// Words after the CR are not the command's: DOS leaves old bytes there.
-TEST(DriveOptionsTest, DosTailStopsAtTheCarriageReturn) {
-  std::string tail = " D:\r /ZONE x";
-  char buffer[64];
-  const char* words[8];
-  EXPECT_EQ(SplitCommandTail(tail.data(), static_cast<uint16_t>(tail.size()), buffer, words, 8), 1);
-  EXPECT_STREQ(words[0], "D:");
-}
-
-TEST(DriveOptionsTest, DosWrongCommandLines) {
-  struct Case {
-    const char* Line;
-    const char* Error;
-  } cases[] = {
-      {"/JSON", "/JSON wants a file name"},
-      {"/JSON /ZONE 2", "/JSON wants a file name"},
-      {"/ZONE 0", "/ZONE wants a whole number of MiB from 1 to 1024"},
-      {"/ZONE 1025", "/ZONE wants a whole number of MiB from 1 to 1024"},
-      {"--zone-size 8x", "--zone-size wants a whole number of MiB from 1 to 1024"},
-      {"/RANDOM 4294967296", "/RANDOM wants a whole number"},
-      {"/RANDOM", "/RANDOM wants a whole number"},
-      {"/TIME 0", "/TIME wants a whole number of seconds from 1 to 1000000"},
-      {"--time-limit=x", "--time-limit wants a whole number of seconds from 1 to 1000000"},
-      {"/FAST", "unknown option or drive /FAST"},
-      {"DD:", "unknown option or drive DD:"},
-      {"1:", "unknown option or drive 1:"},
-      {"/SVG RUN.SVG", "KDRIVE draws no picture: korvo-drive --report FILE --svg PICTURE draws it from its JSON document"},
-      {"/MAP D.MAP", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
-      {"--image=D.ISO", "KDRIVE keeps no map and no image: korvo-drive --map and --image on Linux do"},
-  };
-  for (const Case& c : cases) {
-    Parsed p = ParseTail(c.Line);
-    EXPECT_FALSE(p.ok) << c.Line;
-    EXPECT_EQ(p.error, c.Error) << c.Line;
-  }
 }
 
 }  // namespace

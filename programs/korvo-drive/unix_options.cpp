@@ -1,4 +1,9 @@
-#include "drive/command_line/unix_options.h"
+#include "programs/korvo-drive/unix_options.h"
+
+#include <getopt.h>
+#include <string.h>
+
+#include <vector>
 
 #include "drive/command_line/option_words.h"
 
@@ -50,7 +55,10 @@ const char kUnixUsage[] =
     "                       --svg, both curves in one plot\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the program's name and version and exit\n"
-    "A value may also come as the next word: --zone-size 4.\n"
+    "A value may also come as the next word: --zone-size 4. A long option may be\n"
+    "shortened to any beginning that is no other's (--js); -- ends the options.\n"
+    "The report goes to standard output; the status lines and every message,\n"
+    "\"korvo-drive: ...\", to standard error.\n"
     "\n"
     "Opening a drive needs read access to its device: be in the group that owns it\n"
     "(usually cdrom). Without it korvo-drive says so and shows what sysfs and udev\n"
@@ -66,19 +74,14 @@ const char kUnixUsage[] =
     "  5  no optical drive found, or a DEVICE is not one\n"
     "  6  the report, the JSON document or the picture could not be written whole\n"
     "  7  a saved run (--report, --compare) could not be read: not korvo-drive's\n"
-    "     JSON, damaged, or from another version of it\n"    "  8  a map or an image (--map, --image) cannot be used: a map of another\n"
+    "     JSON, damaged, or from another version of it\n"
+    "  8  a map or an image (--map, --image) cannot be used: a map of another\n"
     "     disc, a file that is no map, an image no map speaks for, or one that\n"
     "     cannot be made or written; the files are left as they were\n"
     "  255  interrupted by Ctrl-C (129 a hang-up, 143 a termination); the report and\n"
     "       the document then hold what was measured\n";
 
 namespace {
-
-// An option that takes a value: its name, and what takes the value into the options.
-struct ValueOption {
-  const char* Name;
-  bool (*Take)(const char* option, const char* value, DriveOptions& o, Text& error);
-};
 
 bool OneSavedRun(const DriveOptions& o, Text& error) {
   if (o.SavedCount == 0) return true;
@@ -110,31 +113,54 @@ bool TakeSavedRun(const char* option, const char* value, DriveOptions& o, Text& 
   return true;
 }
 
-constexpr ValueOption kValueOptions[] = {
-    {"--zone-size", TakeZoneSize},
-    {"--random-start", TakeRandomStart},
-    {"--time-limit", TakeTimeLimit},
-    {"--svg", TakePicture},
-    {"--report", TakeSavedRun},
-    {"--map", TakeKept},
-    {"--image", TakeKept},
-};
-
-// --compare A B, or --compare=A B: the two files.
-bool TakeCompare(const char* const* words, int count, const char* value, int& i, DriveOptions& o, Text& error) {
-  if (!OneSavedRun(o, error)) return false;
-  o.Compare = true;
-  const char* first = value;
-  if (first == nullptr && i + 1 < count) first = words[++i];
-  const char* second = i + 1 < count ? words[++i] : nullptr;
-  if (first == nullptr || second == nullptr || first[0] == '\0' || second[0] == '\0') {
-    error = "--compare wants two files: --compare A.json B.json";
+// Called for A, then for B.
+bool TakeCompared(const char* option, const char* value, DriveOptions& o, Text& error) {
+  bool second = o.Compare && o.SavedCount == 1;
+  if (!second && !OneSavedRun(o, error)) return false;
+  if (value == nullptr || value[0] == '\0') {
+    error = option;
+    error.Append(" wants two files: --compare A.json B.json");
     return false;
   }
-  o.Saved[o.SavedCount++] = first;
-  o.Saved[o.SavedCount++] = second;
+  o.Compare = true;
+  o.Saved[o.SavedCount++] = value;
   return true;
 }
+
+// What only Unix has beside the options of a test: saved runs read again, and the map and
+// the image of a scan.
+constexpr OptionWord kSavedRunOptions[] = {
+    {"report", nullptr, Takes::kValue, TakeSavedRun},
+    {"compare", nullptr, Takes::kTwoFiles, TakeCompared},
+    // What a scan keeps: KDRIVE has no room for them.
+    {"map", nullptr, Takes::kValue, TakeKept},
+    {"image", nullptr, Takes::kValue, TakeKept},
+};
+
+// Every option, each known to getopt_long by its place here plus kFirst.
+struct LongOptions {
+  static constexpr int kFirst = 256;  // past every short option's character
+  std::vector<const OptionWord*> rows;
+  std::vector<option> table;
+
+  LongOptions() {
+    for (const OptionWord& row : kTestOptions) rows.push_back(&row);
+    for (const OptionWord& row : kSavedRunOptions) rows.push_back(&row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Takes takes = rows[i]->Value;
+      int has_arg = takes == Takes::kNothing     ? no_argument
+                    : takes == Takes::kMaybeFile ? optional_argument
+                                                 : required_argument;
+      table.push_back({rows[i]->Unix, has_arg, nullptr, kFirst + static_cast<int>(i)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+  }
+  // The row getopt_long answered with (its return, or its optopt after an error); null for none.
+  const OptionWord* Row(int c) const {
+    size_t i = static_cast<size_t>(c - kFirst);
+    return c >= kFirst && i < rows.size() ? rows[i] : nullptr;
+  }
+};
 
 // A saved run read again takes no drive and none of a test's options, and only one of the two.
 bool Fits(const DriveOptions& o, Text& error) {
@@ -147,73 +173,87 @@ bool Fits(const DriveOptions& o, Text& error) {
   return true;
 }
 
-bool Unknown(const char* word, Text& error) {
-  error = "unknown option ";
+// Why getopt_long refused a short option (short_option), or the long one in word: not one,
+// or the beginning of more than one.
+void Refused(const LongOptions& options, const char* word, int short_option, Text& error) {
+  if (short_option != 0) {
+    error = "unknown option -";
+    error.AppendChar(static_cast<char>(short_option));
+    return;
+  }
+  const char* name = word + 2;
+  size_t length = strcspn(name, "=");
+  Text matches;
+  int found = 0;
+  for (const OptionWord* row : options.rows) {
+    if (strncmp(row->Unix, name, length) != 0) continue;
+    matches.Append(found++ == 0 ? "--" : ", --").Append(row->Unix);
+  }
+  error = found > 1 ? "ambiguous option " : "unknown option ";
   error.Append(word);
+  if (found > 1) error.Append(" (").Append(matches).Append(")");
+}
+
+// Whether the word after --json is its file: not an option, not standard output, no drive.
+bool CanBeFile(const char* next, DriveHost& host) {
+  return next != nullptr && next[0] != '-' && next[0] != '\0' && !host.NamesDrive(next);
+}
+
+bool TakeName(const char* word, DriveOptions& o, Text& error) {
+  if (word[0] != '\0') return TakeDevice(word, false, o, error);
+  error = "'' is no device: an empty name (name a drive such as /dev/sr0)";
   return false;
-}
-
-// --json, --json=FILE, and --json FILE where the next word can be a file.
-void TakeJson(const char* value, const char* next, DriveHost& host, DriveOptions& o, int& i) {
-  o.Json = true;
-  if (value != nullptr) {
-    o.JsonPath = value;
-  } else if (next != nullptr && next[0] != '-' && next[0] != '\0' && !host.NamesDrive(next)) {
-    o.JsonPath = next;
-    ++i;
-  } else if (next != nullptr && SameWord(next, "-")) {
-    ++i;
-  }
-}
-
-// One option word (and its value's word, when it takes the next); false with the reason.
-bool TakeOption(const char* const* words, int count, int& i, DriveHost& host, DriveOptions& o, Text& error) {
-  const char* a = words[i];
-  const char* next = i + 1 < count ? words[i + 1] : nullptr;
-  const char* value = nullptr;
-  if (SameWord(a, "-h") || SameWord(a, "--help")) {
-    o.Help = true;
-  } else if (SameWord(a, "--version")) {
-    o.Version = true;
-  } else if (SameWord(a, "--scan")) {
-    o.Scan = true;
-  } else if (OptionWithValue(a, "--json", value)) {
-    TakeJson(value, next, host, o, i);
-  } else if (OptionWithValue(a, "--compare", value)) {
-    return TakeCompare(words, count, value, i, o, error);
-  } else {
-    for (const ValueOption& option : kValueOptions) {
-      if (!OptionWithValue(a, option.Name, value)) continue;
-      if (value == nullptr) {
-        value = next;
-        ++i;
-      }
-      return option.Take(option.Name, value, o, error);
-    }
-    return Unknown(a, error);
-  }
-  return true;
 }
 
 }  // namespace
 
 bool ParseUnixOptions(const char* const* words, int count, DriveHost& host, DriveOptions& o, Text& error) {
-  bool options_end = false;
-  for (int i = 0; i < count; ++i) {
-    const char* a = words[i];
-    bool ok = true;
-    if (a[0] == '\0') {
-      error = "'' is no device: an empty name (name a drive such as /dev/sr0)";
+  const LongOptions options;
+  // getopt_long reads from argv[1]; "-" first: every other word comes back in its place, as
+  // the argument of option 1, so that drives keep their order and argv is not moved around.
+  // ":" then: a missing value is told apart from an unknown option, and getopt says nothing.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("korvo-drive"));
+  for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(words[i]));
+  argv.push_back(nullptr);
+  int argc = count + 1;
+  optind = 0;  // a parse of its own, from the start
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv.data(), "-:h", options.table.data(), nullptr)) != -1;) {
+    if (c == 1) {
+      if (!TakeName(optarg, o, error)) return false;
+      continue;
+    }
+    if (c == 'h') {
+      o.Help = true;
+      continue;
+    }
+    const OptionWord* row = options.Row(c == '?' || c == ':' ? optopt : c);
+    if (row == nullptr) {
+      Refused(options, argv[optind - 1], optopt, error);
       return false;
     }
-    if (options_end || a[0] != '-' || SameWord(a, "-")) {
-      ok = TakeDevice(a, false, o, error);
-    } else if (SameWord(a, "--")) {
-      options_end = true;
-    } else {
-      ok = TakeOption(words, count, i, host, o, error);
+    Text name("--");
+    name.Append(row->Unix);
+    if (c == '?') {  // a value given to an option that takes none
+      error = name;
+      error.Append(" takes no value");
+      return false;
     }
-    if (!ok) return false;
+    const char* value = c == ':' ? nullptr : optarg;
+    const char* next = optind < argc ? argv[optind] : nullptr;
+    if (row->Value == Takes::kMaybeFile && value == nullptr && next != nullptr &&
+        (CanBeFile(next, host) || SameWord(next, "-"))) {
+      value = next;
+      ++optind;
+    }
+    if (!row->Take(name.CStr(), value, o, error)) return false;
+    if (row->Value == Takes::kTwoFiles && !row->Take(name.CStr(), optind < argc ? argv[optind++] : nullptr, o, error)) {
+      return false;
+    }
+  }
+  for (; optind < argc; ++optind) {  // after "--": only drives
+    if (!TakeName(argv[optind], o, error)) return false;
   }
   if (o.JsonPath != nullptr && (o.JsonPath[0] == '\0' || SameWord(o.JsonPath, "-"))) o.JsonPath = nullptr;
   if ((o.MapPath != nullptr || o.ImagePath != nullptr) && o.DeviceCount > 1) {
