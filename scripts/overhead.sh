@@ -16,13 +16,21 @@
 #   scripts/overhead.sh survey [REPS]
 #       the survey's walk through the Linux platform against a bare breadth-first walker, warm,
 #       each walk a process of its own: the time ratio and both peak memories (REPS walks, 9)
+#   scripts/overhead.sh image [MIB]
+#       korvo-drive --scan --image of a clean disc of MIB MiB (650) on a kernel drive in a QEMU
+#       guest, capped at 7.2 MB/s, against dd if=/dev/sr0 of=FILE bs=64k iflag=direct in the
+#       same guest, twice in turn: each time and korvo-drive's over dd's
+#   scripts/overhead.sh damaged [--binary PATH] [MIB]
+#       the same disc with 1,000 unreadable sectors in a row from sector 150000, scanned: what
+#       was found unreadable and not read, and the time; --binary scans with another build of
+#       korvo-drive_static (an older commit's, for a before and after)
 # Each target builds what it runs (build-overhead/, build-dos-overhead/) and installs what it
 # needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 benchmarks|syscalls|instructions|dos|survey [ARGUMENTS...] (each described at the top of $0)" >&2
+  echo "usage: $0 benchmarks|syscalls|instructions|dos|survey|image|damaged [ARGUMENTS...] (each described at the top of $0)" >&2
   exit 2
 }
 
@@ -258,10 +266,40 @@ survey() {
   load after
 }
 
+# A benchmark boot of the guest drive scenarios (testing/guest/drive/run.sh), its figures printed.
+guest_boot() {  # BOOT BINARY [MIB]
+  scripts/install-deps.sh build guests
+  local binary=$2
+  if [ -z "$binary" ]; then
+    build build-overhead korvo-drive_static 6
+    binary=$(pwd)/build-overhead/korvo-drive_static
+  fi
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvo-$1.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  load before
+  KORVO_BENCH_MIB=${3:-650} testing/guest/drive/run.sh "$binary" "$scratch" "$1" ide
+  load after
+}
+
+image() {
+  [ $# -le 1 ] || usage
+  guest_boot image "" "${1:-}"
+}
+
+damaged() {
+  local binary=
+  if [ "${1:-}" = --binary ]; then
+    binary=$(realpath "$2")
+    shift 2
+  fi
+  [ $# -le 1 ] || usage
+  guest_boot damaged "$binary" "${1:-}"
+}
+
 [ $# -gt 0 ] || usage
 target=$1
 shift
 case $target in
-  benchmarks | syscalls | instructions | dos | survey) "$target" "$@" ;;
+  benchmarks | syscalls | instructions | dos | survey | image | damaged) "$target" "$@" ;;
   *) usage ;;
 esac

@@ -16,7 +16,7 @@ esac
 if [ -n "$quick" ]; then
   scripts/install-deps.sh build sample mount tests packaging
 else
-  scripts/install-deps.sh build sample mount tests packaging dos floppy guests fuzz bench browser fresh
+  scripts/install-deps.sh build sample mount tests packaging dos floppy guests maps fuzz bench browser fresh
 fi
 
 jobs=$(nproc)

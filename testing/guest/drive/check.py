@@ -6,8 +6,12 @@ their bounds, and the zones' and the scan's speeds against dd's over the same sp
     check.py OUT_DIR EXPECTED_DIR BOOT CONTROLLER
 The document's own checks are the shared ones of testing/shared/drive_json.py; the identity
 is held to what the peers printed in the same guest (peers.py)."""
+import filecmp
+import gzip
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -15,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import drive_json  # noqa: E402
 from drive_json import ZONES, check_rotation  # noqa: E402
 import peers  # noqa: E402
+import disc_maps  # noqa: E402
 
 THROTTLE = 16777216  # the cap of the main and faults boots, bytes a second (run.sh)
 SCAN_CAP = 7200000   # the scan boot's
@@ -613,10 +618,263 @@ def check_scattered(c):
              '  disc             not the same: compared over sectors 0 to 65535, which both hold\n' in different and
              firsts and max(firsts) < 65536, f'different: {max(firsts or [0])} the last span compared')
 
+MAPS_DISC = 32768  # the maps boot's sr0 and sr1 (run.sh), sectors; its sr2 holds 24576
+MAPS_SINGLE = {16, 5000, 20000, 25001, 32767}
+MAPS_BAD = MAPS_SINGLE | set(range(10000, 11000))
+MAPS_FEWER = MAPS_SINGLE | set(range(10000, 10200))  # sr3's, where runs are broken and resumed
+# What a run reads beyond what its map leaves: the first access, the access times' reads and the
+# burst's, at most 64 of 32 sectors.
+MAPS_SLACK = 1 + 143 + 64 * 32 + 64
+
+
+def map_blocks(c, name):
+    """NAME.map read as ddrescue's format has it, covering the disc whole; None, said, when not."""
+    text = c.read(f'{name}.map')
+    if not c.expect(text != '', f'{name}: no map'):
+        return None
+    try:
+        _, blocks = disc_maps.parse(text)
+    except disc_maps.MapError as e:
+        c.expect(False, f'{name}.map is no map in ddrescue\'s format: {e}')
+        return None
+    covered = sum(n for _, n, _ in blocks)
+    return blocks if c.expect(covered == MAPS_DISC, f'{name}.map covers {covered} sectors, not {MAPS_DISC}') else None
+
+
+def check_finished(c, name, blocks, failing):
+    """A map of a damaged disc read to its end: its unreadable sectors those the rules fail,
+    nothing left untried or unfinished."""
+    bad = disc_maps.sectors_of(blocks, '-')
+    n = disc_maps.counts(blocks)
+    c.expect(bad == failing, f'{name}: {len(bad)} sectors unreadable in the map, these not as the rules fail them: '
+             f'{sorted(bad ^ failing)[:10]}')
+    c.expect(n['?'] == n['*'] == n['/'] == 0, f'{name}: the map leaves sectors unfinished: {n}')
+
+
+def ddrescue(c, what, *args):
+    """ddrescue or ddrescuelog run on the host in the boot's folder; its standard output, None
+    when it failed."""
+    p = subprocess.run(list(args), cwd=c.out, capture_output=True, text=True)
+    c.expect(p.returncode == 0, f'{what}: {" ".join(args)} ended with {p.returncode}: {p.stderr.strip()[-300:]}')
+    return p.stdout if p.returncode == 0 else None
+
+
+def unpacked(c, name, whole=True):
+    """NAME.img.gz, as the guest gzipped it, unpacked beside it: its path, None without it or,
+    when whole, when it is not the disc's size."""
+    path = f'{c.out}/{name}.img'
+    try:
+        with gzip.open(f'{path}.gz') as src, open(path, 'wb') as dst:
+            shutil.copyfileobj(src, dst)
+    except OSError as e:
+        c.expect(False, f'{name}: no image: {e}')
+        return None
+    size = os.path.getsize(path)
+    # A hole at the end is the disc's size all the same.
+    return path if not whole or c.expect(size == MAPS_DISC * disc_maps.SECTOR, f'{name}: the image holds {size} bytes') else None
+
+
+def check_agrees(c, name, image, blocks, clean):
+    """An image and its map agree: every sector read is the disc's, every other either the
+    disc's (written, not yet marked) or zero."""
+    read = disc_maps.sectors_of(blocks, '+')
+    wrong, stray = [], []
+    zero = bytes(disc_maps.SECTOR)
+    with open(image, 'rb') as img, open(clean, 'rb') as disc:
+        for lba in range(MAPS_DISC):
+            got, want = img.read(disc_maps.SECTOR), disc.read(disc_maps.SECTOR)
+            got = got.ljust(disc_maps.SECTOR, b'\0')
+            if lba in read and got != want:
+                wrong.append(lba)
+            elif lba not in read and got not in (want, zero):
+                stray.append(lba)
+    c.expect(not wrong, f'{name}: {len(wrong)} sectors marked read differ from the disc: {wrong[:10]}')
+    c.expect(not stray, f'{name}: {len(stray)} sectors not read hold neither zeros nor the disc: {stray[:10]}')
+
+
+def same_file(a, b):
+    return os.path.exists(a) and os.path.exists(b) and filecmp.cmp(a, b, shallow=False)
+
+
+def check_ddrescue(c, name, image, clean, retry):
+    """ddrescue goes on from NAME's map and image against the clean disc: the image ends equal to
+    the disc, but for the sectors the map gave up on when ddrescue is not told to retry them."""
+    given = map_blocks(c, name)
+    if given is None:
+        return
+    shutil.copy(f'{c.out}/{name}.map', f'{c.out}/{name}.ddrescue.map')
+    ddrescue(c, f'{name}: ddrescue', 'ddrescue', '-q', '-b2048', *(['-r1'] if retry else []), clean, image,
+             f'{name}.ddrescue.map')
+    if retry:
+        c.expect(same_file(image, clean), f'{name}: ddrescue -r1 from the map left an image unlike the disc')
+        left = ddrescue(c, f'{name}: ddrescuelog', 'ddrescuelog', '-b2048', '-l?*/-', f'{name}.ddrescue.map')
+        c.expect(left == '', f'{name}: ddrescue left sectors unfinished: {(left or "").split()[:10]}')
+    else:
+        gave_up = disc_maps.sectors_of(given, '-')
+        c.expect(disc_maps.zeroed_hash(clean, gave_up) == disc_maps.zeroed_hash(image, set()),
+                 f'{name}: ddrescue from the map left an image unlike the disc less its {len(gave_up)} unreadable')
+
+
+def check_maps(c):
+    """The map and the image: a whole run, refusals, runs interrupted and killed and resumed, a
+    map of ddrescue's half done; ddrescue going on from korvo-drive's (maps.sh)."""
+    clean = f'{c.out}/clean.disc'
+    disc_maps.write_disc(clean, MAPS_DISC)
+    try:
+        check_maps_runs(c, clean)
+    finally:
+        for f in os.listdir(c.out):
+            if f.endswith(('.img', '.disc')):
+                os.remove(f'{c.out}/{f}')
+
+
+def check_maps_runs(c, clean):
+    expected = disc_maps.zeroed_hash(clean, MAPS_BAD)
+    doc = c.document('whole')
+    if doc:
+        d = doc['drives'][0]
+        check_common(c, doc, 'whole', 1)
+        c.expect(c.exit_code('whole') == 1, f'whole: exit {c.exit_code("whole")}')
+        print(f'whole: {d["unreadable_count"]} unreadable, {d["not_read_count"]} not read in {c.seconds("whole"):.1f} s')
+        c.expect(d['unreadable_count'] == len(MAPS_BAD) and d['not_read_count'] == 0 and
+                 d['sectors_read'] == MAPS_DISC - len(MAPS_BAD),
+                 f'whole: {d["unreadable_count"]} unreadable, {d["not_read_count"]} not read, {d["sectors_read"]} read')
+    whole = map_blocks(c, 'whole')
+    if whole:
+        check_finished(c, 'whole', whole, MAPS_BAD)
+    c.expect(c.read('whole.sha').strip() == expected, 'whole: the image is not the disc with its unreadable sectors zeroed')
+    listed = ddrescue(c, 'whole: ddrescuelog', 'ddrescuelog', '-b2048', '-l-', 'whole.map')
+    if listed is not None:
+        got = {int(n) for n in listed.split()}
+        c.expect(got == MAPS_BAD, f'whole: ddrescuelog lists {len(got)} bad sectors, these not as the rules fail them: '
+                 f'{sorted(got ^ MAPS_BAD)[:10]}')
+    image = unpacked(c, 'whole')
+    if image:
+        check_ddrescue(c, 'whole', image, clean, retry=True)
+
+    # A map or an image of another disc (by its size, by the disc its comment names), a file that
+    # is no map, a map that cannot be written.
+    c.expect(c.read('othername.labelled').strip() == '1', 'whole: the map has no comment line "# korvo-drive disc: ..."')
+    kept = {'notmap.map', 'otherimage.img', 'otherimage.img.map', 'othermap.map', 'othername.map'}
+    for name, path in (('othermap', 'refuse/othermap.map'), ('otherimage', 'refuse/otherimage.img'),
+                       ('othername', 'refuse/othername.map'), ('notmap', 'refuse/notmap.map'),
+                       ('readonly', 'readonly/new.map')):
+        screen = c.read(f'{name}.txt')
+        c.expect(c.exit_code(name) == 8 and f'/work/{path}' in screen, f'{name}: exit {c.exit_code(name)}: {screen!r}')
+        before = c.read(f'{name}.before')
+        c.expect(before != '' and before == c.read(f'{name}.after'), f'{name}: the files changed')
+        left = set(c.read(f'{name}.ls').split()) - {'/work/refuse:', '/work/readonly:'}
+        c.expect(left == kept, f'{name}: the folders differ from what was there by {sorted(left ^ kept)}')
+
+    # sr3 unbroken, then broken and resumed.
+    fewer = disc_maps.zeroed_hash(clean, MAPS_FEWER)
+    unbroken = map_blocks(c, 'unbroken')
+    c.expect(c.exit_code('unbroken') == 1, f'unbroken: exit {c.exit_code("unbroken")}')
+    if unbroken:
+        check_finished(c, 'unbroken', unbroken, MAPS_FEWER)
+    c.expect(c.read('unbroken.sha').strip() == fewer, 'unbroken: the image is not the disc with its unreadable '
+             'sectors zeroed')
+    for name, code, signal in (('int', 255, 'Ctrl-C'), ('kill', None, 'SIGKILL')):
+        c.expect(code is None or c.exit_code(name) == code, f'{name}: exit {c.exit_code(name)}')
+        cut = map_blocks(c, name)
+        if cut:
+            n = disc_maps.counts(cut)
+            print(f'{name}: after {signal} the map holds {n}')
+            # Written every few seconds: at least what the first third of the run read, and for
+            # the run killed 9 s into the scraping, some of what that found.
+            c.expect(n['+'] >= MAPS_DISC * 0.3 and n['+'] + n['-'] < MAPS_DISC and (name != 'kill' or n['-'] >= 20),
+                     f'{name}: after {signal} the map holds {n}')
+            image = unpacked(c, name)
+            if image:
+                check_agrees(c, name, image, cut, clean)
+                if name == 'kill':
+                    check_ddrescue(c, name, image, clean, retry=False)
+        again = f'{name}again'
+        c.expect(c.exit_code(again) == 1, f'{again}: exit {c.exit_code(again)}')
+        blocks = map_blocks(c, again)
+        if blocks:
+            check_finished(c, again, blocks, MAPS_FEWER)
+            c.expect(unbroken is None or blocks == unbroken, f'{again}: the map is not the unbroken run\'s')
+        c.expect(c.read(f'{again}.sha').strip() == fewer, f'{again}: the image is not the unbroken run\'s')
+        truly = c.truly_read(again, 'cd3')
+        if cut and c.expect(truly is not None, f'{again}: no count of QEMU\'s of what the drive read'):
+            rest = MAPS_DISC - disc_maps.counts(cut)['+']
+            print(f'{again}: the drive read {truly} sectors, the map left {rest}')
+            c.expect(truly <= rest + MAPS_SLACK, f'{again}: the drive read {truly} sectors, the map left {rest}')
+
+    # The map ddrescue's tool wrote, half read: only the rest read, in about half the time.
+    half, whole_run = c.truly_read('half', 'cd1'), c.truly_read('clean', 'cd1')
+    c.expect(c.exit_code('half') == 0 and c.exit_code('clean') == 0,
+             f'half, clean: exit {c.exit_code("half")}, {c.exit_code("clean")}')
+    for name in ('half', 'clean'):
+        blocks = map_blocks(c, name)
+        if blocks:
+            n = disc_maps.counts(blocks)
+            c.expect(n['+'] == MAPS_DISC, f'{name}: the map of the clean disc holds {n}')
+    if c.expect(half is not None and whole_run is not None, 'half, clean: no count of QEMU\'s of what the drive read'):
+        took, took_whole = c.seconds('half'), c.seconds('clean')
+        print(f'half: the drive read {half} sectors in {took:.1f} s, the whole run {whole_run} in {took_whole:.1f} s')
+        c.expect(MAPS_DISC // 2 <= half <= MAPS_DISC // 2 + MAPS_SLACK, f'half: the drive read {half} sectors')
+        c.expect(MAPS_DISC <= whole_run <= MAPS_DISC + MAPS_SLACK, f'clean: the drive read {whole_run} sectors')
+        c.expect(took <= 0.8 * took_whole, f'half: {took:.1f} s, the whole run {took_whole:.1f} s')
+    check_full_image(c)
+
+
+def check_full_image(c):
+    """An image on a file system that fills up: the run stops as one whose file cannot be written
+    does (exit 8, the image named), and its map marks read only sectors the image holds."""
+    screen = c.read('fullimage.txt')
+    c.expect(c.exit_code('fullimage') == 8 and '/work/small/full.img' in screen,
+             f'fullimage: exit {c.exit_code("fullimage")}: {screen[-400:]!r}')
+    doc = c.document('fullimage')
+    if doc:
+        d = doc['drives'][0]
+        c.expect(d['result'] == 'test ended' and d['sectors_read'] + d['not_read_count'] == MAPS_DISC,
+                 f'fullimage: {d["result"]}: {d["note"]}, {d["sectors_read"]} read')
+    blocks = map_blocks(c, 'fullimage')
+    image = unpacked(c, 'fullimage', whole=False)
+    if blocks and image:
+        n = disc_maps.counts(blocks)
+        print(f'fullimage: the image holds {os.path.getsize(image)} bytes, the map {n}')
+        c.expect(n['+'] < MAPS_DISC, f'fullimage: the map says {n["+"]} sectors read, the image holds 8 MiB')
+        check_agrees(c, 'fullimage', image, blocks, f'{c.out}/clean.disc')
+
+
+def check_image_speed(c):
+    """The benchmark boot "image": korvo-drive --scan --image against dd into a file, each
+    twice, in turn. Prints the ratios; fails only where a run did not read the disc whole."""
+    for turn in (1, 2):
+        doc = c.document(f'image{turn}')
+        if doc:
+            d = doc['drives'][0]
+            c.expect(d['sectors_read'] == d['medium']['sectors'], f'image{turn}: read {d["sectors_read"]}')
+        t1, t2 = c.read(f'dd{turn}.time').split()
+        dd = float(t2) - float(t1)
+        korvo = c.seconds(f'image{turn}')
+        reading = f', {d["read_time_ms"] / 1000:.2f} s of it reading' if doc else ''
+        print(f'turn {turn}: korvo-drive --scan --image {korvo:.2f} s{reading}; dd of=FILE bs=64k iflag=direct '
+              f'{dd:.2f} s; ratio {korvo / dd:.4f}')
+        ends = [l for l in c.read(f'image{turn}.txt').splitlines() if l.startswith(('  read ', '  result ', 'exit '))]
+        print('  korvo-drive: ' + '; '.join(l.strip() for l in ends) + '; dd: ' + ' '.join(c.read(f'dd{turn}.err').split()))
+
+
+def check_damaged(c):
+    """The benchmark boot "damaged": what the scan of 1,000 unreadable sectors in a row found and
+    left, and its time. Prints them; fails only without a document."""
+    doc = c.document('damaged')
+    if doc:
+        d = doc['drives'][0]
+        ranges = ', '.join(f'{r["first"]}-{r["last"]}' if r['last'] != r['first'] else str(r['first'])
+                           for r in d['unreadable_ranges'][:6])
+        print(f'damaged: {d["unreadable_count"]} unreadable sectors in {d["unreadable_ranges_total"]} ranges '
+              f'({ranges}), {d["not_read_count"]} not read, {c.seconds("damaged"):.1f} s the whole run, '
+              f'{d["read_time_ms"] / 1000:.1f} s reading; exit {c.exit_code("damaged")}')
+        print(c.read('damaged.txt'))
+
 
 BOOTS = {'main': check_main, 'unplugged': check_unplugged, 'faults': check_faults, 'failing': check_failing,
          'interrupts': check_interrupts, 'scan': check_scan, 'changes': check_changes, 'endings': check_endings,
-         'scattered': check_scattered}
+         'scattered': check_scattered, 'maps': check_maps, 'image': check_image_speed, 'damaged': check_damaged}
 
 
 def main():

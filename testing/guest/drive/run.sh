@@ -19,6 +19,14 @@
 #               termination during the burst (endings.sh)
 #   scattered   a 192 MiB disc with 39 unreadable sectors 2,500 apart, the same clean, and a
 #               128 MiB one, scanned, read again and compared (scattered.sh)
+#   maps        a 64 MiB disc with 1,005 unreadable sectors, the same clean, another of 48 MiB, the
+#               first with 205 unreadable, each sector saying its number: the map and the image,
+#               whole, refused, interrupted, killed, resumed, and from a map of ddrescue's
+#               (maps.sh); then ddrescue on the host going on from them
+# and two benchmark boots, not tests (scripts/overhead.sh), on a disc of KORVO_BENCH_MIB MiB (650
+# by default) at 7.2 MB/s:
+#   image       clean, imaged by korvo-drive --scan --image and copied by dd, twice (image_speed.sh)
+#   damaged     1,000 unreadable sectors in a row from 150000, scanned (damaged.sh)
 # Exit 0 when every check passes, 77 when the guest cannot run here, else 1. With
 # KORVO_DRIVE_NO_CHECK=1 the guest's output is left in OUT_DIR unchecked; KORVO_DRIVE_LIMIT
 # bounds each korvo-drive run in the guest (seconds, 600 by default).
@@ -121,6 +129,30 @@ case $boot in
     rules "$out/scattered.conf" $(seq 2500 2500 98303)
     guest 240 $((16 * mib)) scattered.sh --disc "$out/disc.img" --faults "$out/scattered.conf" \
       --disc "$out/disc.img" --disc "$out/other.img" || status=$?
+    ;;
+  maps)
+    command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null ||
+      { echo "skipped: no ddrescue (scripts/install-deps.sh maps)" >&2; exit 77; }
+    # 32768 sectors: 10000 to 10999 unreadable, and 16, 5000, 20000, 25001 and the last; on sr3
+    # 10000 to 10199 and the same five, so that the runs broken and resumed there scrape less.
+    python3 "$here/disc_maps.py" disc "$out/disc.img" 32768 A
+    python3 "$here/disc_maps.py" disc "$out/other.img" 24576 C
+    python3 "$here/disc_maps.py" half "$out/half.map" 32768
+    rules "$out/damaged.conf" 16 5000 $(seq 10000 10999) 20000 25001 32767
+    rules "$out/fewer.conf" 16 5000 $(seq 10000 10199) 20000 25001 32767
+    guest 400 7200000 maps.sh --disc "$out/disc.img" --faults "$out/damaged.conf" --disc "$out/disc.img" \
+      --disc "$out/other.img" --disc "$out/disc.img" --faults "$out/fewer.conf" --file "$out/half.map" \
+      --memory 512 || status=$?
+    ;;
+  image)
+    # The guest's memory holds the image in its /work.
+    truncate -s $((${KORVO_BENCH_MIB:-650} * mib)) "$out/disc.img"
+    guest 1200 7200000 image_speed.sh --disc "$out/disc.img" --memory $((${KORVO_BENCH_MIB:-650} + 512)) || status=$?
+    ;;
+  damaged)
+    truncate -s $((${KORVO_BENCH_MIB:-650} * mib)) "$out/disc.img"
+    rules "$out/run.conf" $(seq 150000 150999)
+    guest 1200 7200000 damaged.sh --disc "$out/disc.img" --faults "$out/run.conf" || status=$?
     ;;
   *) echo "run.sh: no such boot: $boot" >&2; exit 2 ;;
 esac
