@@ -201,7 +201,17 @@ Text DiscWords(uint32_t sectors, const Identity& id) {
     t.Append(", lead-out ").AppendNumber(id.Toc.LeadOut);
   }
   if (!id.Label.Empty()) t.Append(", label \"").Append(id.Label).AppendChar('"');
-  return t;
+  // One comment line, read back as written: a control byte of the label could end the line (and
+  // what followed would be read as ranges), and a cut may leave a blank at the end, which the
+  // reader drops; either way a run would no longer know its own map.
+  Text words;
+  uint16_t n = t.Length();
+  while (n > 0 && IsBlank(t.CStr()[n - 1])) --n;
+  for (uint16_t i = 0; i < n; ++i) {
+    auto c = static_cast<uint8_t>(t.CStr()[i]);
+    words.AppendChar(c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c));
+  }
+  return words;
 }
 
 void WriteMap(Sink& out, const DiscMap& map, uint32_t sectors, const MapHead& head, const char* program) {

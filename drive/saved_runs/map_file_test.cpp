@@ -159,12 +159,6 @@ TEST(MapFileTest, RefusesWhatIsNoMapOfAWholeDisc) {
   EXPECT_EQ(Read(many, map, head, why), MapReading::kNoRoom);
 }
 
-}  // namespace
-}  // namespace korvo::drive
-
-namespace korvo::drive {
-namespace {
-
 // A disc named at length (a long label) keeps the head whole: the map korvo-drive writes is
 // read back, by itself as by ddrescue.
 TEST(MapFileTest, ALongDiscNameKeepsTheHeadWhole) {
@@ -202,6 +196,36 @@ TEST(MapFileTest, ALongDiscNameKeepsTheHeadWhole) {
   ASSERT_EQ(Read(written.text, third, back_again, why), MapReading::kRead) << why;
   EXPECT_EQ(std::string(back_again.Disc.CStr()), std::string(back.Disc.CStr()));
   EXPECT_EQ(std::string(back.Disc.CStr()), std::string(253, 'W'));
+}
+
+// A run knows its own map again whatever the disc's label holds: a line break and ranges of its
+// own, or so much that the words are cut where a blank follows.
+TEST(MapFileTest, TheDiscsOwnWordsReadBackWhateverItsLabel) {
+  struct Case {
+    const char* what;
+    std::string label;
+  } cases[] = {
+      {"a line break and a range", "EVIL\n0x00000000 0x00080000 +\n#"},
+      {"other control bytes", std::string("A\tB\rC\x1b[2J\x7f", 10)},
+      {"cut before a blank", std::string(200, 'L') + "   " + std::string(60, 'M')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Identity id;
+    id.Label.Append(c.label.data(), static_cast<uint16_t>(c.label.size()));
+    MapHead head;
+    head.Disc = DiscWords(256, id);
+    DiscMap map;
+    map.Set(0, 256, SectorState::kUntried);
+    StringSink out;
+    WriteMap(out, map, 256, head, "korvo-drive 1.0");
+    DiscMap again;
+    MapHead back;
+    std::string why;
+    ASSERT_EQ(Read(out.text, again, back, why), MapReading::kRead) << why << "\n" << out.text;
+    EXPECT_EQ(Ranges(again), "0+256u");
+    EXPECT_TRUE(back.Disc == head.Disc) << back.Disc.CStr() << "\n" << head.Disc.CStr();
+  }
 }
 
 }  // namespace
