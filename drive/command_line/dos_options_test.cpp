@@ -6,29 +6,14 @@
 
 #include "drive/command_line/dos_options.h"
 #include "testing/fakes/fake_drive_host.h"
+#include "testing/shared/parsed_options.h"
 
 namespace korvo::drive {
 namespace {
 
-struct Parsed {
-  bool ok;
-  DriveOptions options;
-  std::string error;
-  std::vector<std::string> devices;
-  std::string json;  // the path, empty for standard output
-};
+using testkit::Parsed;
 
-Parsed Parse(const std::vector<const char*>& words) {
-  Parsed p{};
-  Text error;
-  int n = static_cast<int>(words.size());
-  fakes::FakeDriveHost host;
-  p.ok = ParseDosOptions(words.data(), n, host, p.options, error);
-  p.error = error.CStr();
-  for (uint8_t i = 0; i < p.options.DeviceCount; ++i) p.devices.push_back(p.options.Devices[i]);
-  if (p.options.JsonPath != nullptr) p.json = p.options.JsonPath;
-  return p;
-}
+Parsed Parse(const std::vector<const char*>& words) { return testkit::ParseWith(ParseDosOptions, words); }
 
 // The tail as DOS leaves it, then a CR that the count does not include.
 Parsed ParseTail(const std::string& line) {

@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/shared/map_words.h"
+
 namespace korvo::drive {
 namespace {
 
-// The map as "first+count:state" words, states by a letter: u untried, f failed, t trimmed,
-// x unreadable.
-std::string Ranges(const DiscMap& map) {
-  std::string out;
-  SectorRange r;
-  for (uint32_t i = 0; map.Range(i, r); ++i) {
-    const char* state = r.State == SectorState::kUntried ? "u"
-                        : r.State == SectorState::kFailed ? "f"
-                        : r.State == SectorState::kTrimmed ? "t"
-                                                            : "x";
-    out += (out.empty() ? "" : " ") + std::to_string(r.First) + "+" + std::to_string(r.Count) + state;
-  }
-  return out;
-}
+using testkit::Ranges;
 
 struct Step {
   uint32_t First;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "testing/shared/map_words.h"
+
 namespace korvo::drive {
 namespace {
 
@@ -13,19 +15,7 @@ class StringSink final : public Sink {
   std::string text;
 };
 
-// The map as "first+count:state" words: u untried, f failed, t trimmed, x unreadable.
-std::string Ranges(const DiscMap& map) {
-  std::string out;
-  SectorRange r;
-  for (uint32_t i = 0; map.Range(i, r); ++i) {
-    const char* state = r.State == SectorState::kUntried  ? "u"
-                        : r.State == SectorState::kFailed ? "f"
-                        : r.State == SectorState::kTrimmed ? "t"
-                                                           : "x";
-    out += (out.empty() ? "" : " ") + std::to_string(r.First) + "+" + std::to_string(r.Count) + state;
-  }
-  return out;
-}
+using testkit::Ranges;
 
 MapReading Read(const std::string& text, DiscMap& map, MapHead& head, std::string& why) {
   Text reason;
