@@ -325,10 +325,10 @@ void CheckEnding(const Outcome& clean, const Outcome& out, bool replay, Lines& p
     problems.push_back("only the processor time failed, yet the exit code is " + std::to_string(out.ExitCode));
 }
 
-// The sectors the map a run went on from says were read.
-std::vector<bool> ReadBefore(const Outcome& out) {
-  std::vector<bool> before(kKeptCapacity, false);
-  if (out.StagedMap.empty()) return before;
+// The sectors the map a run went on from puts in state.
+std::vector<bool> StateBefore(const Outcome& out, SectorState state) {
+  std::vector<bool> in_state(kKeptCapacity, false);
+  if (out.StagedMap.empty()) return in_state;
   FakeDriveHost::Ranges room;
   auto staged = std::make_unique<DiscMap>();
   staged->GrowInto(&room);
@@ -336,23 +336,8 @@ std::vector<bool> ReadBefore(const Outcome& out) {
   Text why;
   if (ReadMap(out.StagedMap.data(), static_cast<uint32_t>(out.StagedMap.size()), *staged, head, why) ==
       MapReading::kRead)
-    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) before[lba] = staged->StateOf(lba) == SectorState::kRead;
-  return before;
-}
-
-// The sectors the map a run went on from says are unreadable.
-std::vector<bool> UnreadableBefore(const Outcome& out) {
-  std::vector<bool> unreadable(kKeptCapacity, false);
-  if (out.StagedMap.empty()) return unreadable;
-  FakeDriveHost::Ranges room;
-  auto staged = std::make_unique<DiscMap>();
-  staged->GrowInto(&room);
-  MapHead head;
-  Text why;
-  if (ReadMap(out.StagedMap.data(), static_cast<uint32_t>(out.StagedMap.size()), *staged, head, why) ==
-      MapReading::kRead)
-    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) unreadable[lba] = staged->StateOf(lba) == SectorState::kUnreadable;
-  return unreadable;
+    for (uint32_t lba = 0; lba < kKeptCapacity; ++lba) in_state[lba] = staged->StateOf(lba) == state;
+  return in_state;
 }
 
 // Each drive's entry against what happened on its drive.
@@ -390,7 +375,7 @@ void CheckDrives(const Outcome& out, Lines& problems) {
     // the map holds as unreadable or not read.
     std::vector<bool> ok = out.ReadOk[drive];
     if (drive == 0 && !out.StagedMap.empty()) {
-      std::vector<bool> before = ReadBefore(out);
+      std::vector<bool> before = StateBefore(out, SectorState::kRead);
       for (size_t lba = 0; lba < ok.size() && lba < before.size(); ++lba) ok[lba] = ok[lba] || before[lba];
     }
     std::vector<bool> claimed(ok.size(), false);
@@ -403,7 +388,7 @@ void CheckDrives(const Outcome& out, Lines& problems) {
     }
     // And every one it lists unreadable was in a read that failed.
     uint32_t read_but_unreadable = 0;
-    std::vector<bool> unreadable_before = drive == 0 ? UnreadableBefore(out) : std::vector<bool>();
+    std::vector<bool> unreadable_before = drive == 0 ? StateBefore(out, SectorState::kUnreadable) : std::vector<bool>();
     for (RangeKind kind : {RangeKind::kUnreadable, RangeKind::kNotRead}) {
       uint32_t at = 0;
       SectorRange r;
@@ -508,7 +493,7 @@ void CheckKept(const Scenario& s, const Outcome& out, Lines& problems) {
   // At its end: the image as last synced, or as it was when the run never opened it.
   if (map != out.Saved.end())
     states.push_back({&map->second, out.SyncedImage.empty() && image != out.Saved.end() ? &image->second : &out.SyncedImage});
-  std::vector<bool> before = ReadBefore(out);
+  std::vector<bool> before = StateBefore(out, SectorState::kRead);
   FakeDriveHost::Ranges room;
   const std::vector<bool>& ok = out.ReadOk[0];
   for (const auto& [text_of, bytes_of] : states) {
