@@ -265,12 +265,7 @@ bool DiscMap::Range(uint32_t index, SectorRange& range) const {
 
 bool DiscMap::FirstIn(SectorState state, uint32_t from, uint32_t to, SectorRange& range) const {
   for (uint32_t i = After(from); i < count_ && Firsts()[i] < to; ++i) {
-    uint32_t part = Overlap(Firsts()[i], Lengths()[i], from, to);
-    if (States()[i] != state || part == 0) continue;
-    range.First = Firsts()[i] > from ? Firsts()[i] : from;
-    range.Count = part;
-    range.State = state;
-    return true;
+    if (PartIn(i, state, from, to, range)) return true;
   }
   return false;
 }
@@ -280,15 +275,18 @@ bool DiscMap::LastIn(SectorState state, uint32_t from, uint32_t to, SectorRange&
   uint32_t k = After(to - 1);
   if (k < count_ && Firsts()[k] < to) ++k;
   for (; k > 0 && End(k - 1) > from; --k) {
-    uint32_t i = k - 1;
-    uint32_t part = Overlap(Firsts()[i], Lengths()[i], from, to);
-    if (States()[i] != state || part == 0) continue;
-    range.First = Firsts()[i] > from ? Firsts()[i] : from;
-    range.Count = part;
-    range.State = state;
-    return true;
+    if (PartIn(k - 1, state, from, to, range)) return true;
   }
   return false;
+}
+
+bool DiscMap::PartIn(uint32_t i, SectorState state, uint32_t from, uint32_t to, SectorRange& range) const {
+  uint32_t part = Overlap(Firsts()[i], Lengths()[i], from, to);
+  if (States()[i] != state || part == 0) return false;
+  range.First = Firsts()[i] > from ? Firsts()[i] : from;
+  range.Count = part;
+  range.State = state;
+  return true;
 }
 
 }  // namespace korvo::drive

@@ -84,6 +84,8 @@ class DiscMap {
   uint32_t End(uint32_t i) const { return Firsts()[i] + Lengths()[i]; }
   // The first range that ends after lba.
   uint32_t After(uint32_t lba) const;
+  // Range i's part within [from, to) into range, when it is of state and has one.
+  bool PartIn(uint32_t i, SectorState state, uint32_t from, uint32_t to, SectorRange& range) const;
   bool Grow(uint32_t ranges);
   // Moves ranges [from, count) by shift places (up or down).
   void Shift(uint32_t from, int32_t shift);
