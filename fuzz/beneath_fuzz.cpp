@@ -20,6 +20,7 @@
 #include "platform/linux/folder_listing.h"
 #include "platform/linux/unit_files.h"
 #include "base/types.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace korvo::linux_pc {
 namespace {
@@ -35,11 +36,7 @@ struct Staged {
 };
 Staged staged;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
+using korvo::fuzzing::Require;
 
 void RemoveStaged() {
   std::error_code ignored;  // remove_all never follows the links staged here

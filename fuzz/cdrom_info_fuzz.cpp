@@ -8,15 +8,12 @@
 #include <string_view>
 
 #include "platform/linux/cdrom_info.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace korvo::linux_pc {
 namespace {
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
+using korvo::fuzzing::Require;
 
 bool Plain(const std::string& name) {
   if (name.empty() || name.size() > 16) return false;

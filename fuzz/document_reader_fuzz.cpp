@@ -13,6 +13,7 @@
 #include "drive/findings/report.h"
 #include "drive/findings/run_picture.h"
 #include "drive/saved_runs/document_reader.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ using namespace korvo::drive;
 
 constexpr uint8_t kRoom = 8;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
-
-class StringSink final : public Sink {
- public:
-  void Put(const char* bytes, uint32_t count) override { text.append(bytes, count); }
-  std::string text;
-};
+using korvo::fuzzing::Require;
+using korvo::fuzzing::StringSink;
 
 DriveEntry entries[kRoom];
 DriveEntry again[kRoom];

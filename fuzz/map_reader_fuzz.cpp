@@ -12,23 +12,15 @@
 #include <vector>
 
 #include "drive/saved_runs/map_file.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 
 using namespace korvo;
 using namespace korvo::drive;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
-
-class StringSink final : public Sink {
- public:
-  void Put(const char* bytes, uint32_t count) override { text.append(bytes, count); }
-  std::string text;
-};
+using korvo::fuzzing::Require;
+using korvo::fuzzing::StringSink;
 
 // Lends as the Linux host does, but only for one input, so that nothing is left behind it.
 class Lender final : public RangeRoom {

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "platform/linux/mountinfo.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace korvo::linux_pc {
 namespace {
 
-// A broken promise aborts, so that the fuzzer keeps the input as a crash.
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
+using korvo::fuzzing::Require;
 
 // The kernel's own escaping of a field: blank, tab, newline and backslash as \ooo.
 std::string Escape(std::string_view field) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/linux/volume.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ constexpr size_t kSector = 2048;
 std::string image_path;
 int image_fd = -1;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
+using korvo::fuzzing::Require;
 
 void RemoveImage() {
   if (!image_path.empty()) unlink(image_path.c_str());

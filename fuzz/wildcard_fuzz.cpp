@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "platform/wildcard.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 
 // Longer names and patterns than any DOS call hands over, yet small enough for the table.
 constexpr size_t kMaxLength = 600;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
-}
+using korvo::fuzzing::Require;
 
 uint8_t Fold(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
